@@ -1,0 +1,84 @@
+// The in-memory form of one parsed class file.
+//
+// Everything lives in one zero-filled block that parse_class obtains at its
+// final size: the records, the arrays, every Utf8 text and every attribute's
+// bytes. Nothing refers back to the file buffer.
+//
+// A "text" is a pointer to NUL-terminated bytes inside the block (the
+// undecoded modified UTF-8 of one Utf8 constant, shared by everything that
+// names it), or nullptr when it is absent (index 0, or a Class, String or
+// NameAndType slot that resolution reaches only later).
+#pragma once
+
+#include <cstdint>
+
+struct PoolEntry {
+    uint8_t tag;             // 1, 3..12; 0 in slot 0
+    const char* value;       // Utf8: its text; Class/String/NameAndType: the
+                             // named slot's value; Integer/Float/Long/Double:
+                             // points at this entry's own `first` (a number,
+                             // not a text); member refs: an empty text
+    const char* descriptor;  // NameAndType only
+    uint32_t first;          // index, Utf8 byte length, or low value word
+    uint32_t second;         // second index, or high value word
+};
+
+struct AttributeRecord {
+    const char* name;
+    uint32_t length;
+    const uint8_t* data;  // `length` bytes, not NUL-terminated
+};
+
+struct FieldRecord {
+    uint16_t access_flags;
+    const char* name;
+    const char* descriptor;
+    uint16_t attribute_count;
+    AttributeRecord* attributes;
+};
+
+struct MethodRecord {
+    uint16_t access_flags;
+    const char* name;
+    const char* descriptor;
+    uint16_t attribute_count;
+    AttributeRecord* attributes;
+};
+
+struct ClassModel {
+    uint16_t minor_version;
+    uint16_t major_version;
+    const char* this_class_name;
+    const char* super_class_name;
+    uint16_t pool_count;
+    PoolEntry* pool;
+    uint16_t access_flags;
+    uint16_t static_field_count;
+    FieldRecord* static_fields;
+    uint16_t instance_field_count;
+    FieldRecord* instance_fields;
+    uint16_t static_method_count;
+    MethodRecord** static_methods;
+    uint16_t instance_method_count;
+    MethodRecord** instance_methods;
+    uint16_t attribute_count;
+    AttributeRecord* attributes;
+};
+
+// Constant-pool tags as the class-file format numbers them.
+enum PoolTag : uint8_t {
+    TAG_NONE = 0,
+    TAG_UTF8 = 1,
+    TAG_INTEGER = 3,
+    TAG_FLOAT = 4,
+    TAG_LONG = 5,
+    TAG_DOUBLE = 6,
+    TAG_CLASS = 7,
+    TAG_STRING = 8,
+    TAG_FIELDREF = 9,
+    TAG_METHODREF = 10,
+    TAG_INTERFACE_METHODREF = 11,
+    TAG_NAME_AND_TYPE = 12,
+};
+
+constexpr uint16_t ACC_STATIC = 0x0008;

@@ -1,0 +1,293 @@
+#include "classfile/parser.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "classfile/reader.h"
+
+namespace {
+
+// What follows each pool tag in the file: fixed payload bytes (Utf8 adds its
+// length), how many slots it fills, and which of its two u2 indexes the
+// parser follows and must therefore find below pool_count.
+struct PoolTagLayout {
+    bool known;
+    uint8_t payload;  // bytes after the tag (Utf8: the u2 length only)
+    uint8_t slots;
+    bool checks_first;   // u2 at payload offset 0 is a followed index
+    bool checks_second;  // u2 at payload offset 2 is a followed index
+    bool has_cell;       // member refs get a 4-byte empty text in the pool data
+};
+
+constexpr PoolTagLayout kPoolTags[256] = {
+    /* 0 */ {},
+    /* 1 Utf8 */ {true, 2, 1, false, false, false},
+    /* 2 */ {},
+    /* 3 Integer */ {true, 4, 1, false, false, false},
+    /* 4 Float */ {true, 4, 1, false, false, false},
+    /* 5 Long */ {true, 8, 2, false, false, false},
+    /* 6 Double */ {true, 8, 2, false, false, false},
+    /* 7 Class */ {true, 2, 1, true, false, false},
+    /* 8 String */ {true, 2, 1, true, false, false},
+    /* 9 Fieldref */ {true, 4, 1, false, false, true},
+    /* 10 Methodref */ {true, 4, 1, false, false, true},
+    /* 11 InterfaceMethodref */ {true, 4, 1, false, false, true},
+    /* 12 NameAndType */ {true, 4, 1, true, true, false},
+};
+
+constexpr size_t kMemberRefCell = 4;
+
+constexpr size_t align8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
+
+// Totals gathered by the sizing pass.
+struct Sizing {
+    uint16_t pool_count = 0;
+    size_t pool_data = 0;
+    uint32_t static_fields = 0, instance_fields = 0;
+    uint32_t static_methods = 0, instance_methods = 0;
+    size_t block = 0;
+};
+
+// Steps over `count` attributes and returns the space their records and data
+// take in the block (data rounded up so the next record stays aligned).
+size_t size_attributes(ByteReader& r, uint16_t count, uint16_t pool_count, bool* ok) {
+    size_t data = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t name = r.u2();
+        uint32_t length = r.u4();
+        if (r.failed || name >= pool_count || !r.skip(length)) {
+            *ok = false;
+            return 0;
+        }
+        data += length;
+    }
+    return count * sizeof(AttributeRecord) + align8(data);
+}
+
+// Fields and methods share one layout in the file.
+bool size_members(ByteReader& r, uint16_t pool_count, bool methods, Sizing& s) {
+    uint16_t count = r.u2();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t flags = r.u2();
+        uint16_t name = r.u2();
+        uint16_t descriptor = r.u2();
+        uint16_t attribute_count = r.u2();
+        if (r.failed || name >= pool_count || descriptor >= pool_count) return false;
+        bool ok = true;
+        size_t attrs = size_attributes(r, attribute_count, pool_count, &ok);
+        if (!ok) return false;
+        bool is_static = flags & ACC_STATIC;
+        if (methods) {
+            (is_static ? s.static_methods : s.instance_methods)++;
+            s.block += sizeof(MethodRecord) + sizeof(MethodRecord*) + attrs;
+        } else {
+            (is_static ? s.static_fields : s.instance_fields)++;
+            s.block += sizeof(FieldRecord) + attrs;
+        }
+    }
+    return !r.failed;
+}
+
+// Walks and validates the whole file; on success fills `s` with the block size.
+bool size_class(const uint8_t* bytes, int32_t size, Sizing& s) {
+    if (bytes == nullptr || size <= 0) return false;
+    ByteReader r(bytes, static_cast<size_t>(size));
+    if (r.u4() != 0xCAFEBABE) return false;
+    r.u2();  // minor_version
+    r.u2();  // major_version
+    s.pool_count = r.u2();
+    if (r.failed) return false;
+
+    for (uint32_t slot = 1; slot < s.pool_count;) {
+        const PoolTagLayout& layout = kPoolTags[r.u1()];
+        if (r.failed || !layout.known) return false;
+        const uint8_t* payload = r.skip(layout.payload);
+        if (payload == nullptr) return false;
+        uint16_t a = static_cast<uint16_t>(payload[0] << 8 | payload[1]);
+        if (layout.checks_first && a >= s.pool_count) return false;
+        if (layout.checks_second && static_cast<uint16_t>(payload[2] << 8 | payload[3]) >= s.pool_count) return false;
+        if (layout.slots == 2 && slot + 1 >= s.pool_count) return false;
+        if (&layout == &kPoolTags[TAG_UTF8]) {
+            if (!r.skip(a)) return false;
+            s.pool_data += static_cast<size_t>(a) + 1;
+        }
+        if (layout.has_cell) s.pool_data += kMemberRefCell;
+        slot += layout.slots;
+    }
+
+    r.u2();  // access_flags
+    uint16_t this_class = r.u2();
+    uint16_t super_class = r.u2();
+    uint16_t interfaces = r.u2();
+    if (r.failed || this_class >= s.pool_count || super_class >= s.pool_count) return false;
+    if (!r.skip(static_cast<size_t>(interfaces) * 2)) return false;
+
+    s.block = sizeof(ClassModel) + s.pool_count * sizeof(PoolEntry) + align8(s.pool_data);
+    if (!size_members(r, s.pool_count, false, s)) return false;
+    if (!size_members(r, s.pool_count, true, s)) return false;
+    uint16_t class_attributes = r.u2();
+    if (r.failed) return false;
+    bool ok = true;
+    s.block += size_attributes(r, class_attributes, s.pool_count, &ok);
+    return ok;  // anything after the last class attribute is ignored
+}
+
+// The filling pass places each region at a cursor that only moves forward.
+struct Cursor {
+    uint8_t* at;
+    template <typename T>
+    T* take(size_t count) {
+        T* p = reinterpret_cast<T*>(at);
+        at += count * sizeof(T);
+        return count ? p : nullptr;
+    }
+    uint8_t* copy(const uint8_t* from, size_t n) {
+        uint8_t* p = at;
+        if (n) std::memcpy(p, from, n);
+        at += n;
+        return p;
+    }
+    void align() {
+        at = reinterpret_cast<uint8_t*>(align8(reinterpret_cast<uintptr_t>(at)));
+    }
+};
+
+AttributeRecord* fill_attributes(ByteReader& r, Cursor& c, const PoolEntry* pool, uint16_t count) {
+    AttributeRecord* records = c.take<AttributeRecord>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        records[i].name = pool[r.u2()].value;
+        records[i].length = r.u4();
+        records[i].data = c.copy(r.skip(records[i].length), records[i].length);
+    }
+    c.align();
+    return records;
+}
+
+// Reads one field or method header into `record` and fills its attributes.
+template <typename Record>
+void fill_member(ByteReader& r, Cursor& c, const PoolEntry* pool, Record& record) {
+    record.access_flags = r.u2();
+    record.name = pool[r.u2()].value;
+    record.descriptor = pool[r.u2()].value;
+    record.attribute_count = r.u2();
+    record.attributes = fill_attributes(r, c, pool, record.attribute_count);
+}
+
+}  // namespace
+
+size_t class_block_size(const uint8_t* bytes, int32_t size) {
+    Sizing s;
+    return size_class(bytes, size, s) ? s.block : 0;
+}
+
+ClassModel* parse_class(const uint8_t* bytes, int32_t size) {
+    Sizing s;
+    if (!size_class(bytes, size, s)) return nullptr;
+    uint8_t* block = static_cast<uint8_t*>(std::calloc(1, s.block));
+    if (block == nullptr) return nullptr;
+
+    // The sizing pass has validated every read below, so none of them fails.
+    ByteReader r(bytes, static_cast<size_t>(size));
+    Cursor c{block};
+    ClassModel* m = c.take<ClassModel>(1);
+    r.u4();
+    m->minor_version = r.u2();
+    m->major_version = r.u2();
+    m->pool_count = r.u2();
+    m->static_field_count = static_cast<uint16_t>(s.static_fields);
+    m->instance_field_count = static_cast<uint16_t>(s.instance_fields);
+    m->static_method_count = static_cast<uint16_t>(s.static_methods);
+    m->instance_method_count = static_cast<uint16_t>(s.instance_methods);
+    m->pool = c.take<PoolEntry>(m->pool_count);
+
+    PoolEntry* pool = m->pool;
+    for (uint32_t slot = 1; slot < m->pool_count; ++slot) {
+        PoolEntry& e = pool[slot];
+        e.tag = r.u1();
+        switch (e.tag) {
+            case TAG_UTF8:
+                e.first = r.u2();
+                e.value = reinterpret_cast<const char*>(c.copy(r.skip(e.first), e.first));
+                c.at += 1;  // the zero byte left behind ends the text
+                break;
+            case TAG_INTEGER:
+            case TAG_FLOAT:
+                e.first = r.u4();
+                e.value = reinterpret_cast<const char*>(&e.first);
+                break;
+            case TAG_LONG:
+            case TAG_DOUBLE: {
+                // A Long or Double fills two slots; the second holds its high
+                // word as an Integer.
+                e.second = r.u4();
+                e.first = r.u4();
+                e.value = reinterpret_cast<const char*>(&e.first);
+                PoolEntry& high = pool[++slot];
+                high.tag = TAG_INTEGER;
+                high.first = e.second;
+                high.value = reinterpret_cast<const char*>(&high.first);
+                break;
+            }
+            case TAG_CLASS:
+            case TAG_STRING:
+                e.first = r.u2();
+                break;
+            case TAG_FIELDREF:
+            case TAG_METHODREF:
+            case TAG_INTERFACE_METHODREF:
+                e.value = reinterpret_cast<const char*>(c.take<uint8_t>(kMemberRefCell));
+                e.first = r.u2();
+                e.second = r.u2();
+                break;
+            case TAG_NAME_AND_TYPE:
+                e.first = r.u2();
+                e.second = r.u2();
+                break;
+        }
+    }
+    c.align();
+
+    // Resolution in slot order: a reference to a lower slot sees that slot
+    // resolved, a reference to a higher Class/String/NameAndType slot sees it
+    // still absent.
+    for (uint32_t slot = 1; slot < m->pool_count; ++slot) {
+        PoolEntry& e = pool[slot];
+        if (e.tag == TAG_CLASS || e.tag == TAG_STRING || e.tag == TAG_NAME_AND_TYPE) e.value = pool[e.first].value;
+        if (e.tag == TAG_NAME_AND_TYPE) e.descriptor = pool[e.second].value;
+    }
+
+    m->access_flags = r.u2();
+    m->this_class_name = pool[r.u2()].value;
+    m->super_class_name = pool[r.u2()].value;
+    r.skip(static_cast<size_t>(r.u2()) * 2);
+
+    m->static_fields = c.take<FieldRecord>(m->static_field_count);
+    m->instance_fields = c.take<FieldRecord>(m->instance_field_count);
+    uint16_t field_count = r.u2();
+    uint32_t next_static = 0, next_instance = 0;
+    for (uint32_t i = 0; i < field_count; ++i) {
+        bool is_static = (r.data[r.pos] << 8 | r.data[r.pos + 1]) & ACC_STATIC;
+        FieldRecord& f = is_static ? m->static_fields[next_static++] : m->instance_fields[next_instance++];
+        fill_member(r, c, pool, f);
+    }
+
+    m->static_methods = c.take<MethodRecord*>(m->static_method_count);
+    m->instance_methods = c.take<MethodRecord*>(m->instance_method_count);
+    c.align();
+    uint16_t method_count = r.u2();
+    next_static = next_instance = 0;
+    for (uint32_t i = 0; i < method_count; ++i) {
+        MethodRecord* method = c.take<MethodRecord>(1);
+        fill_member(r, c, pool, *method);
+        if (method->access_flags & ACC_STATIC)
+            m->static_methods[next_static++] = method;
+        else
+            m->instance_methods[next_instance++] = method;
+    }
+
+    m->attribute_count = r.u2();
+    m->attributes = fill_attributes(r, c, pool, m->attribute_count);
+    return m;
+}
+
+void release_class(ClassModel* model) { std::free(model); }

@@ -1,0 +1,52 @@
+// A bounded big-endian reader over untrusted bytes.
+//
+// Every read checks what remains first. Once a read fails the reader stays
+// failed, every later read returns 0 and moves nothing, so a caller can read a
+// whole record and look at `failed` once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ByteReader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+    bool failed = false;
+
+    ByteReader(const uint8_t* d, size_t n) : data(d), size(n) {}
+
+    size_t remaining() const { return failed ? 0 : size - pos; }
+
+    bool need(size_t n) {
+        if (failed || n > size - pos) {
+            failed = true;
+            return false;
+        }
+        return true;
+    }
+    uint8_t u1() {
+        if (!need(1)) return 0;
+        return data[pos++];
+    }
+    uint16_t u2() {
+        if (!need(2)) return 0;
+        uint16_t v = static_cast<uint16_t>(data[pos] << 8 | data[pos + 1]);
+        pos += 2;
+        return v;
+    }
+    uint32_t u4() {
+        if (!need(4)) return 0;
+        uint32_t v = static_cast<uint32_t>(data[pos]) << 24 | static_cast<uint32_t>(data[pos + 1]) << 16 |
+                     static_cast<uint32_t>(data[pos + 2]) << 8 | data[pos + 3];
+        pos += 4;
+        return v;
+    }
+    // Steps over n bytes and returns where they start (nullptr on failure).
+    const uint8_t* skip(size_t n) {
+        if (!need(n)) return nullptr;
+        const uint8_t* p = data + pos;
+        pos += n;
+        return p;
+    }
+};

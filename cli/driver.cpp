@@ -1,0 +1,109 @@
+#include "cli/driver.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "classfile/parser.h"
+#include "listing/listing.h"
+#include "listing/output.h"
+
+bool is_raw_option(const char* argument) {
+    // ASCII only, so no locale can make anything else equal to "-b".
+    return argument[0] == '-' && (argument[1] == 'b' || argument[1] == 'B') && argument[2] == '\0';
+}
+
+namespace {
+
+struct LoadedFile {
+    uint8_t* bytes = nullptr;
+    long size = 0;
+};
+
+// Reads the whole file. Returns 0, or the failure status.
+int load_file(const char* path, LoadedFile& file) {
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return kStatusFileNotFound;
+    // Only a regular file is read: a directory, a pipe or a device has no
+    // size to take and is answered like a file that cannot be opened.
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return kStatusFileNotFound;
+    }
+    if (std::fseek(f, 0, SEEK_END) != 0) {
+        std::fclose(f);
+        return kStatusSeekFailed;
+    }
+    file.size = std::ftell(f);
+    if (file.size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return kStatusFileNotFound;
+    }
+    // A file larger than the parser's signed 32-bit count is not a class file
+    // this tool can list; it is not read at all.
+    if (file.size > INT32_MAX) {
+        std::fclose(f);
+        return kStatusCorrupted;
+    }
+    file.bytes = static_cast<uint8_t*>(std::malloc(file.size > 0 ? static_cast<size_t>(file.size) : 1));
+    if (file.bytes == nullptr) {
+        std::fclose(f);
+        return kStatusFileNotFound;
+    }
+    size_t got = std::fread(file.bytes, 1, static_cast<size_t>(file.size), f);
+    std::fclose(f);
+    if (got != static_cast<size_t>(file.size)) {
+        std::free(file.bytes);
+        file.bytes = nullptr;
+        return kStatusFileNotFound;
+    }
+    return 0;
+}
+
+int fail(int status, const char* option) {
+    out_lit("Orvane 1.02\n\n");
+    switch (status) {
+        case kStatusFileNotFound: out_lit("ERROR: File not found.\n\n"); break;
+        case kStatusCorrupted: out_lit("ERROR: Class file corrupted.\n\n"); break;
+        case kStatusUnknownOption:
+            out_lit("ERROR: Unknown option '");
+            out_str(option);
+            out_lit("'.\n\n");
+            break;
+        default: break;
+    }
+    out_lit("Using:      krel [-b] source\n\n");
+    out_lit("  -b        not expand attributes\n");
+    out_lit("  source    .class file\n\n");
+    return status;
+}
+
+}  // namespace
+
+int run_krel(int argc, const char* const* argv) {
+    const char* source;
+    if (argc == 2) {
+        source = argv[1];
+    } else if (argc == 3) {
+        if (!is_raw_option(argv[1])) return fail(kStatusUnknownOption, argv[1]);
+        expand_attributes = 0;
+        source = argv[2];
+    } else {
+        return fail(kStatusUsage, nullptr);
+    }
+
+    LoadedFile file;
+    if (int status = load_file(source, file)) return fail(status, nullptr);
+    ClassModel* model = parse_class(file.bytes, static_cast<int32_t>(file.size));
+    if (model == nullptr) {
+        std::free(file.bytes);
+        return fail(kStatusCorrupted, nullptr);
+    }
+    int status = print_class(model);
+    std::free(file.bytes);
+    release_class(model);
+    return status;
+}

@@ -1,0 +1,3 @@
+#include "listing/listing.h"
+
+AttributeDecoder find_decoder(const char*) { return nullptr; }

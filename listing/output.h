@@ -1,0 +1,76 @@
+// The one output path of the listing.
+//
+// Every printer writes through these functions into one fixed buffer that is
+// handed to standard output in large blocks, so memory never grows with the
+// length of the listing. Tests can capture the same bytes into a string, and
+// the fuzzer can discard them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+struct OutputBuffer {
+    static constexpr size_t kCapacity = 1 << 17;
+    char bytes[kCapacity];
+    size_t used = 0;
+};
+extern OutputBuffer g_out;
+
+// Hands everything buffered so far to the current target.
+void out_flush();
+
+inline void out_write(const char* p, size_t n) {
+    if (n > OutputBuffer::kCapacity - g_out.used) {
+        out_flush();
+        if (n > OutputBuffer::kCapacity) {
+            while (n > OutputBuffer::kCapacity) {
+                std::memcpy(g_out.bytes, p, OutputBuffer::kCapacity);
+                g_out.used = OutputBuffer::kCapacity;
+                out_flush();
+                p += OutputBuffer::kCapacity;
+                n -= OutputBuffer::kCapacity;
+            }
+        }
+    }
+    std::memcpy(g_out.bytes + g_out.used, p, n);
+    g_out.used += n;
+}
+
+inline void out_char(char c) {
+    if (g_out.used == OutputBuffer::kCapacity) out_flush();
+    g_out.bytes[g_out.used++] = c;
+}
+
+// A string literal, length known at compile time.
+template <size_t N>
+inline void out_lit(const char (&s)[N]) {
+    out_write(s, N - 1);
+}
+
+// NUL-terminated bytes as they stand; nullptr prints "(null)", as "%s" does.
+void out_str(const char* s);
+
+// "%u", and "%3u"/"%4u"/"%5u" when width > 0 (right-aligned, never cut).
+void out_u(uint32_t v, int width = 0);
+// "%d" / "%i".
+void out_i(int32_t v);
+// "%02X" and "%08X".
+void out_hex2(uint8_t v);
+void out_hex8(uint32_t v);
+// "%g" with C's default precision.
+void out_g(double v);
+
+// The same n spaces, for indents and padding.
+void out_spaces(size_t n);
+
+// Where the output goes. Standard output is the default.
+void out_to_stdout();
+void out_to_discard();
+// Starts collecting the output in memory; out_capture_end returns it and
+// returns to standard output.
+void out_capture_begin();
+std::string out_capture_end();
+// True once a write to standard output has failed (the rest is dropped).
+bool out_failed();

@@ -1,0 +1,98 @@
+#include "listing/listing.h"
+#include "listing/output.h"
+#include "listing/text.h"
+
+namespace {
+
+// Kind names as the pool listing shows them, by tag, each with the spaces
+// that open its body.
+struct PoolKind {
+    const char* name;
+    const char* body_lead;
+};
+constexpr PoolKind pool_tag_names[13] = {
+    /* 0 */ {"", ""},
+    /* 1 */ {"Utf8", "     "},
+    /* 2 */ {"", ""},
+    /* 3 */ {"Integer", "  "},
+    /* 4 */ {"Float", "    "},
+    /* 5 */ {"Long", "     "},
+    /* 6 */ {"Double", "   "},
+    /* 7 */ {"Class", "    "},
+    /* 8 */ {"String", "   "},
+    /* 9 */ {"FieldRef", " "},
+    /* 10 */ {"MethodRef", ""},
+    /* 11 */ {"InterfaceMethodRef", ""},
+    /* 12 */ {"Name&Type", ""},
+};
+
+// "#%u=%s": an index and the text of the entry it names, looked up now.
+void print_index_and_text(const ClassModel* model, uint32_t index) {
+    out_char('#');
+    out_u(index);
+    out_char('=');
+    out_str(shown_text(model, pool_entry_at(model, index).value));
+}
+
+}  // namespace
+
+uint32_t print_pool_entry(uint32_t index, const ClassModel* model) {
+    const PoolEntry& e = pool_entry_at(model, index);
+    const PoolKind& kind = pool_tag_names[e.tag <= 12 ? e.tag : 0];
+    out_u(index, 4);
+    out_lit(") ");
+    out_str(kind.name);
+    out_lit(": ");
+    out_str(kind.body_lead);
+    switch (e.tag) {
+        case TAG_UTF8:
+            print_pool_text(e.first, shown_text(model, e.value));
+            break;
+        case TAG_INTEGER:
+            out_i(static_cast<int32_t>(e.first));
+            break;
+        case TAG_FLOAT:
+            out_g(float_value(e));
+            break;
+        case TAG_LONG:
+            out_str(long_to_decimal(long_value(e)));
+            break;
+        case TAG_DOUBLE:
+            out_g(double_value(e));
+            break;
+        case TAG_CLASS:
+            print_index_and_text(model, e.first);
+            break;
+        case TAG_STRING: {
+            const PoolEntry& text = pool_entry_at(model, e.first);
+            out_char('#');
+            out_u(e.first);
+            out_char('=');
+            print_pool_text(text.first, shown_text(model, text.value));
+            break;
+        }
+        case TAG_FIELDREF:
+        case TAG_METHODREF:
+        case TAG_INTERFACE_METHODREF: {
+            const PoolEntry& nat = pool_entry_at(model, e.second);
+            out_lit("CLASS=");
+            print_index_and_text(model, e.first);
+            out_lit(", NAME&TYPE=#");
+            out_u(e.second);
+            out_lit("={NAME=");
+            print_index_and_text(model, nat.first);
+            out_lit(", DESCRIPTOR=");
+            print_index_and_text(model, nat.second);
+            out_char('}');
+            break;
+        }
+        case TAG_NAME_AND_TYPE:
+            out_lit("NAME=");
+            print_index_and_text(model, e.first);
+            out_lit(", DESCRIPTOR=");
+            print_index_and_text(model, e.second);
+            break;
+    }
+    out_char('\n');
+    return e.tag == TAG_LONG || e.tag == TAG_DOUBLE ? 2 : 1;
+}

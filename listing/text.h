@@ -1,0 +1,55 @@
+// Text conversions shared by the printers: modified UTF-8 decoding, pool text
+// output, descriptor type names, 64-bit decimals, and how a model text that is
+// absent or not a text at all is shown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "classfile/model.h"
+
+// Decodes the NUL-terminated modified UTF-8 `text` into 16-bit units. Writes
+// at most `capacity` units including the terminating 0 unit (capacity must be
+// at least 1). Returns the number of units before the terminator, or -1 when
+// it stopped at a bad sequence (the units before it stay). Decoding also
+// stops when the array is full; that counts as a bad sequence.
+int32_t decode_modified_utf8(const char* text, uint16_t* units, size_t capacity);
+
+// Writes a pool text decoded: each unit 0x01..0xFF as the one byte of the
+// same value; the text ends at a 0 unit, a unit above 0xFF or a bad sequence,
+// without any mark. `length` is the byte length that the Utf8 entry records;
+// the decoding is bounded by the text's own terminator, so a length that does
+// not match the text (a String naming some other kind of entry) is harmless.
+// An absent text prints "(null)".
+void print_pool_text(uint32_t length, const char* text);
+
+// The Java type name of the descriptor at the start of `descriptor` ("int",
+// "java.lang.String[]"). The result lives in a static buffer until the next
+// call; names longer than kTypeNameLimit characters are cut at the limit.
+// nullptr gives the empty text.
+constexpr size_t kTypeNameLimit = 4095;
+const char* type_name(const char* descriptor);
+
+// Decimal text of a signed 64-bit value, in a static buffer until the next call.
+const char* long_to_decimal(int64_t value);
+
+// Constant values as the pool stores them.
+int64_t long_value(const PoolEntry& e);
+double double_value(const PoolEntry& e);
+double float_value(const PoolEntry& e);
+
+// How the listing shows a model text wherever it prints one with "%s":
+//  - absent (index 0, or a slot that resolution left unresolved): "(null)";
+//  - a number's value (an index that names an Integer, Float, Long or Double
+//    where a text belongs): the empty text, since the bytes of a number are
+//    not a text and must not be read as one;
+//  - otherwise the text itself.
+const char* shown_text(const ClassModel* model, const char* value);
+
+// True when `value` is a number's own word inside the pool array, not a text.
+bool is_number_value(const ClassModel* model, const char* value);
+
+// The pool entry at `index`; an index at or past pool_count reads as the empty
+// slot 0 (tag 0, absent texts, zero indexes), so following an index from a
+// malformed entry never leaves the pool.
+const PoolEntry& pool_entry_at(const ClassModel* model, uint32_t index);

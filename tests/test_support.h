@@ -1,0 +1,56 @@
+// Shared helpers for the tests: parse-and-list in process, and running the
+// real binary with its standard output and standard error kept apart.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classfile/model.h"
+
+// Parses `bytes`; returns nullptr when the parser refuses them.
+struct ParsedClass {
+    ClassModel* model = nullptr;
+    ParsedClass() = default;
+    explicit ParsedClass(const std::vector<uint8_t>& bytes);
+    ~ParsedClass();
+    ParsedClass(const ParsedClass&) = delete;
+    ParsedClass& operator=(const ParsedClass&) = delete;
+    ClassModel* operator->() const { return model; }
+    explicit operator bool() const { return model != nullptr; }
+};
+
+// The whole listing of a parsed class, decoded (expand = true) or as -b shows it.
+std::string list_class(const ClassModel* model, bool expand = true);
+
+// Runs a function that prints through the listing's output path and returns
+// what it printed.
+template <typename F>
+std::string capture(F&& f);
+
+struct RunResult {
+    int status = -1;  // the exit status as a shell sees it (0..255)
+    std::string out;
+    std::string err;
+    bool timed_out = false;
+};
+
+// Runs the krel binary with these arguments (not counting the program name).
+RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds = 30);
+
+// Files: reading whole files, a scratch directory per test run.
+std::vector<uint8_t> read_file(const std::string& path);
+std::string write_temp_file(const std::string& name, const std::vector<uint8_t>& bytes);
+std::string temp_dir();
+
+// Source-tree paths.
+std::string source_path(const std::string& relative);
+
+#include "listing/output.h"
+
+template <typename F>
+std::string capture(F&& f) {
+    out_capture_begin();
+    f();
+    return out_capture_end();
+}

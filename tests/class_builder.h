@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A growing big-endian byte string: Bytes().u2(1).u4(7).text("abc").
@@ -40,6 +41,9 @@ struct AttrSpec {
     uint16_t name_index;
     std::vector<uint8_t> data;
     std::optional<uint32_t> length;  // a length that differs from data.size()
+
+    AttrSpec(uint16_t name, std::vector<uint8_t> bytes, std::optional<uint32_t> stated_length = std::nullopt)
+        : name_index(name), data(std::move(bytes)), length(stated_length) {}
 };
 
 struct MemberSpec {

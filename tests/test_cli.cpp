@@ -1,0 +1,120 @@
+// The driver as a user meets it: the real binary, its standard output, its
+// standard error and its exit status.
+#include <gtest/gtest.h>
+
+#include "class_builder.h"
+#include "cli/driver.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string kBanner = "Orvane 1.02\n\n";
+const std::string kUsage =
+    "Using:      krel [-b] source\n\n"
+    "  -b        not expand attributes\n"
+    "  source    .class file\n\n";
+
+std::vector<uint8_t> tiny_class_with_attribute() {
+    ClassBuilder b;
+    b.this_class = b.class_named("T");
+    uint16_t name = b.utf8("SourceFile");
+    uint16_t file = b.utf8("T.java");
+    b.attributes.push_back({name, Bytes().u2(file).v});
+    return b.build();
+}
+
+std::string valid_class_path() { return write_temp_file("Valid.class", tiny_class_with_attribute()); }
+
+}  // namespace
+
+struct CliCase {
+    const char* what;
+    std::vector<std::string> args;  // "@valid" stands for a valid class file
+    int status;                     // as a shell sees it
+    std::string out;                // exact failure output; empty: a listing is expected
+};
+
+class CliTable : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CliTable, StatusAndOutput) {
+    const CliCase& c = GetParam();
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+        if (a == "@valid") a = valid_class_path();
+    RunResult r = run_krel_binary(args);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    if (c.out.empty())
+        EXPECT_EQ(r.out.rfind("Class:               T\n", 0), 0u) << c.what;
+    else
+        EXPECT_EQ(r.out, c.out) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CliTable,
+    ::testing::Values(
+        CliCase{"no argument", {}, 0, kBanner + kUsage},
+        CliCase{"three arguments", {"-b", "@valid", "x"}, 0, kBanner + kUsage},
+        CliCase{"a lone -b is a file name", {"-b"}, 255, kBanner + "ERROR: File not found.\n\n" + kUsage},
+        CliCase{"missing file", {"/nonexistent/X.class"}, 255, kBanner + "ERROR: File not found.\n\n" + kUsage},
+        CliCase{"unknown option, file never opened",
+                {"-x", "/nonexistent/X.class"},
+                251,
+                kBanner + "ERROR: Unknown option '-x'.\n\n" + kUsage},
+        CliCase{"-bb is not the option", {"-bb", "@valid"}, 251, kBanner + "ERROR: Unknown option '-bb'.\n\n" + kUsage},
+        CliCase{"lower-case option", {"-b", "@valid"}, 1, ""},
+        CliCase{"capital option", {"-B", "@valid"}, 1, ""},
+        CliCase{"plain listing", {"@valid"}, 1, ""}));
+
+TEST(Cli, OptionAfterFileNamesThePathAsTheOption) {
+    std::string path = valid_class_path();
+    RunResult r = run_krel_binary({path, "-b"});
+    EXPECT_EQ(r.status, 251);
+    EXPECT_EQ(r.out, kBanner + "ERROR: Unknown option '" + path + "'.\n\n" + kUsage);
+}
+
+TEST(Cli, RawOptionDumpsAttributesInsteadOfDecoding) {
+    std::string path = valid_class_path();
+    RunResult raw = run_krel_binary({"-B", path});
+    EXPECT_NE(raw.out.find("   1) SourceFile\n      00000000:  00 04   \n"), std::string::npos) << raw.out;
+}
+
+TEST(Cli, OptionComparisonIsExact) {
+    for (const char* yes : {"-b", "-B"}) EXPECT_TRUE(is_raw_option(yes)) << yes;
+    for (const char* no : {"", "-", "b", "-b ", "--b", "-c", "/b", "-\xE2"}) EXPECT_FALSE(is_raw_option(no)) << no;
+}
+
+TEST(Cli, FilesThatAreNotClassFiles) {
+    const std::string corrupted = kBanner + "ERROR: Class file corrupted.\n\n" + kUsage;
+    const std::string not_found = kBanner + "ERROR: File not found.\n\n" + kUsage;
+    std::vector<uint8_t> valid = tiny_class_with_attribute();
+    std::vector<uint8_t> truncated(valid.begin(), valid.end() - 3);
+    struct Case {
+        const char* what;
+        std::string path;
+        int status;
+        const std::string& out;
+    } cases[] = {
+        {"empty file", write_temp_file("empty.class", {}), 252, corrupted},
+        {"text file", write_temp_file("text.class", {'h', 'e', 'l', 'l', 'o', '\n'}), 252, corrupted},
+        {"only the magic", write_temp_file("magic.class", {0xCA, 0xFE, 0xBA, 0xBE}), 252, corrupted},
+        {"truncated class", write_temp_file("truncated.class", truncated), 252, corrupted},
+        {"a directory", temp_dir(), 255, not_found},
+        {"a character device", "/dev/null", 255, not_found},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_krel_binary({c.path});
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+    }
+}
+
+TEST(Cli, ValidClassPrintsOnlyTheListing) {
+    RunResult r = run_krel_binary({valid_class_path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.find("Orvane"), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "\n\n");
+}

@@ -1,0 +1,200 @@
+// Text conversions: modified UTF-8, type names, 64-bit decimals, %g.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "listing/output.h"
+#include "listing/text.h"
+#include "test_support.h"
+
+namespace {
+
+struct Utf8Case {
+    const char* what;
+    std::string bytes;
+    int32_t result;
+    std::vector<uint16_t> units;
+    std::string printed;
+};
+
+}  // namespace
+
+TEST(ModifiedUtf8, DecodeAndPrint) {
+    const Utf8Case cases[] = {
+        {"empty", "", 0, {}, ""},
+        {"ascii", "java/lang/Object", 16, {'j', 'a', 'v', 'a', '/', 'l', 'a', 'n', 'g', '/', 'O', 'b', 'j', 'e', 'c', 't'},
+         "java/lang/Object"},
+        {"two-byte form", "\x41\xC3\xA9", 2, {0x41, 0xE9}, "\x41\xE9"},
+        {"stray continuation byte", "\x61\x62\x80\x63", -1, {0x61, 0x62}, "ab"},
+        {"encoded U+0000 ends the printed text", "a\xC0\x80" "b", 3, {'a', 0, 'b'}, "a"},
+        {"surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", 2, {0xD83D, 0xDE00}, ""},
+        {"four-byte form", "\xF0\x9F\x98\x80", -1, {}, ""},
+        {"euro sign ends the printed text", "abc\xE2\x82\xAC" "def", 7, {'a', 'b', 'c', 0x20AC, 'd', 'e', 'f'}, "abc"},
+        {"three-byte form cut by the terminator", "x\xE2\x82", -1, {'x'}, "x"},
+        {"two-byte form cut by the terminator", "x\xC3", -1, {'x'}, "x"},
+        {"latin-1 upper half", "\xC2\xA0\xC3\xBF", 2, {0xA0, 0xFF}, "\xA0\xFF"},
+        {"overlong form decoded as is", "\xC1\x81", 1, {0x41}, "A"},
+    };
+    for (const Utf8Case& c : cases) {
+        std::vector<uint16_t> units(c.bytes.size() + 2, 0xAAAA);
+        int32_t r = decode_modified_utf8(c.bytes.c_str(), units.data(), units.size());
+        EXPECT_EQ(r, c.result) << c.what;
+        std::vector<uint16_t> expected = c.units;
+        expected.push_back(0);
+        units.resize(expected.size());
+        EXPECT_EQ(units, expected) << c.what;
+        std::string printed = capture([&] { print_pool_text(static_cast<uint32_t>(c.bytes.size()), c.bytes.c_str()); });
+        EXPECT_EQ(printed, c.printed) << c.what;
+    }
+}
+
+TEST(ModifiedUtf8, NoByteAfterAFailedContinuationIsRead) {
+    // A three-byte form whose second byte is the terminator: the decoder must
+    // stop there. The buffer ends right after the terminator, so ASan would
+    // catch a read of the third byte.
+    std::vector<char> text{'\xE2', '\0'};
+    uint16_t units[3];
+    EXPECT_EQ(decode_modified_utf8(text.data(), units, 3), -1);
+    EXPECT_EQ(units[0], 0);
+    EXPECT_EQ(capture([&] { print_pool_text(1, text.data()); }), "");
+}
+
+TEST(ModifiedUtf8, DecodingStopsAtTheEndOfTheArray) {
+    uint16_t units[4] = {9, 9, 9, 9};
+    EXPECT_EQ(decode_modified_utf8("abcdef", units, 3), -1);
+    EXPECT_EQ(units[0], 'a');
+    EXPECT_EQ(units[1], 'b');
+    EXPECT_EQ(units[2], 0);
+    EXPECT_EQ(units[3], 9);
+}
+
+TEST(ModifiedUtf8, LongTextsPrintWhole) {
+    std::string text(65535, 'x');
+    text[40000] = '\xC3';
+    text[40001] = '\xA9';
+    std::string printed = capture([&] { print_pool_text(65535, text.c_str()); });
+    ASSERT_EQ(printed.size(), 65534u);
+    EXPECT_EQ(printed[40000], '\xE9');
+}
+
+TEST(ModifiedUtf8, AbsentTextPrintsNull) { EXPECT_EQ(capture([] { print_pool_text(0, nullptr); }), "(null)"); }
+
+TEST(TypeName, Descriptors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"I", "int"},
+        {"B", "byte"},
+        {"C", "char"},
+        {"D", "double"},
+        {"F", "float"},
+        {"J", "long"},
+        {"S", "short"},
+        {"V", "void"},
+        {"Z", "boolean"},
+        {"[[J", "long[][]"},
+        {"Ljava/lang/String;", "java.lang.String"},
+        {"[Ljava/util/Map$Entry;", "java.util.Map$Entry[]"},
+        {"Ljava/lang/String", "java.lang.String"},
+        {"", ""},
+        {"[", "[]"},
+        {"[[[", "[][][]"},
+        {"(I)V", "(I)V"},
+        {"Ljava/lang/String;IJ", "java.lang.String"},
+        {"IJ", "int"},
+        {"Q/x;y", "Q.x"},
+        {"L;", ""},
+        {"%s%n", "%s%n"},
+    };
+    for (const auto& [descriptor, expected] : cases) EXPECT_STREQ(type_name(descriptor), expected) << descriptor;
+}
+
+TEST(TypeName, LongNamesAreCutAtTheLimit) {
+    std::string descriptor = "[[L" + std::string(70000, 'a') + ";";
+    std::string name = type_name(descriptor.c_str());
+    EXPECT_EQ(name.size(), kTypeNameLimit);
+    EXPECT_EQ(name, std::string(kTypeNameLimit, 'a'));
+    std::string dims(5000, '[');
+    dims += "I";
+    name = type_name(dims.c_str());
+    EXPECT_EQ(name.size(), kTypeNameLimit);
+    EXPECT_EQ(name.substr(0, 5), "int[]");
+}
+
+TEST(TypeName, EachCallReplacesTheLast) {
+    const char* first = type_name("I");
+    std::string kept = first;
+    const char* second = type_name("J");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(kept, "int");
+    EXPECT_STREQ(second, "long");
+}
+
+TEST(LongToDecimal, Values) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "0"},
+        {-1, "-1"},
+        {7, "7"},
+        {-5, "-5"},
+        {1000000, "1000000"},
+        {std::numeric_limits<int64_t>::max(), "9223372036854775807"},
+        {std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_STREQ(long_to_decimal(value), expected) << value;
+    EXPECT_EQ(capture([] { long_to_decimal(-42); }), "");
+}
+
+TEST(Numbers, FormattedLikeC) {
+    const std::pair<double, const char*> g_cases[] = {
+        {1.5, "1.5"},         {1.0, "1"},       {0.5, "0.5"},         {-2.5, "-2.5"},
+        {1e20, "1e+20"},      {1e-5, "1e-05"},  {123456789.0, "1.23457e+08"},
+        {0.0001, "0.0001"},   {-0.0, "-0"},     {3.14159265358979, "3.14159"},
+    };
+    for (const auto& [value, expected] : g_cases) EXPECT_EQ(capture([&] { out_g(value); }), expected) << value;
+    EXPECT_EQ(capture([] { out_g(std::numeric_limits<double>::infinity()); }), "inf");
+    EXPECT_EQ(capture([] { out_g(-std::numeric_limits<double>::infinity()); }), "-inf");
+    EXPECT_EQ(capture([] {
+        out_u(0);
+        out_char(' ');
+        out_u(4294967295u);
+        out_char(' ');
+        out_u(7, 4);
+        out_char(' ');
+        out_u(123456, 4);
+        out_char(' ');
+        out_i(-2147483647 - 1);
+        out_char(' ');
+        out_hex2(0x0A);
+        out_char(' ');
+        out_hex8(0xBEEF);
+    }),
+              "0 4294967295    7 123456 -2147483648 0A 0000BEEF");
+}
+
+TEST(Numbers, PoolConstantValues) {
+    PoolEntry f{};
+    f.first = 0x3FC00000;  // 1.5f
+    EXPECT_EQ(float_value(f), 1.5);
+    PoolEntry d{};
+    d.second = 0x40040000;  // 2.5
+    d.first = 0;
+    EXPECT_EQ(double_value(d), 2.5);
+    PoolEntry l{};
+    l.second = 0xFFFFFFFF;
+    l.first = 0xFFFFFFFB;
+    EXPECT_EQ(long_value(l), -5);
+    PoolEntry nan{};
+    nan.first = 0x7FC00000;
+    EXPECT_TRUE(std::isnan(float_value(nan)));
+}
+
+TEST(Output, LargeWritesPassThroughWhole) {
+    std::string big(1 << 20, 'q');
+    big[12345] = 'z';
+    std::string got = capture([&] {
+        out_char('a');
+        out_write(big.data(), big.size());
+        out_spaces(100);
+        out_str(nullptr);
+    });
+    EXPECT_EQ(got, "a" + big + std::string(100, ' ') + "(null)");
+}

@@ -135,7 +135,7 @@ TEST(ClassListing, ClassFlags) {
         {0x0600, "interface abstract"},
         {0x4010, "final"},
     };
-    for (const auto& [flags, words] : cases) EXPECT_EQ(capture([&] { print_class_flags(flags); }), words) << flags;
+    for (const auto& c : cases) EXPECT_EQ(capture([&] { print_class_flags(c.first); }), c.second) << c.first;
 }
 
 TEST(ClassListing, RootClassHasNoSuperClass) {

@@ -149,7 +149,7 @@ TEST(Numbers, FormattedLikeC) {
         {1e20, "1e+20"},      {1e-5, "1e-05"},  {123456789.0, "1.23457e+08"},
         {0.0001, "0.0001"},   {-0.0, "-0"},     {3.14159265358979, "3.14159"},
     };
-    for (const auto& [value, expected] : g_cases) EXPECT_EQ(capture([&] { out_g(value); }), expected) << value;
+    for (const auto& c : g_cases) EXPECT_EQ(capture([&] { out_g(c.first); }), c.second) << c.first;
     EXPECT_EQ(capture([] { out_g(std::numeric_limits<double>::infinity()); }), "inf");
     EXPECT_EQ(capture([] { out_g(-std::numeric_limits<double>::infinity()); }), "-inf");
     EXPECT_EQ(capture([] {

@@ -2,6 +2,10 @@
 // standard error and its exit status.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+
 #include "class_builder.h"
 #include "cli/driver.h"
 #include "test_support.h"
@@ -117,4 +121,13 @@ TEST(Cli, ValidClassPrintsOnlyTheListing) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.find("Orvane"), std::string::npos);
     EXPECT_EQ(r.out.substr(r.out.size() - 2), "\n\n");
+}
+
+TEST(Cli, ListingThatCannotBeWrittenIsNotASuccess) {
+    // /dev/full refuses every write: the listing is lost, so the status must
+    // not claim it was printed.
+    std::string command = std::string(KREL_BINARY) + " " + valid_class_path() + " > /dev/full 2>/dev/null";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
 }

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "listing/listing.h"
 #include "listing/output.h"
 #include "listing/text.h"
@@ -23,26 +25,34 @@ void print_attribute(const ClassModel* model, const AttributeRecord* attributes,
 }
 
 void print_raw_attribute(const AttributeRecord* attribute, const char* indent) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     // The length is a signed count here: a length with its top bit set dumps
     // nothing.
     int32_t length = static_cast<int32_t>(attribute->length);
     const uint8_t* data = attribute->data;
-    for (int32_t line = 0; line < length; line += 16) {
+    // One line is assembled here and written in one piece: six spaces, the
+    // offset, ":  ", up to 16 bytes of "XX " with a two-space gap after the
+    // eighth (or after the last when fewer remain), and the newline.
+    char line[6 + 8 + 3 + 16 * 3 + 2 + 1];
+    std::memcpy(line, "      ", 6);
+    line[14] = ':';
+    line[15] = ' ';
+    line[16] = ' ';
+    for (int32_t offset = 0; offset < length; offset += 16) {
+        uint32_t o = static_cast<uint32_t>(offset);
+        for (int i = 13; i >= 6; --i, o >>= 4) line[i] = kHex[o & 15];
+        char* p = line + 17;
+        int32_t end = length - offset < 16 ? length : offset + 16;
+        int32_t gap = end - offset < 8 ? end : offset + 8;
+        for (int32_t i = offset; i < end; ++i) {
+            if (i == gap) *p++ = ' ', *p++ = ' ';
+            *p++ = kHex[data[i] >> 4];
+            *p++ = kHex[data[i] & 15];
+            *p++ = ' ';
+        }
+        if (gap == end) *p++ = ' ', *p++ = ' ';
+        *p++ = '\n';
         out_str(indent);
-        out_lit("      ");
-        out_hex8(static_cast<uint32_t>(line));
-        out_lit(":  ");
-        int32_t end = length - line < 16 ? length : line + 16;
-        int32_t half = end - line < 8 ? end : line + 8;
-        for (int32_t i = line; i < half; ++i) {
-            out_hex2(data[i]);
-            out_char(' ');
-        }
-        out_lit("  ");
-        for (int32_t i = half; i < end; ++i) {
-            out_hex2(data[i]);
-            out_char(' ');
-        }
-        out_char('\n');
+        out_write(line, static_cast<size_t>(p - line));
     }
 }

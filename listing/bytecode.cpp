@@ -1,0 +1,290 @@
+// The bytecode listing: one line per instruction, each opened by a prefix
+// with the instruction's offset.
+//
+// Every opcode byte has one row in listing/opcodes.def; its form fixes the
+// operands and the length. Nothing is read at or past `length`: each form
+// checks that its operands are present before it reads them, and a switch
+// lists only the entries that lie whole within the code.
+#include <cstdint>
+
+#include "listing/listing.h"
+#include "listing/output.h"
+
+namespace {
+
+enum class OpForm : uint8_t {
+    PLAIN,            // no operands
+    BYTE_IMMEDIATE,   // s1 value
+    SHORT_IMMEDIATE,  // s2 value
+    NARROW_POOL,      // u1 pool index
+    POOL,             // u2 pool index
+    LOCAL,            // u1 local index; u2 after wide
+    INCREMENT,        // u1 index, s1 constant; u2 index, s2 constant after wide
+    SHORT_BRANCH,     // s2 branch offset
+    LONG_BRANCH,      // s4 branch offset
+    INTERFACE_CALL,   // u2 pool index, u1 count, one byte not shown
+    ARRAY_OF_ARRAYS,  // u2 pool index, u1 dimensions
+    PRIMITIVE_ARRAY,  // u1 array type
+    TABLE_SWITCH,     // alignment, s4 default, s4 low, s4 high, s4 offsets
+    LOOKUP_SWITCH,    // alignment, s4 default, s4 npairs, (s4 match, s4 offset) pairs
+    WIDE,             // prefix that widens the next local index or iinc
+    UNKNOWN,          // not a recognised opcode
+};
+
+struct Opcode {
+    const char* mnemonic;
+    uint8_t mnemonic_length;
+    OpForm form;
+};
+
+constexpr Opcode kOpcodes[256] = {
+#define OPCODE(value, mnemonic, form) {mnemonic, sizeof(mnemonic) - 1, OpForm::form},
+#include "listing/opcodes.def"
+};
+
+// The table has one row per byte value, in order.
+constexpr bool opcode_rows_in_order() {
+    constexpr unsigned values[] = {
+#define OPCODE(value, mnemonic, form) value,
+#include "listing/opcodes.def"
+    };
+    if (sizeof values / sizeof values[0] != 256) return false;
+    for (unsigned i = 0; i < 256; ++i)
+        if (values[i] != i) return false;
+    return true;
+}
+static_assert(opcode_rows_in_order(), "opcodes.def must list 0x00 to 0xFF in order");
+
+// Operand bytes after the opcode, for the forms of fixed length; the wide
+// forms of LOCAL and INCREMENT are handled where they are read.
+constexpr uint8_t operand_bytes(OpForm form) {
+    switch (form) {
+        case OpForm::BYTE_IMMEDIATE:
+        case OpForm::NARROW_POOL:
+        case OpForm::LOCAL:
+        case OpForm::PRIMITIVE_ARRAY: return 1;
+        case OpForm::SHORT_IMMEDIATE:
+        case OpForm::POOL:
+        case OpForm::INCREMENT:
+        case OpForm::SHORT_BRANCH: return 2;
+        case OpForm::ARRAY_OF_ARRAYS: return 3;
+        case OpForm::LONG_BRANCH:
+        case OpForm::INTERFACE_CALL: return 4;
+        default: return 0;
+    }
+}
+
+// newarray's type names by atype; any other atype prints "???".
+constexpr const char* kArrayTypes[12] = {
+    nullptr, nullptr, nullptr, nullptr, "boolean", "char", "float", "double", "byte", "short", "int", "long",
+};
+
+constexpr size_t kMnemonicField = 14;
+// Case lines of a switch: the 24-character line prefix and the mnemonic field.
+constexpr char kCaseIndent[] = "                                      ";
+static_assert(sizeof kCaseIndent - 1 == 38);
+
+uint32_t u2_at(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+uint32_t u4_at(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
+}
+int32_t s1_at(const uint8_t* p) { return static_cast<int8_t>(p[0]); }
+int32_t s2_at(const uint8_t* p) { return static_cast<int16_t>(u2_at(p)); }
+int32_t s4_at(const uint8_t* p) { return static_cast<int32_t>(u4_at(p)); }
+
+// base + delta as a 32-bit sum that wraps instead of overflowing.
+uint32_t target(int32_t base, int32_t delta) { return static_cast<uint32_t>(base) + static_cast<uint32_t>(delta); }
+
+void print_line_prefix(int32_t offset) {
+    out_lit("               ");
+    out_u(static_cast<uint32_t>(offset), 5);
+    out_lit("    ");
+}
+
+void print_mnemonic_field(const Opcode& op) {
+    out_write(op.mnemonic, op.mnemonic_length);
+    if (op.mnemonic_length < kMnemonicField)
+        out_spaces(kMnemonicField - op.mnemonic_length);
+    else
+        out_char(' ');
+}
+
+// The code ends inside this instruction: its operands, or its switch header
+// (the alignment, default, low and high, or default and npairs), run past the
+// end. The line shows the mnemonic alone and the listing stops there. A switch
+// whose header fits but whose entries run past the end shows its default line
+// and the entries that fit, and then stops. A "wide " that is the last byte
+// of the code is closed with a line end. Every line thus ends with "\n", so
+// the caller's next line starts on a fresh line.
+void print_cut_instruction(const Opcode& op) {
+    out_write(op.mnemonic, op.mnemonic_length);
+    out_char('\n');
+}
+
+void print_pool_operand(uint32_t index, const ClassModel* model) {
+    out_char('#');
+    out_u(index);
+    out_char('=');
+    out_str(format_pool_ref(static_cast<int32_t>(index), model));
+}
+
+// A tableswitch or lookupswitch at `offset`. Returns the offset after its
+// table, or -1 when the code ends inside it (the listing then stops).
+int32_t list_switch(const Opcode& op, const uint8_t* code, int32_t offset, int32_t length) {
+    int64_t pos = static_cast<int64_t>(offset) + 1;
+    while (pos < length && pos % 4 != 0 && code[pos] == 0) ++pos;
+    bool table = op.form == OpForm::TABLE_SWITCH;
+    int64_t header = table ? 12 : 8;
+    if (pos + header > length) {
+        print_cut_instruction(op);
+        return -1;
+    }
+    const uint8_t* p = code + pos;
+    print_mnemonic_field(op);
+    out_lit("default: ");
+    out_i(static_cast<int32_t>(target(offset, s4_at(p))));
+    out_char('\n');
+    pos += header;
+
+    int64_t entry_bytes = table ? 4 : 8;
+    int64_t entries = 0;
+    int32_t low = 0;
+    if (table) {
+        low = s4_at(p + 4);
+        int32_t high = s4_at(p + 8);
+        entries = high >= low ? static_cast<int64_t>(high) - low + 1 : 0;
+    } else {
+        int32_t npairs = s4_at(p + 4);
+        entries = npairs > 0 ? npairs : 0;
+    }
+    int64_t fit = (length - pos) / entry_bytes;
+    int64_t shown = entries < fit ? entries : fit;
+    for (int64_t i = 0; i < shown; ++i, pos += entry_bytes) {
+        const uint8_t* e = code + pos;
+        out_write(kCaseIndent, sizeof kCaseIndent - 1);
+        if (table) {
+            out_i(static_cast<int32_t>(low + i));
+            out_lit(": ");
+            out_i(static_cast<int32_t>(target(offset, s4_at(e))));
+        } else {
+            out_lit("match ");
+            out_i(s4_at(e));
+            out_lit(": ");
+            out_i(static_cast<int32_t>(target(offset, s4_at(e + 4))));
+        }
+        out_char('\n');
+    }
+    if (shown < entries) return -1;
+    return static_cast<int32_t>(pos);
+}
+
+}  // namespace
+
+void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t length) {
+    int32_t offset = 0;
+    bool wide = false;
+    bool line_open = false;  // "wide " was the last thing printed
+    while (offset < length) {
+        print_line_prefix(offset);
+        line_open = false;
+        const Opcode& op = kOpcodes[code[offset]];
+        const uint8_t* p = code + offset + 1;
+        int32_t present = length - offset - 1;  // operand bytes within the code
+        int32_t operands = operand_bytes(op.form);
+        bool widened = wide && (op.form == OpForm::LOCAL || op.form == OpForm::INCREMENT);
+        if (widened) operands *= 2;
+        if (operands > present) {
+            print_cut_instruction(op);
+            return;
+        }
+        switch (op.form) {
+            case OpForm::PLAIN:
+                out_write(op.mnemonic, op.mnemonic_length);
+                out_char('\n');
+                break;
+            case OpForm::BYTE_IMMEDIATE:
+                print_mnemonic_field(op);
+                out_i(s1_at(p));
+                out_char('\n');
+                break;
+            case OpForm::SHORT_IMMEDIATE:
+                print_mnemonic_field(op);
+                out_i(s2_at(p));
+                out_char('\n');
+                break;
+            case OpForm::NARROW_POOL:
+                print_mnemonic_field(op);
+                print_pool_operand(p[0], model);
+                out_char('\n');
+                break;
+            case OpForm::POOL:
+                print_mnemonic_field(op);
+                print_pool_operand(u2_at(p), model);
+                out_char('\n');
+                break;
+            case OpForm::LOCAL:
+                print_mnemonic_field(op);
+                out_u(widened ? u2_at(p) : p[0]);
+                out_char('\n');
+                wide = false;
+                break;
+            case OpForm::INCREMENT:
+                print_mnemonic_field(op);
+                out_u(widened ? u2_at(p) : p[0]);
+                out_lit(", ");
+                out_i(widened ? s2_at(p + 2) : s1_at(p + 1));
+                out_char('\n');
+                wide = false;
+                break;
+            case OpForm::SHORT_BRANCH:
+                print_mnemonic_field(op);
+                out_u(target(offset, s2_at(p)));
+                out_char('\n');
+                break;
+            case OpForm::LONG_BRANCH:
+                print_mnemonic_field(op);
+                out_u(target(offset, s4_at(p)));
+                out_char('\n');
+                break;
+            case OpForm::INTERFACE_CALL:  // its fourth operand byte is not shown
+            case OpForm::ARRAY_OF_ARRAYS:
+                print_mnemonic_field(op);
+                print_pool_operand(u2_at(p), model);
+                out_lit(", ");
+                out_u(p[2]);
+                out_char('\n');
+                break;
+            case OpForm::PRIMITIVE_ARRAY: {
+                const char* type = p[0] < 12 ? kArrayTypes[p[0]] : nullptr;
+                print_mnemonic_field(op);
+                if (type != nullptr)
+                    out_str(type);
+                else
+                    out_lit("???");
+                out_char('\n');
+                break;
+            }
+            case OpForm::TABLE_SWITCH:
+            case OpForm::LOOKUP_SWITCH: {
+                int32_t next = list_switch(op, code, offset, length);
+                if (next < 0) return;
+                offset = next;
+                continue;
+            }
+            case OpForm::WIDE:
+                out_write(op.mnemonic, op.mnemonic_length);
+                out_char(' ');
+                wide = true;
+                line_open = true;
+                break;
+            case OpForm::UNKNOWN:
+                out_lit("unknown code: ");
+                out_hex2(code[offset]);
+                out_char('\n');
+                break;
+        }
+        offset += 1 + operands;
+    }
+    if (line_open) out_char('\n');
+}

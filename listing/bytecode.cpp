@@ -62,15 +62,20 @@ constexpr uint8_t operand_bytes(OpForm form) {
         case OpForm::BYTE_IMMEDIATE:
         case OpForm::NARROW_POOL:
         case OpForm::LOCAL:
-        case OpForm::PRIMITIVE_ARRAY: return 1;
+        case OpForm::PRIMITIVE_ARRAY:
+            return 1;
         case OpForm::SHORT_IMMEDIATE:
         case OpForm::POOL:
         case OpForm::INCREMENT:
-        case OpForm::SHORT_BRANCH: return 2;
-        case OpForm::ARRAY_OF_ARRAYS: return 3;
+        case OpForm::SHORT_BRANCH:
+            return 2;
+        case OpForm::ARRAY_OF_ARRAYS:
+            return 3;
         case OpForm::LONG_BRANCH:
-        case OpForm::INTERFACE_CALL: return 4;
-        default: return 0;
+        case OpForm::INTERFACE_CALL:
+            return 4;
+        default:
+            return 0;
     }
 }
 

@@ -1,3 +1,300 @@
-#include "listing/listing.h"
+// The seven attributes that are printed decoded rather than dumped:
+// SourceFile, InnerClasses, Exceptions, ConstantValue, LineNumberTable,
+// LocalVariableTable and Code. print_attribute has printed the header line;
+// a decoder prints the whole body.
+//
+// Malformed attributes (the parser does not look inside attribute data):
+//  * Each decoder first checks that its whole layout lies within the
+//    attribute's `length` bytes (sizes computed in 64 bits, so no count or
+//    length can wrap): 2 bytes for SourceFile and ConstantValue; 2 + 8n for
+//    InnerClasses, 2 + 2n for Exceptions, 2 + 4n for LineNumberTable and
+//    2 + 10n for LocalVariableTable; for Code the 8 header bytes, the code
+//    length L, 2 + 8E for the exception table, 2 for the attribute count and
+//    then each nested attribute's 6-byte header and its length. When the
+//    layout does not fit, the whole attribute is shown as the raw dump under
+//    the header already printed. Bytes after the layout are ignored.
+//  * Pool indexes are looked up with pool_entry_at (an index at or past
+//    pool_count reads as the empty slot 0, whose text prints "(null)"), and
+//    texts are shown through shown_text (absent: "(null)"; a number's word:
+//    nothing). A ConstantValue String whose text is absent or not a Utf8 is
+//    printed through print_pool_text exactly as the pool listing prints it.
+//  * Code attributes nested in Code attributes are followed kCodeNestingLimit
+//    levels deep; a deeper one is dumped raw, so the recursion stays bounded
+//    whatever the file holds.
+//  * Code's code length goes to the bytecode listing as a signed 32-bit
+//    count; the exception table and the nested attributes are found by the
+//    code length, whatever the listing consumed.
+#include <cstring>
 
-AttributeDecoder find_decoder(const char*) { return nullptr; }
+#include "listing/listing.h"
+#include "listing/output.h"
+#include "listing/text.h"
+
+namespace {
+
+// The indent of the attributes nested in a Code attribute, whatever the
+// indent of the Code attribute itself.
+constexpr char kNestedIndent[] = "            ";
+
+// A Code attribute that has this many Code attributes around it is dumped raw
+// instead of decoded.
+constexpr int kCodeNestingLimit = 16;
+int g_code_depth = 0;  // Code attributes being decoded around the current one
+
+uint32_t u2_at(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+uint32_t u4_at(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
+}
+
+// The text of the entry at `index` as it is printed with "%s".
+const char* entry_text(const ClassModel* model, uint32_t index) {
+    return shown_text(model, pool_entry_at(model, index).value);
+}
+
+// "#%u%s%s": the index, then "=" and the entry text unless the index is 0.
+void print_optional_reference(const ClassModel* model, uint32_t index) {
+    out_char('#');
+    out_u(index);
+    if (index != 0) {
+        out_char('=');
+        out_str(entry_text(model, index));
+    }
+}
+
+// "#%u=%s": the index and the entry text, whatever the index.
+void print_reference(const ClassModel* model, uint32_t index) {
+    out_char('#');
+    out_u(index);
+    out_char('=');
+    out_str(entry_text(model, index));
+}
+
+// The indent and the six spaces that open most decoded lines.
+void print_line_start(const char* indent) {
+    out_str(indent);
+    out_lit("      ");
+}
+
+// A u2 count at offset 0 followed by that many records of `record_bytes`:
+// true, with the count, when they all lie within the attribute.
+bool counted_records_fit(const AttributeRecord* a, uint64_t record_bytes, uint32_t& count) {
+    if (a->length < 2) return false;
+    count = u2_at(a->data);
+    return 2 + count * record_bytes <= a->length;
+}
+
+void decode_source_file(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (a->length < 2) return print_raw_attribute(a, indent);
+    // Six spaces and the name, whatever the indent.
+    out_lit("      ");
+    out_str(entry_text(model, u2_at(a->data)));
+    out_char('\n');
+}
+
+void decode_inner_classes(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    uint32_t count;
+    if (!counted_records_fit(a, 8, count)) return print_raw_attribute(a, indent);
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint8_t* r = a->data + 2 + 8 * k;
+        print_line_start(indent);
+        out_lit("{INNERCLASS=");
+        print_optional_reference(model, u2_at(r));
+        out_lit(", OUTERCLASS=");
+        print_optional_reference(model, u2_at(r + 2));
+        out_lit(", INNERNAME=");
+        print_optional_reference(model, u2_at(r + 4));
+        out_lit(", INNERFLAGS=");
+        print_class_flags(static_cast<uint16_t>(u2_at(r + 6)));
+        out_lit("}\n");
+    }
+}
+
+void decode_exceptions(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    uint32_t count;
+    if (!counted_records_fit(a, 2, count)) return print_raw_attribute(a, indent);
+    for (uint32_t k = 1; k <= count; ++k) {
+        print_line_start(indent);
+        out_u(k);
+        out_lit(") ");
+        print_optional_reference(model, u2_at(a->data + 2 * k));
+        out_char('\n');
+    }
+}
+
+void decode_constant_value(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (a->length < 2) return print_raw_attribute(a, indent);
+    const PoolEntry& e = pool_entry_at(model, u2_at(a->data));
+    print_line_start(indent);
+    switch (e.tag) {
+        case TAG_INTEGER:
+            out_i(static_cast<int32_t>(e.first));
+            break;
+        case TAG_FLOAT:
+            out_g(float_value(e));
+            break;
+        case TAG_LONG:
+            out_str(long_to_decimal(long_value(e)));
+            break;
+        case TAG_DOUBLE:
+            out_g(double_value(e));
+            break;
+        case TAG_STRING: {
+            const PoolEntry& text = pool_entry_at(model, e.first);
+            out_char('#');
+            out_u(e.first);
+            out_char('=');
+            print_pool_text(text.first, shown_text(model, text.value));
+            break;
+        }
+        default:  // any other kind, the empty slot 0 included, shows nothing
+            break;
+    }
+    out_char('\n');
+}
+
+void decode_line_numbers(const ClassModel*, const AttributeRecord* a, const char* indent) {
+    uint32_t count;
+    if (!counted_records_fit(a, 4, count)) return print_raw_attribute(a, indent);
+    for (uint32_t k = 1; k <= count; ++k) {
+        const uint8_t* r = a->data + 2 + 4 * (k - 1);
+        print_line_start(indent);
+        out_u(k, 3);
+        out_lit(") Pc=");
+        out_u(u2_at(r));
+        out_lit(", Line=");
+        out_u(u2_at(r + 2));
+        out_char('\n');
+    }
+}
+
+void decode_local_variables(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    uint32_t count;
+    if (!counted_records_fit(a, 10, count)) return print_raw_attribute(a, indent);
+    for (uint32_t k = 1; k <= count; ++k) {
+        const uint8_t* r = a->data + 2 + 10 * (k - 1);
+        uint32_t start = u2_at(r);
+        print_line_start(indent);
+        out_u(k, 3);
+        out_lit(") Pc=");
+        out_u(start);
+        out_char('-');
+        out_u(start + u2_at(r + 2));
+        out_lit(", Name=");
+        print_reference(model, u2_at(r + 4));
+        out_lit(", Descriptor=");
+        print_reference(model, u2_at(r + 6));
+        out_lit(", Index=");
+        out_u(u2_at(r + 8));
+        out_char('\n');
+    }
+}
+
+// Where the parts of a Code attribute lie, once all of them are known to fit.
+struct CodeLayout {
+    uint32_t code_length;
+    uint32_t exception_count;
+    const uint8_t* exceptions;
+    uint32_t attribute_count;
+    const uint8_t* attributes;
+};
+
+bool read_code_layout(const AttributeRecord* a, CodeLayout& c) {
+    const uint64_t size = a->length;
+    if (size < 8) return false;
+    c.code_length = u4_at(a->data + 4);
+    uint64_t pos = 8 + static_cast<uint64_t>(c.code_length);
+    if (pos + 2 > size) return false;
+    c.exception_count = u2_at(a->data + pos);
+    c.exceptions = a->data + pos + 2;
+    pos += 2 + 8 * static_cast<uint64_t>(c.exception_count);
+    if (pos + 2 > size) return false;
+    c.attribute_count = u2_at(a->data + pos);
+    pos += 2;
+    c.attributes = a->data + pos;
+    for (uint32_t i = 0; i < c.attribute_count; ++i) {
+        if (pos + 6 > size) return false;
+        pos += 6 + static_cast<uint64_t>(u4_at(a->data + pos + 2));
+        if (pos > size) return false;
+    }
+    return true;
+}
+
+void decode_code(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    CodeLayout c;
+    if (g_code_depth >= kCodeNestingLimit || !read_code_layout(a, c)) return print_raw_attribute(a, indent);
+    print_line_start(indent);
+    out_lit("Maximum Operand Stack:    ");
+    out_u(u2_at(a->data));
+    out_char('\n');
+    print_line_start(indent);
+    out_lit("Local variables count:    ");
+    out_u(u2_at(a->data + 2));
+    out_char('\n');
+    print_line_start(indent);
+    out_lit("Code (length=");
+    out_u(c.code_length);
+    out_lit("):\n");
+    disassemble_code(a->data + 8, model, static_cast<int32_t>(c.code_length));
+
+    if (c.exception_count > 0) {
+        print_line_start(indent);
+        out_lit("Exception table:\n");
+        for (uint32_t k = 1; k <= c.exception_count; ++k) {
+            const uint8_t* r = c.exceptions + 8 * (k - 1);
+            print_line_start(indent);
+            out_u(k, 4);
+            out_lit(") Pc=");
+            out_u(u2_at(r));
+            out_char('-');
+            out_u(u2_at(r + 2));
+            out_lit(", HandlerPc=");
+            out_u(u2_at(r + 4));
+            out_lit(", Type=");
+            print_optional_reference(model, u2_at(r + 6));
+            out_char('\n');
+        }
+    }
+
+    if (c.attribute_count == 0) return;
+    print_line_start(indent);
+    out_lit("Attributes:\n");
+    // One record, refilled for each nested attribute; the indexes 0, -1, -2,
+    // ... number them 1, 2, 3, ...
+    AttributeRecord nested;
+    const uint8_t* p = c.attributes;
+    ++g_code_depth;
+    for (uint32_t i = 0; i < c.attribute_count; ++i) {
+        nested.name = pool_entry_at(model, u2_at(p)).value;
+        nested.length = u4_at(p + 2);
+        nested.data = p + 6;
+        print_attribute(model, &nested, -static_cast<int32_t>(i), kNestedIndent);
+        p += 6 + static_cast<size_t>(nested.length);
+    }
+    --g_code_depth;
+}
+
+struct DecoderRow {
+    const char* name;
+    AttributeDecoder decode;
+};
+
+// Compared in this order, exactly and case-sensitively.
+constexpr DecoderRow kDecoders[] = {
+    {"SourceFile", decode_source_file},
+    {"InnerClasses", decode_inner_classes},
+    {"Exceptions", decode_exceptions},
+    {"ConstantValue", decode_constant_value},
+    {"LineNumberTable", decode_line_numbers},
+    {"LocalVariableTable", decode_local_variables},
+    {"Code", decode_code},
+};
+
+}  // namespace
+
+AttributeDecoder find_decoder(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const DecoderRow& row : kDecoders)
+        if (std::strcmp(name, row.name) == 0) return row.decode;
+    return nullptr;
+}

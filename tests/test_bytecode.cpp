@@ -123,7 +123,9 @@ TEST(Bytecode, NothingForAnEmptyOrNegativeLength) {
 
 TEST(Bytecode, PlainAndImmediateForms) {
     expect_listings({
-        {"plain", {0x00, 0x02, 0x5A, 0xB1}, at(0) + "nop\n" + at(1) + "iconst_m1\n" + at(2) + "dup_x1\n" + at(3) + "return\n"},
+        {"plain",
+         {0x00, 0x02, 0x5A, 0xB1},
+         at(0) + "nop\n" + at(1) + "iconst_m1\n" + at(2) + "dup_x1\n" + at(3) + "return\n"},
         {"bipush 0xFF", {0x10, 0xFF}, at(0) + "bipush        -1\n"},
         {"bipush 0x7F", {0x10, 0x7F}, at(0) + "bipush        127\n"},
         {"sipush 0x8000", {0x11, 0x80, 0x00, 0x00}, at(0) + "sipush        -32768\n" + at(3) + "nop\n"},
@@ -144,9 +146,11 @@ TEST(Bytecode, PoolOperands) {
     const Pool& p = pool();
     std::string count = n(p.parsed->pool_count);
     expect_listings({
-        {"ldc reads one byte", {0x12, static_cast<uint8_t>(p.integer), 0x00},
+        {"ldc reads one byte",
+         {0x12, static_cast<uint8_t>(p.integer), 0x00},
          at(0) + "ldc           #" + n(p.integer) + "={INTEGER: 42}\n" + at(2) + "nop\n"},
-        {"ldc of a String", {0x12, static_cast<uint8_t>(p.string)},
+        {"ldc of a String",
+         {0x12, static_cast<uint8_t>(p.string)},
          at(0) + "ldc           #" + n(p.string) + "={STRING: \"hi/there\"}\n"},
         {"ldc_w reads two bytes", std::vector<uint8_t>{0x13} + u2(p.string_class) + nops(1),
          at(0) + "ldc_w         #" + n(p.string_class) + "={CLASS: java.lang.String}\n" + at(3) + "nop\n"},
@@ -159,18 +163,17 @@ TEST(Bytecode, PoolOperands) {
         {"new, anewarray, checkcast, instanceof",
          std::vector<uint8_t>{0xBB} + u2(p.string_class) + std::vector<uint8_t>{0xBD} + u2(p.string_class) +
              std::vector<uint8_t>{0xC0} + u2(p.array_class) + std::vector<uint8_t>{0xC1} + u2(p.string_class),
-         at(0) + "new           #" + n(p.string_class) + "={CLASS: java.lang.String}\n" + at(3) +
-             "anewarray     #" + n(p.string_class) + "={CLASS: java.lang.String}\n" + at(6) + "checkcast     #" +
-             n(p.array_class) + "={CLASS: [[I}\n" + at(9) + "instanceof    #" + n(p.string_class) +
-             "={CLASS: java.lang.String}\n"},
+         at(0) + "new           #" + n(p.string_class) + "={CLASS: java.lang.String}\n" + at(3) + "anewarray     #" +
+             n(p.string_class) + "={CLASS: java.lang.String}\n" + at(6) + "checkcast     #" + n(p.array_class) +
+             "={CLASS: [[I}\n" + at(9) + "instanceof    #" + n(p.string_class) + "={CLASS: java.lang.String}\n"},
         {"index 0", {0x12, 0x00}, at(0) + "ldc           #0=\n"},
         {"index at pool_count", std::vector<uint8_t>{0xB4} + u2(p.parsed->pool_count),
          at(0) + "getfield      #" + count + "=\n"},
         {"index 0xFFFF", {0xB7, 0xFF, 0xFF}, at(0) + "invokespecial #65535=\n"},
         {"invokeinterface shows the count and skips one byte",
          std::vector<uint8_t>{0xB9} + u2(p.interface_method) + std::vector<uint8_t>{0x02, 0x7E, 0x00},
-         at(0) + "invokeinterface #" + n(p.interface_method) + "={METHOD: java.lang.Object java.util.List.get(int)}, 2\n" +
-             at(5) + "nop\n"},
+         at(0) + "invokeinterface #" + n(p.interface_method) +
+             "={METHOD: java.lang.Object java.util.List.get(int)}, 2\n" + at(5) + "nop\n"},
         {"multianewarray", std::vector<uint8_t>{0xC5} + u2(p.array_class) + std::vector<uint8_t>{0x02, 0x00},
          at(0) + "multianewarray #" + n(p.array_class) + "={CLASS: [[I}, 2\n" + at(4) + "nop\n"},
     });
@@ -204,8 +207,8 @@ TEST(Bytecode, BranchTargets) {
 }
 
 TEST(Bytecode, NewarrayTypes) {
-    const char* names[] = {"???", "???", "???",  "???",   "boolean", "char", "float",
-                           "double", "byte", "short", "int", "long", "???"};
+    const char* names[] = {"???",    "???",  "???",   "???", "boolean", "char", "float",
+                           "double", "byte", "short", "int", "long",    "???"};
     for (uint8_t atype = 0; atype <= 12; ++atype)
         EXPECT_EQ(list({0xBC, atype}), at(0) + "newarray      " + names[atype] + "\n") << int(atype);
     EXPECT_EQ(list({0xBC, 0xFF}), at(0) + "newarray      ???\n");
@@ -213,7 +216,8 @@ TEST(Bytecode, NewarrayTypes) {
 
 TEST(Bytecode, UnrecognisedOpcodes) {
     expect_listings({
-        {"0xBA, 0xCA and 0xFF", {0xBA, 0xCA, 0xFF, 0x00},
+        {"0xBA, 0xCA and 0xFF",
+         {0xBA, 0xCA, 0xFF, 0x00},
          at(0) + "unknown code: BA\n" + at(1) + "unknown code: CA\n" + at(2) + "unknown code: FF\n" + at(3) + "nop\n"},
     });
 }
@@ -235,8 +239,15 @@ TEST(Bytecode, EveryOpcodeHasItsLength) {
             ++plain;
         else if (in(op, {{0x10, 0x10}, {0x12, 0x12}, {0x15, 0x19}, {0x36, 0x3A}, {0xA9, 0xA9}, {0xBC, 0xBC}}))
             next = 2;
-        else if (in(op, {{0x11, 0x11}, {0x13, 0x14}, {0x84, 0x84}, {0x99, 0xA8}, {0xB2, 0xB8}, {0xBB, 0xBB},
-                         {0xBD, 0xBD}, {0xC0, 0xC1}, {0xC6, 0xC7}}))
+        else if (in(op, {{0x11, 0x11},
+                         {0x13, 0x14},
+                         {0x84, 0x84},
+                         {0x99, 0xA8},
+                         {0xB2, 0xB8},
+                         {0xBB, 0xBB},
+                         {0xBD, 0xBD},
+                         {0xC0, 0xC1},
+                         {0xC6, 0xC7}}))
             next = 3;
         else if (op == 0xC5)
             next = 4;
@@ -263,18 +274,24 @@ TEST(Bytecode, WideForms) {
     expect_listings({
         {"wide iinc at 20", nops(20) + std::vector<uint8_t>{0xC4, 0x84, 0x01, 0x00, 0x80, 0x00, 0x00},
          twenty + at(20) + "wide " + at(21) + "iinc          256, -32768\n" + at(26) + "nop\n"},
-        {"wide iinc with a positive constant", {0xC4, 0x84, 0x00, 0x05, 0x7F, 0xFF},
+        {"wide iinc with a positive constant",
+         {0xC4, 0x84, 0x00, 0x05, 0x7F, 0xFF},
          at(0) + "wide " + at(1) + "iinc          5, 32767\n"},
-        {"wide local forms", {0xC4, 0x15, 0xFF, 0xFF, 0xC4, 0xA9, 0x01, 0x00, 0x15, 0x07},
+        {"wide local forms",
+         {0xC4, 0x15, 0xFF, 0xFF, 0xC4, 0xA9, 0x01, 0x00, 0x15, 0x07},
          at(0) + "wide " + at(1) + "iload         65535\n" + at(4) + "wide " + at(5) + "ret           256\n" + at(8) +
              "iload         7\n"},
-        {"wide, nop, iload: the flag waits for the iload", {0xC4, 0x00, 0x15, 0x01, 0x02, 0x00},
+        {"wide, nop, iload: the flag waits for the iload",
+         {0xC4, 0x00, 0x15, 0x01, 0x02, 0x00},
          at(0) + "wide " + at(1) + "nop\n" + at(2) + "iload         258\n" + at(5) + "nop\n"},
-        {"wide, goto, then iinc reads the wide form", {0xC4, 0xA7, 0x00, 0x03, 0x84, 0x00, 0x01, 0x00, 0x02},
+        {"wide, goto, then iinc reads the wide form",
+         {0xC4, 0xA7, 0x00, 0x03, 0x84, 0x00, 0x01, 0x00, 0x02},
          at(0) + "wide " + at(1) + "goto          4\n" + at(4) + "iinc          1, 2\n"},
-        {"two wide bytes", {0xC4, 0xC4, 0x19, 0x00, 0x09},
+        {"two wide bytes",
+         {0xC4, 0xC4, 0x19, 0x00, 0x09},
          at(0) + "wide " + at(1) + "wide " + at(2) + "aload         9\n"},
-        {"wide does not outlive its instruction", {0xC4, 0x36, 0x00, 0x01, 0x36, 0x02},
+        {"wide does not outlive its instruction",
+         {0xC4, 0x36, 0x00, 0x01, 0x36, 0x02},
          at(0) + "wide " + at(1) + "istore        1\n" + at(4) + "istore        2\n"},
     });
 }
@@ -282,8 +299,8 @@ TEST(Bytecode, WideForms) {
 TEST(Bytecode, SwitchTables) {
     std::vector<uint8_t> at0 = std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(20) + s4(1) + s4(3) + s4(21) + s4(22) + s4(-1);
     std::vector<uint8_t> at3 = std::vector<uint8_t>{0, 0, 0, 0xAA} + s4(-3) + s4(-2) + s4(-1) + s4(5) + s4(6) + nops(1);
-    std::vector<uint8_t> lookup = std::vector<uint8_t>{0x00, 0xAB, 0, 0} + s4(99) + s4(2) + s4(-7) + s4(10) +
-                                  s4(INT32_MAX) + s4(11) + nops(1);
+    std::vector<uint8_t> lookup =
+        std::vector<uint8_t>{0x00, 0xAB, 0, 0} + s4(99) + s4(2) + s4(-7) + s4(10) + s4(INT32_MAX) + s4(11) + nops(1);
     expect_listings({
         {"tableswitch at 0: three alignment bytes", at0,
          at(0) + "tableswitch   default: 20\n" + kCase + "1: 21\n" + kCase + "2: 22\n" + kCase + "3: -1\n"},
@@ -302,8 +319,8 @@ TEST(Bytecode, SwitchTables) {
          at(0) + "lookupswitch  default: 8\n" + at(12) + "nop\n"},
         {"npairs negative: default only", std::vector<uint8_t>{0xAB, 0, 0, 0} + s4(8) + s4(INT32_MIN) + nops(1),
          at(0) + "lookupswitch  default: 8\n" + at(12) + "nop\n"},
-        {"default target wraps as a signed sum", nops(4) + std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(INT32_MAX) +
-                                                     s4(0) + s4(-1),
+        {"default target wraps as a signed sum",
+         nops(4) + std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(INT32_MAX) + s4(0) + s4(-1),
          at(0) + "nop\n" + at(1) + "nop\n" + at(2) + "nop\n" + at(3) + "nop\n" + at(4) +
              "tableswitch   default: -2147483645\n"},
     });
@@ -330,8 +347,8 @@ TEST(Bytecode, CodeEndingInsideAnInstruction) {
         {"tableswitch entries run past the end",
          std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(4) + s4(0) + s4(9) + s4(5) + s4(6) + u2(0),
          at(0) + "tableswitch   default: 4\n" + kCase + "0: 5\n" + kCase + "1: 6\n"},
-        {"tableswitch over the whole int range", std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(4) + s4(INT32_MIN) +
-                                                     s4(INT32_MAX) + s4(1) + s4(2),
+        {"tableswitch over the whole int range",
+         std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(4) + s4(INT32_MIN) + s4(INT32_MAX) + s4(1) + s4(2),
          at(0) + "tableswitch   default: 4\n" + kCase + "-2147483648: 1\n" + kCase + "-2147483647: 2\n"},
         {"lookupswitch pairs run past the end",
          std::vector<uint8_t>{0xAB, 0, 0, 0} + s4(4) + s4(INT32_MAX) + s4(3) + s4(30) + s4(4),

@@ -97,29 +97,27 @@ TEST(PoolRef, FieldsAndMethods) {
     uint16_t empty_then_open = b.methodref(cls, b.name_and_type("e", "(()V"));
     ParsedClass c(b.build());
     ASSERT_TRUE(c);
-    expect_refs(c.model, {
-                             {"field", out, "{FIELD: java.io.PrintStream java.lang.System.out}"},
-                             {"array field", grid, "{FIELD: long[][] Cls.grid}"},
-                             {"println", println, "{METHOD: void java.io.PrintStream.println(java.lang.String)}"},
-                             {"two parameters", max, "{METHOD: int java.lang.Math.max(int, int)}"},
-                             {"array parameter", main, "{METHOD: void Hello.main(java.lang.String[])}"},
-                             {"no parameters", init, "{METHOD: void Cls.<init>()}"},
-                             {"interface method", size, "{METHOD: int java.util.List.size()}"},
-                             {"interface method with return class", get,
-                              "{METHOD: java.lang.Object java.util.List.get(int)}"},
-                             {"neither bracket", bare, "{METHOD:  Cls.m()}"},
-                             {"mixed parameters", mixed,
-                              "{METHOD: byte[] Cls.mix(int[][], long, java.util.Map$Entry, java.lang.String[], "
-                              "boolean)}"},
-                             {"percent sign is plain text", percent, "{METHOD: void Cls.p(%s%n)}"},
-                             {"class parameter without ';' runs to the end", unclosed,
-                              "{METHOD:  Cls.u(java.lang.String)}"},
-                             {"no '(' gives no parameters", no_open, "{METHOD: void Cls.n()}"},
-                             {"a second '(' opens the list again without a separator", reopened,
-                              "{METHOD: void Cls.r(intlong)}"},
-                             {"'(' followed by '(' reads the rest as a class name", empty_then_open,
-                              "{METHOD: void Cls.e(()V)}"},
-                         });
+    expect_refs(
+        c.model,
+        {
+            {"field", out, "{FIELD: java.io.PrintStream java.lang.System.out}"},
+            {"array field", grid, "{FIELD: long[][] Cls.grid}"},
+            {"println", println, "{METHOD: void java.io.PrintStream.println(java.lang.String)}"},
+            {"two parameters", max, "{METHOD: int java.lang.Math.max(int, int)}"},
+            {"array parameter", main, "{METHOD: void Hello.main(java.lang.String[])}"},
+            {"no parameters", init, "{METHOD: void Cls.<init>()}"},
+            {"interface method", size, "{METHOD: int java.util.List.size()}"},
+            {"interface method with return class", get, "{METHOD: java.lang.Object java.util.List.get(int)}"},
+            {"neither bracket", bare, "{METHOD:  Cls.m()}"},
+            {"mixed parameters", mixed,
+             "{METHOD: byte[] Cls.mix(int[][], long, java.util.Map$Entry, java.lang.String[], "
+             "boolean)}"},
+            {"percent sign is plain text", percent, "{METHOD: void Cls.p(%s%n)}"},
+            {"class parameter without ';' runs to the end", unclosed, "{METHOD:  Cls.u(java.lang.String)}"},
+            {"no '(' gives no parameters", no_open, "{METHOD: void Cls.n()}"},
+            {"a second '(' opens the list again without a separator", reopened, "{METHOD: void Cls.r(intlong)}"},
+            {"'(' followed by '(' reads the rest as a class name", empty_then_open, "{METHOD: void Cls.e(()V)}"},
+        });
 }
 
 TEST(PoolRef, EachCallReplacesTheLastText) {

@@ -146,6 +146,45 @@ void read_code_line(JavapMember& m, CodePart part, const std::string& line, bool
     }
 }
 
+// After the members: "SourceFile: \"X.java\"", "InnerClasses:" and its
+// rows ("  static final #62= #28 of #2;   // ..."), and other attributes.
+void read_class_attribute_line(JavapClass& c, const std::string& line) {
+    if (line.empty()) return;
+    if (line[0] != ' ') {
+        std::string name = line.substr(0, line.find(':'));
+        c.attribute_names.push_back(name);
+        if (name == "SourceFile") {
+            size_t open = line.find('"');
+            c.source_file = line.substr(open + 1, line.rfind('"') - open - 1);
+        }
+        return;
+    }
+    if (c.attribute_names.empty() || c.attribute_names.back() != "InnerClasses") return;
+    std::string row = trim(line.substr(0, line.find("//")));
+    if (!row.empty() && row.back() == ';') row.pop_back();
+    std::istringstream in(row);
+    JavapInnerClass ic;
+    std::string word;
+    bool outer_next = false;
+    while (in >> word) {
+        if (word[0] == '#') {
+            unsigned index = hash_number(word);
+            if (word.back() == '=') {
+                ic.name = index;
+            } else if (outer_next) {
+                ic.outer = index;
+            } else {
+                ic.inner = index;
+            }
+        } else if (word == "of") {
+            outer_next = true;
+        } else {
+            ic.modifiers.push_back(word);
+        }
+    }
+    c.inner_classes.push_back(ic);
+}
+
 }  // namespace
 
 JavapClass read_javap(const std::string& text) {
@@ -155,12 +194,14 @@ JavapClass read_javap(const std::string& text) {
     enum { header, pool, members, tail } where = header;
     JavapMember* member = nullptr;
     bool in_code = false;
+    bool in_throws = false;
     bool in_switch = false;
     CodePart part = CodePart::none;
     auto finish_member = [&] {
         if (member != nullptr) member->name = member_name(c, *member);
         member = nullptr;
         in_code = false;
+        in_throws = false;
         part = CodePart::none;
     };
     while (std::getline(in, line)) {
@@ -188,7 +229,10 @@ JavapClass read_javap(const std::string& text) {
             }
             continue;
         }
-        if (where == tail) continue;
+        if (where == tail) {
+            read_class_attribute_line(c, line);
+            continue;
+        }
         if (line == "}") {
             finish_member();
             where = tail;
@@ -212,6 +256,7 @@ JavapClass read_javap(const std::string& text) {
         if (member == nullptr) continue;
         if (ind == 4) {
             in_code = false;
+            in_throws = false;
             part = CodePart::none;
             if (starts_with(t, "descriptor: ")) {
                 member->descriptor = t.substr(12);
@@ -227,7 +272,17 @@ JavapClass read_javap(const std::string& text) {
             } else if (t == "Code:") {
                 in_code = true;
                 member->has_code = true;
+            } else if (t == "Exceptions:") {
+                in_throws = true;
             }
+            continue;
+        }
+        if (in_throws) {
+            // "throws java.io.IOException, java.lang.InterruptedException"
+            std::istringstream names(t.substr(t.find(' ') + 1));
+            std::string name;
+            while (std::getline(names, name, ',')) member->throws.push_back(trim(name));
+            in_throws = false;
             continue;
         }
         if (!in_code) continue;
@@ -243,8 +298,10 @@ JavapClass read_javap(const std::string& text) {
                 part = CodePart::handlers;
             } else if (t == "LineNumberTable:") {
                 part = CodePart::lines;
+                member->has_line_table = true;
             } else if (t == "LocalVariableTable:") {
                 part = CodePart::locals;
+                member->has_local_table = true;
             } else {
                 part = CodePart::other;
             }

@@ -54,8 +54,15 @@ struct JavapMember {
     unsigned max_stack = 0, max_locals = 0;
     std::vector<JavapInstruction> code;
     std::vector<JavapHandler> handlers;
+    bool has_line_table = false, has_local_table = false;  // present, perhaps with no rows
     std::vector<JavapLine> lines;
     std::vector<JavapLocal> locals;
+    std::vector<std::string> throws;  // Exceptions attribute: class names, dotted as javap shows them
+};
+
+struct JavapInnerClass {
+    unsigned inner = 0, outer = 0, name = 0;  // pool indexes, 0 when absent
+    std::vector<std::string> modifiers;       // javap's words: public, static, final, abstract, ...
 };
 
 struct JavapClass {
@@ -66,6 +73,9 @@ struct JavapClass {
     std::vector<JavapPoolEntry> pool;  // in javap's order; Long/Double leave their second slot out
     std::vector<JavapMember> fields;
     std::vector<JavapMember> methods;
+    std::vector<std::string> attribute_names;  // the class attributes, in file order
+    std::string source_file;
+    std::vector<JavapInnerClass> inner_classes;
     std::string error;  // set when the text did not read as expected
 };
 

@@ -88,6 +88,7 @@ struct ListedMember {
 
 struct Listing {
     std::vector<std::string> summary;
+    std::vector<ListedMember> attributes;
     std::vector<std::string> pool;
     std::vector<ListedMember> fields;
     std::vector<ListedMember> methods;
@@ -118,8 +119,8 @@ Listing cut_listing(const std::string& text) {
             continue;
         }
         if (where == pool && !line.empty()) l.pool.push_back(line);
-        if (where != fields && where != methods) continue;
-        std::vector<ListedMember>& members = where == fields ? l.fields : l.methods;
+        if (where == pool || where == summary) continue;
+        std::vector<ListedMember>& members = where == fields ? l.fields : where == methods ? l.methods : l.attributes;
         if (is_member_line(line)) {
             members.push_back({line, {}});
         } else if (!members.empty() && !line.empty()) {
@@ -420,6 +421,67 @@ std::string expected_constant(const JavapClass& c, const std::string& javap) {
     return line + fmt("#%u=", javap_utf8_index(c, text)) + latin1_printed(text);
 }
 
+TEST_P(JavapCrossCheck, ClassAttributesAgreeWithJavap) {
+    const JavapClass& j = f_.javap;
+    std::vector<std::string> want, got;
+    unsigned k = 0;
+    for (const std::string& name : j.attribute_names) want.push_back(fmt("%4u) ", ++k) + name);
+    for (const ListedMember& a : f_.cut.attributes) got.push_back(a.line);
+    expect_same_lines(want, got, GetParam() + " class attributes");
+
+    // The class attributes as one block, read like a member's attributes
+    // with the empty indent.
+    ListedMember block;
+    for (const ListedMember& a : f_.cut.attributes) {
+        block.body.push_back(a.line);
+        block.body.insert(block.body.end(), a.body.begin(), a.body.end());
+    }
+    got.clear();
+    ASSERT_TRUE(attribute_lines(block, "", "SourceFile", got));
+    expect_same_lines({"      " + j.source_file}, got, GetParam() + " SourceFile");
+
+    static const std::map<std::string, unsigned> inner_flag_bits = {
+        {"public", 0x0001},    {"private", 0x0002},   {"protected", 0x0004}, {"static", 0x0008},
+        {"final", 0x0010},     {"interface", 0x0200}, {"abstract", 0x0400},  {"synthetic", 0x1000},
+        {"annotation", 0x2000}, {"enum", 0x4000}};
+    auto optional_ref = [&](unsigned index) {
+        return index == 0 ? fmt("#%u", index) : fmt("#%u=", index) + modified_utf8(javap_text(j, index));
+    };
+    want.clear();
+    for (const JavapInnerClass& ic : j.inner_classes) {
+        unsigned flags = 0;
+        for (const std::string& word : ic.modifiers) {
+            auto bit = inner_flag_bits.find(word);
+            ASSERT_NE(bit, inner_flag_bits.end()) << "javap inner-class word " << word;
+            flags |= bit->second;
+        }
+        want.push_back("      {INNERCLASS=" + optional_ref(ic.inner) + ", OUTERCLASS=" + optional_ref(ic.outer) +
+                       ", INNERNAME=" + optional_ref(ic.name) + ", INNERFLAGS=" + class_flag_words(flags) + "}");
+    }
+    for (const ListedMember& a : f_.cut.attributes) {
+        if (a.line.substr(6) != "InnerClasses") continue;
+        expect_same_lines(want, a.body, GetParam() + " InnerClasses");
+        want.clear();
+    }
+    EXPECT_TRUE(want.empty()) << "javap shows InnerClasses that the listing lacks";
+}
+
+TEST_P(JavapCrossCheck, ThrowsClausesAgreeWithJavap) {
+    for (size_t i = 0; i < methods_.size(); ++i) {
+        const ListedMember& listed = f_.cut.methods[i];
+        std::vector<std::string> want, got;
+        unsigned k = 0;
+        for (const std::string& dotted_name : methods_[i]->throws) {
+            std::string name = dotted_name;
+            std::replace(name.begin(), name.end(), '.', '/');
+            want.push_back(fmt("            %u) #%u=", ++k, javap_class_index(f_.javap, name)) + modified_utf8(name));
+        }
+        bool present = attribute_lines(listed, "      ", "Exceptions", got);
+        EXPECT_EQ(present, !want.empty()) << listed.line;
+        expect_same_lines(want, got, GetParam() + " Exceptions of " + listed.line);
+    }
+}
+
 TEST_P(JavapCrossCheck, FieldConstantsAgreeWithJavap) {
     for (size_t i = 0; i < fields_.size(); ++i) {
         const ListedMember& listed = f_.cut.fields[i];
@@ -482,7 +544,7 @@ TEST_P(JavapCrossCheck, LineAndLocalVariableTablesAgreeWithJavap) {
         std::vector<std::string> want, got;
         unsigned k = 0;
         for (const JavapLine& l : m.lines) want.push_back(fmt("                  %3u) Pc=%u, Line=%u", ++k, l.pc, l.line));
-        ASSERT_EQ(attribute_lines(listed, nested, "LineNumberTable", got), !m.lines.empty()) << listed.line;
+        ASSERT_EQ(attribute_lines(listed, nested, "LineNumberTable", got), m.has_line_table) << listed.line;
         expect_same_lines(want, got, GetParam() + " LineNumberTable of " + listed.line);
 
         want.clear();
@@ -495,7 +557,7 @@ TEST_P(JavapCrossCheck, LineAndLocalVariableTablesAgreeWithJavap) {
                            modified_utf8(v.name) + fmt(", Descriptor=#%u=", descriptor) + modified_utf8(v.signature) +
                            fmt(", Index=%u", v.slot));
         }
-        ASSERT_EQ(attribute_lines(listed, nested, "LocalVariableTable", got), !m.locals.empty()) << listed.line;
+        ASSERT_EQ(attribute_lines(listed, nested, "LocalVariableTable", got), m.has_local_table) << listed.line;
         expect_same_lines(want, got, GetParam() + " LocalVariableTable of " + listed.line);
     }
 }

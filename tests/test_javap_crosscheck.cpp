@@ -3,15 +3,18 @@
 // tests/fixtures/rebuild.sh) and, for the member lines, against tables
 // written by hand from the Java sources in tests/fixtures/java.
 //
-// For every fixture class: the summary, every constant-pool line, every field
-// and method line, field constants, every instruction of every method, the
-// exception tables, and the line-number and local-variable tables. Expected
-// lines are built from javap's data in the listing's own format and compared
-// line by line; a mismatch shows both lines.
+// For every fixture class: the summary, the class attributes (SourceFile,
+// InnerClasses), every constant-pool line, every field and method line, field
+// constants, throws clauses, every instruction of every method, the exception
+// tables, and the line-number and local-variable tables; and that the program
+// itself writes that same listing. Expected lines are built from javap's data
+// in the listing's own format and compared line by line; a mismatch shows
+// both lines.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -292,7 +295,6 @@ const std::map<std::string, MemberTable>& member_tables();
 // One fixture class: its listing, and javap's view of it.
 
 struct Fixture {
-    std::string name;
     std::vector<uint8_t> bytes;
     std::string listing;
     Listing cut;
@@ -303,7 +305,6 @@ const std::string kFixtureDir = "tests/fixtures/";
 
 Fixture load_fixture(const std::string& name) {
     Fixture f;
-    f.name = name;
     f.bytes = read_file(source_path(kFixtureDir + "classes/" + name + ".class"));
     ParsedClass parsed(f.bytes);
     if (parsed) f.listing = list_class(parsed.model);
@@ -560,6 +561,16 @@ TEST_P(JavapCrossCheck, LineAndLocalVariableTablesAgreeWithJavap) {
         ASSERT_EQ(attribute_lines(listed, nested, "LocalVariableTable", got), m.has_local_table) << listed.line;
         expect_same_lines(want, got, GetParam() + " LocalVariableTable of " + listed.line);
     }
+}
+
+// The checks above read the listing in process; the program itself must
+// write the same bytes (Latin-1 texts included) to its standard output.
+TEST_P(JavapCrossCheck, ProgramWritesTheCheckedListing) {
+    RunResult r = run_krel_binary({source_path(kFixtureDir + "classes/" + GetParam() + ".class")});
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == f_.listing) << "the program's output differs from the listing checked against javap";
 }
 
 std::string fixture_test_name(const ::testing::TestParamInfo<std::string>& info) {

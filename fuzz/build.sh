@@ -1,0 +1,28 @@
+#!/bin/sh
+# Builds the libFuzzer target and the seed generator with clang, apart from
+# the main CMake build (which also serves g++):
+#   fuzz/build.sh [build-dir]        (default: build-libfuzzer in the tree)
+# Produces <build-dir>/fuzz_krel and <build-dir>/seed_gen.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build-libfuzzer}
+mkdir -p "$out"
+cxx=${CLANGXX:-clang++}
+
+flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror -I$root -I$root/tests"
+san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
+
+# One object per source, rebuilt only when it or a header is newer.
+objs=""
+for src in "$root"/classfile/parser.cpp "$root"/listing/*.cpp "$root"/fuzz/fuzz_krel.cpp; do
+    obj="$out/$(basename "$src" .cpp).o"
+    if [ ! -f "$obj" ] || [ -n "$(find "$src" "$root/classfile" "$root/listing" "$root/tests/model_isolation.h" \
+            -newer "$obj" -name '*.[ch]*' 2>/dev/null | head -n 1)" ]; then
+        # The listing sources get the sanitizers and coverage, not the fuzzer main.
+        $cxx $flags $san -c "$src" -o "$obj"
+    fi
+    objs="$objs $obj"
+done
+$cxx $flags $san $objs -o "$out/fuzz_krel"
+$cxx $flags "$root/fuzz/seed_gen.cpp" -o "$out/seed_gen"
+echo "$out/fuzz_krel"

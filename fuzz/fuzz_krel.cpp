@@ -1,0 +1,31 @@
+// libFuzzer target: any bytes go to parse_class; a model that comes back is
+// listed whole, decoded and as -b shows it, into the discarding sink, and then
+// released. A crash, a hang, a leak or a sanitizer report is a finding.
+//
+// The model is spread over separate heap blocks first (tests/model_isolation.h),
+// so that a printer reading one byte past an attribute, a text or the pool is
+// caught even though the parser keeps them all in one block.
+#include <cstddef>
+#include <cstdint>
+
+#include "classfile/parser.h"
+#include "listing/listing.h"
+#include "listing/output.h"
+#include "model_isolation.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    out_to_discard();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > INT32_MAX) return 0;
+    IsolatedModel model(parse_class(data, static_cast<int32_t>(size)));
+    if (model.get() == nullptr) return 0;
+    for (int expand : {1, 0}) {
+        expand_attributes = expand;
+        print_class(model.get());
+    }
+    out_flush();
+    return 0;
+}

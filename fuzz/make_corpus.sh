@@ -1,0 +1,19 @@
+#!/bin/sh
+# Makes the fuzzer's seed corpus in a fresh directory:
+#   fuzz/make_corpus.sh <seed_gen binary> <directory>
+# Seeds: the compiled fixtures (tests/fixtures/classes/*.class), the bundled
+# examples (examples/*.class), the reproducers kept in tests/regressions/ and
+# the hand-assembled classes that seed_gen writes.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+seed_gen=$1
+dir=$2
+rm -rf "$dir"
+mkdir -p "$dir"
+for f in "$root"/tests/fixtures/classes/*.class "$root"/examples/*.class "$root"/tests/regressions/*; do
+    [ -f "$f" ] || continue
+    case "$f" in *README*) continue ;; esac
+    cp "$f" "$dir/$(basename "$(dirname "$f")")_$(basename "$f")"
+done
+"$seed_gen" "$dir"
+echo "$(ls "$dir" | wc -l) seeds in $dir"

@@ -36,7 +36,7 @@ extern char** environ;
 namespace {
 
 struct Options {
-    std::string krel, noop, memprobe, gen_dir, classes_dir, fixtures_dir, javap, work_dir;
+    std::string krel, noop, memprobe, gen_dir, classes_dir, fixtures_dir, javap, work_dir, revision = "unknown";
     int rounds = 10;
     size_t files = 400;       // per-file set: at most this many JDK classes
     size_t javap_files = 20;  // of which this many also go to javap
@@ -305,6 +305,7 @@ int main(int argc, char** argv) {
         else if (k == "--fixtures") o.fixtures_dir = v;
         else if (k == "--javap") o.javap = v;
         else if (k == "--work") o.work_dir = v;
+        else if (k == "--revision") o.revision = v;
         else if (k == "--rounds") o.rounds = std::max(1, std::atoi(v.c_str()));
         else if (k == "--files") o.files = static_cast<size_t>(std::max(1, std::atoi(v.c_str())));
         else if (k == "--javap-files") o.javap_files = static_cast<size_t>(std::max(1, std::atoi(v.c_str())));
@@ -471,6 +472,7 @@ int main(int argc, char** argv) {
     char when[64];
     strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", gmtime(&t));
     std::printf("krel benchmark, %s, %d rounds (each ratio: median, min, max over the rounds)\n", when, rounds);
+    std::printf("krel: %s\n", o.revision.c_str());
     std::printf("machine: %ld cores, %s, %s %s\n\n", sysconf(_SC_NPROCESSORS_ONLN),
                 read_first_line_with("/proc/cpuinfo", "model name").c_str(), u.sysname, u.release);
     print_table(rows);

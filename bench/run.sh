@@ -28,6 +28,8 @@ mkdir -p "$tools"
 echo 'int main() { return 0; }' > "$tools/noop.cpp"
 "$cxx" -O2 -static -o "$tools/noop" "$tools/noop.cpp" 2>/dev/null || "$cxx" -O2 -o "$tools/noop" "$tools/noop.cpp"
 
+revision=${KREL_BENCH_REVISION:-$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)}
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/krel-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/gen" "$work/jdk"
@@ -58,5 +60,5 @@ if [[ -n $java_home && -f $jmod_file ]]; then
 fi
 [[ -n $classes ]] || say "no java.base.jmod found: figures 1 and 2 are skipped"
 
-"$tools/bench" --krel "$build/krel" --noop "$tools/noop" --memprobe "$tools/memprobe" --gen "$work/gen" --work "$work" \
+"$tools/bench" --krel "$build/krel" --noop "$tools/noop" --memprobe "$tools/memprobe" --gen "$work/gen" --work "$work" --revision "$revision" \
     --classes "$classes" --fixtures "$root/tests/fixtures/classes" --javap "$javap" "$@"

@@ -604,7 +604,7 @@ TEST(JavapFixtures, CoverEveryFormTheyWereWrittenFor) {
     for (const char* m : {"tableswitch", "lookupswitch", "iinc_w", "istore_w", "iload_w", "lstore_w", "dstore_w",
                           "fstore_w", "astore_w", "invokeinterface", "invokestatic", "invokespecial", "anewarray",
                           "multianewarray", "instanceof", "checkcast", "monitorenter", "monitorexit", "athrow",
-                          "ldc", "ldc_w", "ldc2_w", "bipush", "sipush", "goto", "if_icmpge", "ifnonnull"})
+                          "ldc", "ldc_w", "ldc2_w", "bipush", "sipush", "goto", "goto_w", "if_icmpge", "ifnonnull"})
         EXPECT_TRUE(mnemonics.count(m)) << m;
     for (const char* k : {"Utf8", "Integer", "Float", "Long", "Double", "Class", "String", "Fieldref", "Methodref",
                           "InterfaceMethodref", "NameAndType"})
@@ -703,6 +703,10 @@ const std::map<std::string, MemberTable>& member_tables() {
            "   5) public void <init>();",
            "   6) double average(double[]);",
            "   7) boolean anyNull(java.lang.Object[]);"}}},
+        {"LongJumps",
+         {{},
+          {"   1) static int count(int[]);",
+           "   2) public void <init>();"}}},
         {"Modifiers",
          {{"   1) private static long second;",
            "   2) static final java.lang.String FOURTH;",

@@ -32,9 +32,15 @@ struct ReferenceWriter {
     }
     void add(const char* s) { add(s, std::strlen(s)); }
     void add_i(int32_t v) {
-        char s[16];
-        int n = std::snprintf(s, sizeof s, "%d", v);
-        add(s, static_cast<size_t>(n));
+        char s[12];
+        char* p = s + sizeof s;
+        uint32_t magnitude = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        if (v < 0) *--p = '-';
+        add(p, static_cast<size_t>(s + sizeof s - p));
     }
     void add_g(double v) {
         char s[64];

@@ -384,6 +384,20 @@ TEST(Decoders, RawSwitchDumpsEverything) {
     EXPECT_EQ(c.print(data, false),
               header(kSix, 1, "Code") + kMethodBody + lines[0] + kMethodBody + lines[1] + kMethodBody + lines[2]);
 
+    // The same Code attribute in a method of a whole listing.
+    ClassBuilder whole = c.b;
+    uint16_t name = whole.utf8("run");
+    uint16_t descriptor = whole.utf8("()V");
+    whole.methods = {MemberSpec{0x0009, name, descriptor, {AttrSpec{c.code_name, data, std::nullopt}}}};
+    ParsedClass parsed(whole.build());
+    ASSERT_TRUE(parsed);
+    std::string raw = list_class(parsed.model, false);
+    EXPECT_NE(raw.find(header(kSix, 1, "Code") + kMethodBody + lines[0] + kMethodBody + lines[1] + kMethodBody +
+                       lines[2]),
+              std::string::npos);
+    EXPECT_EQ(raw.find("Maximum Operand Stack"), std::string::npos);
+    EXPECT_NE(list_class(parsed.model, true).find(header(kSix, 1, "Code") + limits(1, 0, 1)), std::string::npos);
+
     OneAttribute sf("SourceFile");
     uint16_t file = sf.b.utf8("A.java");
     char line[64];

@@ -28,6 +28,8 @@ TEST(PoolRef, ConstantsClassesAndStrings) {
     uint16_t object = b.utf8("java/lang/Object");
     uint16_t minus_one = b.integer(-1);
     uint16_t max_int = b.integer(INT32_MAX);
+    uint16_t min_int = b.integer(INT32_MIN);
+    uint16_t zero = b.integer(0);
     uint16_t half = b.float_(0.5f);
     uint16_t minus_five = b.long_(-5);
     uint16_t min_long = b.long_(INT64_MIN);
@@ -51,6 +53,8 @@ TEST(PoolRef, ConstantsClassesAndStrings) {
                              {"Utf8 keeps its slashes", object, "java/lang/Object"},
                              {"Integer -1", minus_one, "{INTEGER: -1}"},
                              {"largest Integer", max_int, "{INTEGER: 2147483647}"},
+                             {"most negative Integer", min_int, "{INTEGER: -2147483648}"},
+                             {"Integer 0", zero, "{INTEGER: 0}"},
                              {"Float 0.5", half, "{FLOAT: 0.5}"},
                              {"Long -5", minus_five, "{LONG: -5}"},
                              {"second slot of a Long is an Integer", minus_five + 1, "{INTEGER: -1}"},

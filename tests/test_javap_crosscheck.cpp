@@ -346,15 +346,39 @@ protected:
         ASSERT_FALSE(f_.bytes.empty()) << "missing class file for " << GetParam();
         ASSERT_FALSE(f_.listing.empty()) << GetParam() << " was refused by the parser";
         ASSERT_TRUE(f_.javap.error.empty()) << f_.javap.error;
-        methods_ = static_first(f_.javap.methods);
-        fields_ = static_first(f_.javap.fields);
-        ASSERT_EQ(f_.cut.methods.size(), methods_.size()) << "methods listed against javap's methods";
-        ASSERT_EQ(f_.cut.fields.size(), fields_.size()) << "fields listed against javap's fields";
+        ASSERT_EQ(f_.cut.methods.size(), f_.javap.methods.size()) << "methods listed against javap's methods";
+        ASSERT_EQ(f_.cut.fields.size(), f_.javap.fields.size()) << "fields listed against javap's fields";
+        // Each member javap shows, paired with the listed line that has its
+        // name and descriptor (spelled as types), wherever the listing put it.
+        for (const JavapMember& m : f_.javap.methods) {
+            std::string tail = " " + java_return_type(m.descriptor) + " " + m.name + "(" +
+                               java_parameters(m.descriptor) + ");";
+            const ListedMember* listed = find_listed(f_.cut.methods, tail);
+            ASSERT_NE(listed, nullptr) << "no single method line ends with [" << tail << "]";
+            methods_.push_back({&m, listed});
+        }
+        for (const JavapMember& m : f_.javap.fields) {
+            std::string tail = " " + java_type(m.descriptor) + " " + m.name + ";";
+            const ListedMember* listed = find_listed(f_.cut.fields, tail);
+            ASSERT_NE(listed, nullptr) << "no single field line ends with [" << tail << "]";
+            fields_.push_back({&m, listed});
+        }
+    }
+
+    static const ListedMember* find_listed(const std::vector<ListedMember>& listed, const std::string& tail) {
+        const ListedMember* found = nullptr;
+        for (const ListedMember& l : listed) {
+            if (l.line.size() < tail.size() || l.line.compare(l.line.size() - tail.size(), tail.size(), tail) != 0)
+                continue;
+            if (found != nullptr) return nullptr;
+            found = &l;
+        }
+        return found;
     }
 
     Fixture f_;
-    std::vector<const JavapMember*> methods_;
-    std::vector<const JavapMember*> fields_;
+    std::vector<std::pair<const JavapMember*, const ListedMember*>> methods_;
+    std::vector<std::pair<const JavapMember*, const ListedMember*>> fields_;
 };
 
 std::string class_flag_words(unsigned flags) {
@@ -401,10 +425,12 @@ TEST_P(JavapCrossCheck, MemberLinesMatchTheSource) {
     expect_same_lines(table->second.methods, methods, GetParam() + " methods");
     // The same members, by name, in the same order as javap gives them with
     // the static ones taken first.
-    for (size_t i = 0; i < fields_.size(); ++i)
-        EXPECT_EQ(listed_name(f_.cut.fields[i].line), fields_[i]->name) << f_.cut.fields[i].line;
-    for (size_t i = 0; i < methods_.size(); ++i)
-        EXPECT_EQ(listed_name(f_.cut.methods[i].line), methods_[i]->name) << f_.cut.methods[i].line;
+    std::vector<const JavapMember*> javap_fields = static_first(f_.javap.fields);
+    std::vector<const JavapMember*> javap_methods = static_first(f_.javap.methods);
+    for (size_t i = 0; i < javap_fields.size(); ++i)
+        EXPECT_EQ(listed_name(f_.cut.fields[i].line), javap_fields[i]->name) << f_.cut.fields[i].line;
+    for (size_t i = 0; i < javap_methods.size(); ++i)
+        EXPECT_EQ(listed_name(f_.cut.methods[i].line), javap_methods[i]->name) << f_.cut.methods[i].line;
 }
 
 // A field's ConstantValue, as javap words it ("int 42", "String hello"), in
@@ -469,10 +495,10 @@ TEST_P(JavapCrossCheck, ClassAttributesAgreeWithJavap) {
 
 TEST_P(JavapCrossCheck, ThrowsClausesAgreeWithJavap) {
     for (size_t i = 0; i < methods_.size(); ++i) {
-        const ListedMember& listed = f_.cut.methods[i];
+        const ListedMember& listed = *methods_[i].second;
         std::vector<std::string> want, got;
         unsigned k = 0;
-        for (const std::string& dotted_name : methods_[i]->throws) {
+        for (const std::string& dotted_name : methods_[i].first->throws) {
             std::string name = dotted_name;
             std::replace(name.begin(), name.end(), '.', '/');
             want.push_back(fmt("            %u) #%u=", ++k, javap_class_index(f_.javap, name)) + modified_utf8(name));
@@ -485,23 +511,23 @@ TEST_P(JavapCrossCheck, ThrowsClausesAgreeWithJavap) {
 
 TEST_P(JavapCrossCheck, FieldConstantsAgreeWithJavap) {
     for (size_t i = 0; i < fields_.size(); ++i) {
-        const ListedMember& listed = f_.cut.fields[i];
+        const ListedMember& listed = *fields_[i].second;
         std::vector<std::string> got;
         bool present = attribute_lines(listed, "      ", "ConstantValue", got);
-        if (fields_[i]->constant_value.empty()) {
+        if (fields_[i].first->constant_value.empty()) {
             EXPECT_FALSE(present) << listed.line;
             continue;
         }
         ASSERT_TRUE(present) << "no ConstantValue under " << listed.line;
-        expect_same_lines({expected_constant(f_.javap, fields_[i]->constant_value)}, got,
+        expect_same_lines({expected_constant(f_.javap, fields_[i].first->constant_value)}, got,
                           GetParam() + " ConstantValue of " + listed.line);
     }
 }
 
 TEST_P(JavapCrossCheck, BytecodeAgreesWithJavap) {
     for (size_t i = 0; i < methods_.size(); ++i) {
-        const JavapMember& m = *methods_[i];
-        const ListedMember& listed = f_.cut.methods[i];
+        const JavapMember& m = *methods_[i].first;
+        const ListedMember& listed = *methods_[i].second;
         std::vector<std::string> got;
         bool present = code_lines(listed, got);
         if (!m.has_code) {
@@ -510,19 +536,16 @@ TEST_P(JavapCrossCheck, BytecodeAgreesWithJavap) {
         }
         ASSERT_TRUE(present) << "no code listing under " << listed.line;
         expect_same_lines(expected_code_lines(f_.javap, m), got, GetParam() + " code of " + listed.line);
-        std::vector<std::string> limits(listed.body.begin(), listed.body.end());
-        EXPECT_NE(std::find(limits.begin(), limits.end(), fmt("            Maximum Operand Stack:    %u", m.max_stack)),
-                  limits.end())
-            << listed.line;
-        EXPECT_NE(std::find(limits.begin(), limits.end(), fmt("            Local variables count:    %u", m.max_locals)),
-                  limits.end())
-            << listed.line;
+        const std::vector<std::string>& body = listed.body;
+        for (const std::string& limit : {fmt("            Maximum Operand Stack:    %u", m.max_stack),
+                                         fmt("            Local variables count:    %u", m.max_locals)})
+            EXPECT_NE(std::find(body.begin(), body.end(), limit), body.end()) << listed.line << ": no [" << limit << "]";
     }
 }
 
 TEST_P(JavapCrossCheck, ExceptionTablesAgreeWithJavap) {
     for (size_t i = 0; i < methods_.size(); ++i) {
-        const JavapMember& m = *methods_[i];
+        const JavapMember& m = *methods_[i].first;
         std::vector<std::string> want;
         unsigned k = 0;
         for (const JavapHandler& h : m.handlers) {
@@ -531,16 +554,16 @@ TEST_P(JavapCrossCheck, ExceptionTablesAgreeWithJavap) {
             if (type != 0) line.append("=").append(modified_utf8(h.type));
             want.push_back(line);
         }
-        expect_same_lines(want, handler_lines(f_.cut.methods[i]),
-                          GetParam() + " exception table of " + f_.cut.methods[i].line);
+        expect_same_lines(want, handler_lines(*methods_[i].second),
+                          GetParam() + " exception table of " + methods_[i].second->line);
     }
 }
 
 TEST_P(JavapCrossCheck, LineAndLocalVariableTablesAgreeWithJavap) {
     const std::string nested = "            ";
     for (size_t i = 0; i < methods_.size(); ++i) {
-        const JavapMember& m = *methods_[i];
-        const ListedMember& listed = f_.cut.methods[i];
+        const JavapMember& m = *methods_[i].first;
+        const ListedMember& listed = *methods_[i].second;
         if (!m.has_code) continue;
         std::vector<std::string> want, got;
         unsigned k = 0;

@@ -2,7 +2,10 @@
 # Builds the fuzzer, makes the seed corpus and fuzzes for a bounded time:
 #   fuzz/run.sh <seconds> [corpus-dir]
 # The corpus grows in fuzz/corpus-run/work (git-ignored) unless a directory is
-# given; each run starts from that corpus plus fresh seeds. Exits non-zero on
+# given; each run starts from that corpus plus fresh seeds. The seeds, the
+# findings and the log sit next to the corpus (<corpus>.seeds,
+# <corpus>.artifacts, <corpus>.log), so runs on different corpora can go on
+# side by side. KREL_FUZZ_BUILD names the build directory. Exits non-zero on
 # any finding (crash, sanitizer report, leak, timeout, out-of-memory) and
 # prints the executions and the coverage reached.
 set -eu
@@ -13,10 +16,12 @@ work=${2:-$run_dir/work}
 build=${KREL_FUZZ_BUILD:-$root/build-libfuzzer}
 
 fuzzer=$("$root/fuzz/build.sh" "$build" | tail -n 1)
-"$root/fuzz/make_corpus.sh" "$build/seed_gen" "$run_dir/seeds"
-mkdir -p "$work" "$run_dir/artifacts"
-rm -f "$run_dir/artifacts"/*
-log=$run_dir/fuzz.log
+seeds=$work.seeds
+artifacts=$work.artifacts
+log=$work.log
+"$root/fuzz/make_corpus.sh" "$build/seed_gen" "$seeds"
+mkdir -p "$work" "$artifacts"
+rm -f "$artifacts"/*
 
 # -max_len keeps every run fast: a class of a few kilobytes already reaches
 # every decoder, and the listing's length can grow with the square of the
@@ -27,8 +32,8 @@ status=0
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
 "$fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-    -dict="$root/fuzz/class.dict" -print_final_stats=1 -artifact_prefix="$run_dir/artifacts/" \
-    "$work" "$run_dir/seeds" >"$log" 2>&1 || status=$?
+    -dict="$root/fuzz/class.dict" -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    "$work" "$seeds" >"$log" 2>&1 || status=$?
 
 executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
 coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1)
@@ -36,10 +41,10 @@ edges=$(sed -n 's/.*Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p'
 corpus=$(ls "$work" | wc -l)
 echo "fuzz: ${seconds}s, ${executions:-?} executions, ${coverage:-no coverage line} of ${edges:-?} edges, corpus $corpus inputs"
 
-findings=$(ls "$run_dir/artifacts" | wc -l)
+findings=$(ls "$artifacts" | wc -l)
 if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
-    echo "fuzz: FINDING (fuzzer status $status); reproducers in $run_dir/artifacts:"
-    ls -l "$run_dir/artifacts"
+    echo "fuzz: FINDING (fuzzer status $status); reproducers in $artifacts:"
+    ls -l "$artifacts"
     grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$log" | head -n 20
     echo "full log: $log"
     exit 1

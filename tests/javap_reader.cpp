@@ -258,6 +258,8 @@ JavapClass read_javap(const std::string& text) {
             in_code = false;
             in_throws = false;
             part = CodePart::none;
+            std::string label = t.substr(0, t.find(':'));
+            if (label != "descriptor" && label != "flags") member->attribute_names.push_back(label);
             if (starts_with(t, "descriptor: ")) {
                 member->descriptor = t.substr(12);
                 if (member->descriptor[0] != '(') {
@@ -294,8 +296,10 @@ JavapClass read_javap(const std::string& text) {
                 member->max_stack = number_after(t, "stack=");
                 member->max_locals = number_after(t, "locals=");
                 part = CodePart::instructions;
+                continue;
             } else if (t == "Exception table:") {
                 part = CodePart::handlers;
+                continue;
             } else if (t == "LineNumberTable:") {
                 part = CodePart::lines;
                 member->has_line_table = true;
@@ -305,6 +309,7 @@ JavapClass read_javap(const std::string& text) {
             } else {
                 part = CodePart::other;
             }
+            member->code_attribute_names.push_back(t.substr(0, t.find(':')));
             continue;
         }
         read_code_line(*member, part, line, in_switch);

@@ -58,6 +58,8 @@ struct JavapMember {
     std::vector<JavapLine> lines;
     std::vector<JavapLocal> locals;
     std::vector<std::string> throws;  // Exceptions attribute: class names, dotted as javap shows them
+    std::vector<std::string> attribute_names;       // the member's attributes, in file order
+    std::vector<std::string> code_attribute_names;  // those nested in its Code attribute
 };
 
 struct JavapInnerClass {

@@ -493,6 +493,37 @@ TEST_P(JavapCrossCheck, ClassAttributesAgreeWithJavap) {
     EXPECT_TRUE(want.empty()) << "javap shows InnerClasses that the listing lacks";
 }
 
+// The numbered attribute headers directly under `indent` in a member's body:
+// the indent, a number in four columns, ") " and a name without spaces (the
+// rows of an exception table have the same start but spaces after it).
+std::vector<std::string> attribute_headers(const ListedMember& m, const std::string& indent) {
+    std::vector<std::string> out;
+    for (const std::string& line : m.body) {
+        size_t name = indent.size() + 6;
+        if (line.size() > name && starts_with(line, indent) && line[name - 3] != ' ' &&
+            line.compare(name - 2, 2, ") ") == 0 && line.find(' ', name) == std::string::npos)
+            out.push_back(line);
+    }
+    return out;
+}
+
+TEST_P(JavapCrossCheck, MemberAttributesAgreeWithJavap) {
+    for (const auto& members : {fields_, methods_}) {
+        for (const auto& [javap, listed] : members) {
+            std::vector<std::string> want;
+            unsigned k = 0;
+            for (const std::string& name : javap->attribute_names) want.push_back(fmt("      %4u) ", ++k) + name);
+            expect_same_lines(want, attribute_headers(*listed, "      "), GetParam() + " attributes of " + listed->line);
+            want.clear();
+            k = 0;
+            for (const std::string& name : javap->code_attribute_names)
+                want.push_back(fmt("            %4u) ", ++k) + name);
+            expect_same_lines(want, attribute_headers(*listed, "            "),
+                              GetParam() + " attributes in the code of " + listed->line);
+        }
+    }
+}
+
 TEST_P(JavapCrossCheck, ThrowsClausesAgreeWithJavap) {
     for (size_t i = 0; i < methods_.size(); ++i) {
         const ListedMember& listed = *methods_[i].second;

@@ -83,7 +83,8 @@ void expect_same_lines(const std::vector<std::string>& want, const std::vector<s
 // ---------------------------------------------------------------------------
 // The listing, cut into its parts.
 
-// A field or method line of the listing with the lines under it.
+// A numbered line of the listing (a field, a method or a class attribute)
+// with the lines under it.
 struct ListedMember {
     std::string line;
     std::vector<std::string> body;
@@ -108,12 +109,15 @@ bool is_member_line(const std::string& line) {
 Listing cut_listing(const std::string& text) {
     Listing l;
     std::vector<std::string> lines = split_lines(text);
-    enum { summary, other, pool, fields, methods } where = summary;
+    enum { summary, class_attributes, pool, fields, methods } where = summary;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         bool banner = i + 1 < lines.size() && !lines[i + 1].empty() && lines[i + 1][0] == '=';
         if (banner) {
-            where = line == "CONSTANT POOL:" ? pool : line == "FIELDS:" ? fields : line == "METHODS:" ? methods : other;
+            where = line == "CONSTANT POOL:" ? pool
+                    : line == "FIELDS:"      ? fields
+                    : line == "METHODS:"     ? methods
+                                             : class_attributes;
             ++i;
             continue;
         }
@@ -121,8 +125,10 @@ Listing cut_listing(const std::string& text) {
             if (l.summary.size() < 8) l.summary.push_back(line);
             continue;
         }
-        if (where == pool && !line.empty()) l.pool.push_back(line);
-        if (where == pool || where == summary) continue;
+        if (where == pool) {
+            if (!line.empty()) l.pool.push_back(line);
+            continue;
+        }
         std::vector<ListedMember>& members = where == fields ? l.fields : where == methods ? l.methods : l.attributes;
         if (is_member_line(line)) {
             members.push_back({line, {}});

@@ -2,6 +2,12 @@
 // with its exact lines, and the malformed variants that are dumped raw.
 #include <gtest/gtest.h>
 
+// g++ 12 reports a false -Wrestrict inside std::string's operator+ when it
+// inlines "#" + std::to_string(...) + "..." (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include <cstdio>
 #include <string>
 #include <vector>

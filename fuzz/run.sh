@@ -38,8 +38,11 @@ UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
 executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
 coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1)
 edges=$(sed -n 's/.*Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -n 1)
+slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$log" | tail -n 1)
+peak=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -n 1)
 corpus=$(ls "$work" | wc -l)
-echo "fuzz: ${seconds}s, ${executions:-?} executions, ${coverage:-no coverage line} of ${edges:-?} edges, corpus $corpus inputs"
+echo "fuzz: ${seconds}s, ${executions:-?} executions, ${coverage:-no coverage line} of ${edges:-?} edges," \
+    "corpus $corpus inputs, slowest input ${slowest:-?}s, peak RSS ${peak:-?} MB"
 
 findings=$(ls "$artifacts" | wc -l)
 if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then

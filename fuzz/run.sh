@@ -5,7 +5,8 @@
 # given; each run starts from that corpus plus fresh seeds. The seeds, the
 # findings and the log sit next to the corpus (<corpus>.seeds,
 # <corpus>.artifacts, <corpus>.log), so runs on different corpora can go on
-# side by side. KREL_FUZZ_BUILD names the build directory. Exits non-zero on
+# side by side. KREL_FUZZ_BUILD names the build directory; KREL_FUZZ_FLAGS
+# adds libFuzzer flags. Exits non-zero on
 # any finding (crash, sanitizer report, leak, timeout, out-of-memory) and
 # prints the executions and the coverage reached.
 set -eu
@@ -32,7 +33,7 @@ status=0
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
 "$fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-    -dict="$root/fuzz/class.dict" -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    -dict="$root/fuzz/class.dict" -print_final_stats=1 ${KREL_FUZZ_FLAGS:-} -artifact_prefix="$artifacts/" \
     "$work" "$seeds" >"$log" 2>&1 || status=$?
 
 executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -6,6 +6,8 @@
 // it must end with status 1 and a well-shaped listing, or with status 252 and
 // exactly the corrupted-file text, and never write to standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -83,6 +85,25 @@ TEST(Regressions, CodeNestedHundredThousandLevelsDeep) {
     }
     EXPECT_TRUE(list_in_process(bytes, "nested Code"));
     check_binary(write_temp_file("deeply_nested_code.class", bytes), true, "nested Code");
+}
+
+// A named pipe with no writer: opening it for reading waits for a writer
+// that never comes, so the file type must be known before the open. Such a
+// path is not a regular file and is answered like a file that cannot be read.
+// Disabled until the driver checks the type before opening: today the open
+// blocks and the run is killed at the timeout.
+TEST(Regressions, DISABLED_NamedPipeIsNotWaitedOn) {
+    std::string fifo = temp_dir() + "/no_writer.fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    RunResult r = run_krel_binary({fifo}, 5);
+    ::unlink(fifo.c_str());
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out,
+              "Orvane 1.02\n\nERROR: File not found.\n\nUsing:      krel [-b] source\n\n"
+              "  -b        not expand attributes\n  source    .class file\n\n");
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ namespace {
 
 struct Options {
     std::string krel, noop, memprobe, gen_dir, classes_dir, fixtures_dir, javap, work_dir, revision = "unknown";
+    std::string figures = "12345";  // which figures to measure
     int rounds = 10;
     size_t files = 400;       // per-file set: at most this many JDK classes
     size_t javap_files = 20;  // of which this many also go to javap
@@ -306,6 +307,7 @@ int main(int argc, char** argv) {
         else if (k == "--javap") o.javap = v;
         else if (k == "--work") o.work_dir = v;
         else if (k == "--revision") o.revision = v;
+        else if (k == "--figures") o.figures = v;
         else if (k == "--rounds") o.rounds = std::max(1, std::atoi(v.c_str()));
         else if (k == "--files") o.files = static_cast<size_t>(std::max(1, std::atoi(v.c_str())));
         else if (k == "--javap-files") o.javap_files = static_cast<size_t>(std::max(1, std::atoi(v.c_str())));
@@ -317,10 +319,11 @@ int main(int argc, char** argv) {
     if (o.krel.empty() || o.noop.empty() || o.memprobe.empty() || o.gen_dir.empty() || o.work_dir.empty()) {
         std::fprintf(stderr,
                      "usage: bench --krel K --noop N --memprobe M --gen DIR --work DIR [--classes DIR] [--fixtures DIR] "
-                     "[--javap J] [--rounds R] [--files N] [--javap-files N]\n");
+                     "[--javap J] [--rounds R] [--files N] [--javap-files N] [--figures 12345]\n");
         return 2;
     }
     const int rounds = o.rounds;
+    auto want = [&](char figure) { return o.figures.find(figure) != std::string::npos; };
     std::vector<Row> rows;
 
     // -- the generated classes must all be listed
@@ -331,17 +334,18 @@ int main(int argc, char** argv) {
     const std::string max_class = o.gen_dir + "/max.class";
 
     // -- figure 1: the per-file set
-    progress("choosing the per-file set (every JDK class krel lists with status 1)");
-    std::vector<std::string> jdk = class_files(o.classes_dir);
-    std::vector<std::string> jdk_ok;
-    for (const std::string& f : jdk)
-        if (accepted(o.krel, f)) jdk_ok.push_back(f);
-    std::vector<std::string> fixtures_ok;
-    for (const std::string& f : class_files(o.fixtures_dir))
-        if (accepted(o.krel, f)) fixtures_ok.push_back(f);
-    std::vector<std::string> files = spread_pick(jdk_ok, o.files);
-    files.insert(files.end(), fixtures_ok.begin(), fixtures_ok.end());
-    {
+    std::vector<std::string> jdk, jdk_ok, fixtures_ok, files;
+    if (want('1') || want('2')) {
+        progress("choosing the per-file set (every JDK class krel lists with status 1)");
+        jdk = class_files(o.classes_dir);
+        for (const std::string& f : jdk)
+            if (accepted(o.krel, f)) jdk_ok.push_back(f);
+        for (const std::string& f : class_files(o.fixtures_dir))
+            if (accepted(o.krel, f)) fixtures_ok.push_back(f);
+        files = spread_pick(jdk_ok, o.files);
+        files.insert(files.end(), fixtures_ok.begin(), fixtures_ok.end());
+    }
+    if (want('1')) {
         Row row{"1. per file: krel / cat", "<= 1.0", {}, true, 1.0, "", false};
         if (files.empty()) {
             row.skipped = true;
@@ -360,7 +364,7 @@ int main(int argc, char** argv) {
     }
 
     // -- figure 2: javap against krel
-    {
+    if (want('2')) {
         Row row{"2. per file: javap / krel", ">= 150", {}, false, 150.0, "", false};
         std::vector<std::string> few = spread_pick(jdk_ok.empty() ? files : jdk_ok, o.javap_files);
         if (o.javap.empty() || few.empty()) {
@@ -378,8 +382,9 @@ int main(int argc, char** argv) {
     }
 
     // -- figure 3: throughput on the maximal class
-    progress("figure 3: the maximal class against cat of its listing");
+    if (want('3')) progress("figure 3: the maximal class against cat of its listing");
     for (bool raw : {false, true}) {
+        if (!want('3')) break;
         std::string listing = o.work_dir + (raw ? "/max.raw.txt" : "/max.listing.txt");
         std::vector<std::string> krel_argv = {o.krel};
         if (raw) krel_argv.push_back("-b");
@@ -403,8 +408,8 @@ int main(int argc, char** argv) {
     }
 
     // -- figure 4: scaling
-    progress("figure 4: the pool and code series");
-    {
+    if (want('4')) progress("figure 4: the pool and code series");
+    if (want('4')) {
         SeriesEntry p0 = series["pool_0.class"];
         SeriesClass base{o.gen_dir + "/pool_0.class", 0, 128};
         std::vector<SeriesClass> pool;
@@ -419,7 +424,7 @@ int main(int argc, char** argv) {
                    ", " + fmt(spread(ns[2]).median);
         rows.push_back(row);
     }
-    {
+    if (want('4')) {
         SeriesEntry c0 = series["code_0.class"];
         SeriesClass base{o.gen_dir + "/code_0.class", 0, 128};
         std::vector<SeriesClass> code;
@@ -436,8 +441,8 @@ int main(int argc, char** argv) {
     }
 
     // -- figure 5: peak memory
-    progress("figure 5: peak memory on the maximal class");
-    {
+    if (want('5')) progress("figure 5: peak memory on the maximal class");
+    if (want('5')) {
         // memprobe prints "<peak KiB> <status>" of the command it runs.
         std::string probe_out = o.work_dir + "/memprobe.txt";
         auto peak_kib = [&](const std::vector<std::string>& argv) {

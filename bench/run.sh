@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The benchmark, in one command: bench/run.sh [--rounds R] [--files N] [--javap-files N]
+# The benchmark, in one command: bench/run.sh [--rounds R] [--files N] [--javap-files N] [--figures 12345]
 #
 # Builds krel (Release) in build-bench-release, the class generator, the
 # driver and a statically linked no-op; generates the test classes; unpacks

@@ -38,17 +38,6 @@ void print_member_attributes(const ClassModel* model, const AttributeRecord* att
     for (uint32_t i = 0; i < count; ++i) print_attribute(model, attributes, static_cast<int32_t>(i), kMemberIndent);
 }
 
-// Steps over one parameter type in a method descriptor: any run of '[', then
-// an 'L...;' class name (to the end if the ';' is missing) or one character.
-const char* skip_parameter(const char* p) {
-    while (*p == '[') ++p;
-    if (*p == 'L') {
-        const char* semicolon = std::strchr(p, ';');
-        return semicolon ? semicolon + 1 : p + std::strlen(p);
-    }
-    return *p ? p + 1 : p;
-}
-
 }  // namespace
 
 void print_class_flags(uint16_t flags) {
@@ -101,7 +90,7 @@ void print_method(uint32_t index, MethodRecord* const* methods, const ClassModel
             for (bool first = true; *p && *p != ')'; first = false) {
                 if (!first) out_lit(", ");
                 out_str(type_name(p));
-                p = skip_parameter(p);
+                p = skip_parameter_type(p);
             }
         }
     }

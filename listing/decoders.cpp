@@ -126,30 +126,7 @@ void decode_constant_value(const ClassModel* model, const AttributeRecord* a, co
     if (a->length < 2) return print_raw_attribute(a, indent);
     const PoolEntry& e = pool_entry_at(model, u2_at(a->data));
     print_line_start(indent);
-    switch (e.tag) {
-        case TAG_INTEGER:
-            out_i(static_cast<int32_t>(e.first));
-            break;
-        case TAG_FLOAT:
-            out_g(float_value(e));
-            break;
-        case TAG_LONG:
-            out_str(long_to_decimal(long_value(e)));
-            break;
-        case TAG_DOUBLE:
-            out_g(double_value(e));
-            break;
-        case TAG_STRING: {
-            const PoolEntry& text = pool_entry_at(model, e.first);
-            out_char('#');
-            out_u(e.first);
-            out_char('=');
-            print_pool_text(text.first, shown_text(model, text.value));
-            break;
-        }
-        default:  // any other kind, the empty slot 0 included, shows nothing
-            break;
-    }
+    print_constant_value(model, e);  // any other kind, slot 0 included, shows nothing
     out_char('\n');
 }
 

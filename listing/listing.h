@@ -25,6 +25,11 @@ void print_method(uint32_t index, MethodRecord* const* methods, const ClassModel
 // Long or Double, else 1).
 uint32_t print_pool_entry(uint32_t index, const ClassModel* model);
 
+// The value of an Integer, Float, Long, Double or String constant as the pool
+// listing and ConstantValue show it ("-42", "1.5", "#7=text"); nothing for
+// any other kind.
+void print_constant_value(const ClassModel* model, const PoolEntry& entry);
+
 // The numbered header line of an attribute and its body (decoded or dumped).
 // index >= 0: element `index` of the array, numbered index + 1.
 // index < 0: the record `attributes` points at, numbered -index + 1.

@@ -36,6 +36,25 @@ void print_index_and_text(const ClassModel* model, uint32_t index) {
 
 }  // namespace
 
+void print_constant_value(const ClassModel* model, const PoolEntry& e) {
+    switch (e.tag) {
+        case TAG_INTEGER: out_i(static_cast<int32_t>(e.first)); break;
+        case TAG_FLOAT: out_g(float_value(e)); break;
+        case TAG_LONG: out_str(long_to_decimal(long_value(e))); break;
+        case TAG_DOUBLE: out_g(double_value(e)); break;
+        case TAG_STRING: {
+            // The index, then the text it names, decoded.
+            const PoolEntry& text = pool_entry_at(model, e.first);
+            out_char('#');
+            out_u(e.first);
+            out_char('=');
+            print_pool_text(text.first, shown_text(model, text.value));
+            break;
+        }
+        default: break;
+    }
+}
+
 uint32_t print_pool_entry(uint32_t index, const ClassModel* model) {
     const PoolEntry& e = pool_entry_at(model, index);
     const PoolKind& kind = pool_tag_names[e.tag <= 12 ? e.tag : 0];
@@ -49,28 +68,17 @@ uint32_t print_pool_entry(uint32_t index, const ClassModel* model) {
             print_pool_text(e.first, shown_text(model, e.value));
             break;
         case TAG_INTEGER:
-            out_i(static_cast<int32_t>(e.first));
-            break;
         case TAG_FLOAT:
-            out_g(float_value(e));
-            break;
         case TAG_LONG:
-            out_str(long_to_decimal(long_value(e)));
-            break;
         case TAG_DOUBLE:
-            out_g(double_value(e));
+            print_constant_value(model, e);
             break;
         case TAG_CLASS:
             print_index_and_text(model, e.first);
             break;
-        case TAG_STRING: {
-            const PoolEntry& text = pool_entry_at(model, e.first);
-            out_char('#');
-            out_u(e.first);
-            out_char('=');
-            print_pool_text(text.first, shown_text(model, text.value));
+        case TAG_STRING:
+            print_constant_value(model, e);
             break;
-        }
         case TAG_FIELDREF:
         case TAG_METHODREF:
         case TAG_INTERFACE_METHODREF: {

@@ -57,17 +57,6 @@ const char* text_at(const ClassModel* model, uint32_t index) {
     return shown_text(model, pool_entry_at(model, index).value);
 }
 
-// Steps over one parameter type: any run of '[', then an "L...;" name (to the
-// end when the ';' is missing) or one character, unless the text has ended.
-const char* skip_parameter(const char* p) {
-    while (*p == '[') ++p;
-    if (*p == 'L') {
-        const char* semicolon = std::strchr(p, ';');
-        return semicolon ? semicolon + 1 : p + std::strlen(p);
-    }
-    return *p ? p + 1 : p;
-}
-
 // "{FIELD: type class.name" without the closing brace.
 void add_field(ReferenceWriter& w, const ClassModel* model, const PoolEntry& ref) {
     const PoolEntry& nat = pool_entry_at(model, ref.second);
@@ -106,7 +95,7 @@ void add_method(ReferenceWriter& w, const ClassModel* model, const PoolEntry& re
                 w.add(", ");
             }
             w.add(type_name(p));
-            p = skip_parameter(p);
+            p = skip_parameter_type(p);
         }
     }
     w.add(")}");

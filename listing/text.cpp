@@ -124,6 +124,15 @@ const char* type_name(const char* descriptor) {
     return g_type_name;
 }
 
+const char* skip_parameter_type(const char* p) {
+    while (*p == '[') ++p;
+    if (*p == 'L') {
+        const char* semicolon = std::strchr(p, ';');
+        return semicolon ? semicolon + 1 : p + std::strlen(p);
+    }
+    return *p ? p + 1 : p;
+}
+
 const char* long_to_decimal(int64_t value) {
     static char buffer[63];
     char* p = buffer + sizeof buffer - 1;

@@ -30,6 +30,11 @@ void print_pool_text(uint32_t length, const char* text);
 constexpr size_t kTypeNameLimit = 4095;
 const char* type_name(const char* descriptor);
 
+// Steps over one parameter type inside a method descriptor: any run of '[',
+// then an "L...;" name (to the end of the text when the ';' is missing) or one
+// character, unless the text has ended.
+const char* skip_parameter_type(const char* p);
+
 // Decimal text of a signed 64-bit value, in a static buffer until the next call.
 const char* long_to_decimal(int64_t value);
 

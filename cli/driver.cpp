@@ -1,6 +1,8 @@
 #include "cli/driver.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -24,13 +26,20 @@ struct LoadedFile {
 
 // Reads the whole file. Returns 0, or the failure status.
 int load_file(const char* path, LoadedFile& file) {
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return kStatusFileNotFound;
     // Only a regular file is read: a directory, a pipe or a device has no
-    // size to take and is answered like a file that cannot be opened.
+    // size to take and is answered like a file that cannot be opened. The
+    // open does not wait (a named pipe without a writer would block it), and
+    // the type is taken from the opened file itself, not from its path.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return kStatusFileNotFound;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kStatusFileNotFound;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (f == nullptr) {
+        ::close(fd);
         return kStatusFileNotFound;
     }
     if (std::fseek(f, 0, SEEK_END) != 0) {

@@ -90,9 +90,7 @@ TEST(Regressions, CodeNestedHundredThousandLevelsDeep) {
 // A named pipe with no writer: opening it for reading waits for a writer
 // that never comes, so the file type must be known before the open. Such a
 // path is not a regular file and is answered like a file that cannot be read.
-// Disabled until the driver checks the type before opening: today the open
-// blocks and the run is killed at the timeout.
-TEST(Regressions, DISABLED_NamedPipeIsNotWaitedOn) {
+TEST(Regressions, NamedPipeIsNotWaitedOn) {
     std::string fifo = temp_dir() + "/no_writer.fifo";
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -253,7 +253,14 @@ private:
                 } else {
                     entries = static_cast<int32_t>(item(Kind::Count, 4));
                 }
-                for (int64_t i = 0; ok_ && i < entries; ++i) item(Kind::Plain, op == 0xAA ? 4 : 8);
+                // The entries are one plain run: a table of thousands of
+                // entries is damaged at its ends and middle, not entry by entry.
+                int64_t table_bytes = entries * (op == 0xAA ? 4 : 8);
+                if (table_bytes > static_cast<int64_t>(limit_ - pos_)) {
+                    ok_ = false;
+                } else if (table_bytes > 0) {
+                    item(Kind::Plain, static_cast<size_t>(table_bytes));
+                }
             }
         }
         limit_ = saved_limit;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "classfile/block.h"
 #include "classfile/reader.h"
 
 namespace {
@@ -183,7 +184,7 @@ size_t class_block_size(const uint8_t* bytes, int32_t size) {
 ClassModel* parse_class(const uint8_t* bytes, int32_t size) {
     Sizing s;
     if (!size_class(bytes, size, s)) return nullptr;
-    uint8_t* block = static_cast<uint8_t*>(std::calloc(1, s.block));
+    uint8_t* block = static_cast<uint8_t*>(obtain_block(s.block));
     if (block == nullptr) return nullptr;
 
     // The sizing pass has validated every read below, so none of them fails.
@@ -290,4 +291,4 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size) {
     return m;
 }
 
-void release_class(ClassModel* model) { std::free(model); }
+void release_class(ClassModel* model) { release_block(model); }

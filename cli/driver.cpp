@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "classfile/block.h"
 #include "classfile/parser.h"
 #include "listing/listing.h"
 #include "listing/output.h"
@@ -57,7 +58,7 @@ int load_file(const char* path, LoadedFile& file) {
         std::fclose(f);
         return kStatusCorrupted;
     }
-    file.bytes = static_cast<uint8_t*>(std::malloc(file.size > 0 ? static_cast<size_t>(file.size) : 1));
+    file.bytes = static_cast<uint8_t*>(obtain_block(static_cast<size_t>(file.size)));
     if (file.bytes == nullptr) {
         std::fclose(f);
         return kStatusFileNotFound;
@@ -65,7 +66,7 @@ int load_file(const char* path, LoadedFile& file) {
     size_t got = std::fread(file.bytes, 1, static_cast<size_t>(file.size), f);
     std::fclose(f);
     if (got != static_cast<size_t>(file.size)) {
-        std::free(file.bytes);
+        release_block(file.bytes);
         file.bytes = nullptr;
         return kStatusFileNotFound;
     }
@@ -108,11 +109,11 @@ int run_krel(int argc, const char* const* argv) {
     if (int status = load_file(source, file)) return fail(status, nullptr);
     ClassModel* model = parse_class(file.bytes, static_cast<int32_t>(file.size));
     if (model == nullptr) {
-        std::free(file.bytes);
+        release_block(file.bytes);
         return fail(kStatusCorrupted, nullptr);
     }
     int status = print_class(model);
-    std::free(file.bytes);
+    release_block(file.bytes);
     release_class(model);
     return status;
 }

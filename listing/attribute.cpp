@@ -24,35 +24,56 @@ void print_attribute(const ClassModel* model, const AttributeRecord* attributes,
     print_raw_attribute(a, indent);
 }
 
+namespace {
+
+// "XX " for every byte value, padded to four so that each is one 4-byte copy.
+struct ByteTexts {
+    char text[256][4];
+    constexpr ByteTexts() : text{} {
+        constexpr char hex[] = "0123456789ABCDEF";
+        for (int i = 0; i < 256; ++i) {
+            text[i][0] = hex[i >> 4];
+            text[i][1] = hex[i & 15];
+            text[i][2] = ' ';
+            text[i][3] = ' ';
+        }
+    }
+};
+constexpr ByteTexts kByteTexts;
+
+}  // namespace
+
 void print_raw_attribute(const AttributeRecord* attribute, const char* indent) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     // The length is a signed count here: a length with its top bit set dumps
     // nothing.
     int32_t length = static_cast<int32_t>(attribute->length);
     const uint8_t* data = attribute->data;
-    // One line is assembled here and written in one piece: six spaces, the
-    // offset, ":  ", up to 16 bytes of "XX " with a two-space gap after the
-    // eighth (or after the last when fewer remain), and the newline.
-    char line[6 + 8 + 3 + 16 * 3 + 2 + 1];
-    std::memcpy(line, "      ", 6);
-    line[14] = ':';
-    line[15] = ' ';
-    line[16] = ' ';
+    // One line is assembled here and written in one piece: the indent, six
+    // spaces, the offset, ":  ", up to 16 bytes of "XX " with a two-space gap
+    // after the eighth (or after the last when fewer remain), and the newline.
+    // The indents in use are short; a longer one is written on its own.
+    constexpr size_t kIndentRoom = 32;
+    char line[kIndentRoom + 6 + 8 + 3 + 16 * 3 + 2 + 1 + 1];  // +1: the last 4-byte copy
+    size_t indent_length = std::strlen(indent);
+    size_t lead = indent_length <= kIndentRoom ? indent_length : 0;
+    std::memcpy(line, indent, lead);
+    std::memcpy(line + lead, "      ", 6);
+    char* offset_text = line + lead + 6;
+    std::memcpy(offset_text + 8, ":  ", 3);
     for (int32_t offset = 0; offset < length; offset += 16) {
         uint32_t o = static_cast<uint32_t>(offset);
-        for (int i = 13; i >= 6; --i, o >>= 4) line[i] = kHex[o & 15];
-        char* p = line + 17;
-        int32_t end = length - offset < 16 ? length : offset + 16;
-        int32_t gap = end - offset < 8 ? end : offset + 8;
-        for (int32_t i = offset; i < end; ++i) {
-            if (i == gap) *p++ = ' ', *p++ = ' ';
-            *p++ = kHex[data[i] >> 4];
-            *p++ = kHex[data[i] & 15];
-            *p++ = ' ';
-        }
-        if (gap == end) *p++ = ' ', *p++ = ' ';
+        for (int i = 7; i >= 0; --i, o >>= 4) offset_text[i] = kHex[o & 15];
+        char* p = offset_text + 11;
+        const uint8_t* bytes = data + offset;
+        int32_t count = length - offset < 16 ? length - offset : 16;
+        int32_t first_group = count < 8 ? count : 8;
+        for (int32_t i = 0; i < first_group; ++i, p += 3) std::memcpy(p, kByteTexts.text[bytes[i]], 4);
+        *p++ = ' ';
+        *p++ = ' ';
+        for (int32_t i = 8; i < count; ++i, p += 3) std::memcpy(p, kByteTexts.text[bytes[i]], 4);
         *p++ = '\n';
-        out_str(indent);
+        if (lead != indent_length) out_str(indent);
         out_write(line, static_cast<size_t>(p - line));
     }
 }

@@ -1,5 +1,6 @@
 #include "listing/output.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,26 @@ enum class Target { Stdout, Capture, Discard };
 Target g_target = Target::Stdout;
 std::string g_captured;
 bool g_failed = false;
+
+// Writes the buffer and then `n` bytes at `p` with as few calls as it takes.
+void write_stdout_pair(const char* p, size_t n) {
+    iovec parts[2] = {{g_out.bytes, g_out.used}, {const_cast<char*>(p), n}};
+    int first = 0;
+    while (first < 2 && !g_failed) {
+        ssize_t w = ::writev(1, parts + first, 2 - first);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            g_failed = true;
+            return;
+        }
+        size_t done = static_cast<size_t>(w);
+        while (first < 2 && done >= parts[first].iov_len) done -= parts[first++].iov_len;
+        if (first < 2) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
+            parts[first].iov_len -= done;
+        }
+    }
+}
 
 void write_stdout(const char* p, size_t n) {
     while (n > 0 && !g_failed) {
@@ -38,20 +59,57 @@ void out_flush() {
     g_out.used = 0;
 }
 
+void out_write_through(const char* p, size_t n) {
+    switch (g_target) {
+        case Target::Stdout: write_stdout_pair(p, n); break;
+        case Target::Capture:
+            g_captured.append(g_out.bytes, g_out.used);
+            g_captured.append(p, n);
+            break;
+        case Target::Discard: break;
+    }
+    g_out.used = 0;
+}
+
 void out_str(const char* s) {
     if (s == nullptr) s = "(null)";
     out_write(s, std::strlen(s));
 }
 
+namespace {
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+}
+
 void out_u(uint32_t v, int width) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[9 - n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    if (width > n) out_spaces(static_cast<size_t>(width - n));
-    out_write(digits + 10 - n, static_cast<size_t>(n));
+    // Digits are written from the back of a small buffer, two at a time, and
+    // the padded number goes out in one copy.
+    char s[16];
+    char* end = s + sizeof s;
+    char* p = end;
+    while (v >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * v, 2);
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    int n = static_cast<int>(end - p);
+    if (width > n) {
+        if (width - n <= p - s) {
+            std::memset(p - (width - n), ' ', static_cast<size_t>(width - n));
+            p -= width - n;
+        } else {
+            out_spaces(static_cast<size_t>(width - n));
+        }
+    }
+    out_write(p, static_cast<size_t>(end - p));
 }
 
 void out_i(int32_t v) {

@@ -21,18 +21,17 @@ extern OutputBuffer g_out;
 // Hands everything buffered so far to the current target.
 void out_flush();
 
+// Hands what is buffered and then n more bytes to the target, without
+// copying the n bytes into the buffer; for long texts.
+void out_write_through(const char* p, size_t n);
+
+// Texts at least this long bypass the buffer.
+constexpr size_t kWriteThrough = OutputBuffer::kCapacity / 4;
+
 inline void out_write(const char* p, size_t n) {
     if (n > OutputBuffer::kCapacity - g_out.used) {
+        if (n >= kWriteThrough) return out_write_through(p, n);
         out_flush();
-        if (n > OutputBuffer::kCapacity) {
-            while (n > OutputBuffer::kCapacity) {
-                std::memcpy(g_out.bytes, p, OutputBuffer::kCapacity);
-                g_out.used = OutputBuffer::kCapacity;
-                out_flush();
-                p += OutputBuffer::kCapacity;
-                n -= OutputBuffer::kCapacity;
-            }
-        }
     }
     std::memcpy(g_out.bytes + g_out.used, p, n);
     g_out.used += n;

@@ -65,14 +65,23 @@ void print_pool_text(uint32_t /*length*/, const char* text) {
         return;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(text);
+    // Sequences may begin only before `end`: the terminator or the last start.
+    size_t end = strnlen(text, kLastSequenceStart);
     size_t offset = 0;
     for (;;) {
-        // Runs of plain ASCII go out in one copy.
-        size_t run = 0;
-        while (p[offset + run] >= 0x01 && p[offset + run] < 0x80 && offset + run < kLastSequenceStart) ++run;
-        out_write(text + offset, run);
-        offset += run;
-        if (p[offset] == 0 || offset >= kLastSequenceStart) return;
+        // Runs of plain ASCII go out in one copy; they are found eight bytes
+        // at a time.
+        size_t run_end = offset;
+        while (end - run_end >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p + run_end, 8);
+            if (word & 0x8080808080808080u) break;
+            run_end += 8;
+        }
+        while (run_end < end && p[run_end] < 0x80) ++run_end;
+        out_write(text + offset, run_end - offset);
+        offset = run_end;
+        if (offset >= end) return;
         Step s = decode_one(p + offset);
         if (s.bytes == 0 || s.unit == 0 || s.unit > 0xFF) return;
         out_char(static_cast<char>(s.unit));

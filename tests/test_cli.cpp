@@ -131,3 +131,23 @@ TEST(Cli, ListingThatCannotBeWrittenIsNotASuccess) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
 }
+
+TEST(Cli, LongTextsReachStandardOutputWhole) {
+    // Texts longer than the output buffer's share go out without being
+    // copied into it; the bytes and their order must not change.
+    ClassBuilder b;
+    std::string long_text(65535, 'x');
+    long_text[0] = 'A';
+    long_text[65534] = 'Z';
+    uint16_t text = b.utf8(long_text);
+    for (int i = 0; i < 40; ++i) b.string(text);
+    b.this_class = b.class_(text);
+    RunResult r = run_krel_binary({write_temp_file("long_texts.class", b.build())});
+    ASSERT_EQ(r.status, 1);
+    std::string expected = "   1) Utf8:      " + long_text + "\n";
+    for (int i = 2; i <= 41; ++i)
+        expected += (i < 10 ? "   " : "  ") + std::to_string(i) + ") String:    #1=" + long_text + "\n";
+    expected += "  42) Class:     #1=" + long_text + "\n";
+    EXPECT_NE(r.out.find("==============\n" + expected + "\n\nFIELDS:"), std::string::npos);
+    EXPECT_EQ(r.out.rfind("Class:               " + long_text + "\n", 0), 0u);
+}

@@ -87,7 +87,9 @@ void add_method(ReferenceWriter& w, const ClassModel* model, const PoolEntry& re
     w.add(shown_text(model, nat.value));
     w.add("(");
     if (const char* p = d ? std::strchr(d, '(') : nullptr) {
-        while (*p != ')' && *p != 0) {
+        // Once the text is full nothing more can show, so the walk stops
+        // there: the work per reference stays bounded by the limit.
+        while (*p != ')' && *p != 0 && w.used < kReferenceLimit) {
             if (*p == '(') {
                 ++p;
                 if (*p == ')') break;

@@ -122,7 +122,9 @@ const char* type_name(const char* descriptor) {
         put(primitive, std::strlen(primitive));
     } else {
         if (*base == 'L') ++base;
-        size_t len = std::strcspn(base, ";");
+        // Only as much of the name as can still show is scanned.
+        size_t len = 0;
+        while (len < kTypeNameLimit - n && base[len] != ';' && base[len] != 0) ++len;
         size_t start = n;
         put(base, len);
         for (size_t i = start; i < n; ++i)

@@ -104,9 +104,9 @@ bool size_class(const uint8_t* bytes, int32_t size, Sizing& s) {
         if (r.failed || !layout.known) return false;
         const uint8_t* payload = r.skip(layout.payload);
         if (payload == nullptr) return false;
-        uint16_t a = static_cast<uint16_t>(payload[0] << 8 | payload[1]);
+        uint16_t a = static_cast<uint16_t>(u2_at(payload));
         if (layout.checks_first && a >= s.pool_count) return false;
-        if (layout.checks_second && static_cast<uint16_t>(payload[2] << 8 | payload[3]) >= s.pool_count) return false;
+        if (layout.checks_second && u2_at(payload + 2) >= s.pool_count) return false;
         if (layout.slots == 2 && slot + 1 >= s.pool_count) return false;
         if (&layout == &kPoolTags[TAG_UTF8]) {
             if (!r.skip(a)) return false;
@@ -267,7 +267,7 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size) {
     uint16_t field_count = r.u2();
     uint32_t next_static = 0, next_instance = 0;
     for (uint32_t i = 0; i < field_count; ++i) {
-        bool is_static = (r.data[r.pos] << 8 | r.data[r.pos + 1]) & ACC_STATIC;
+        bool is_static = u2_at(r.data + r.pos) & ACC_STATIC;  // the flags, not yet read
         FieldRecord& f = is_static ? m->static_fields[next_static++] : m->instance_fields[next_instance++];
         fill_member(r, c, pool, f);
     }

@@ -8,6 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// Big-endian numbers at a place the caller has already bounds-checked.
+inline uint32_t u2_at(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+inline uint32_t u4_at(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
+}
+
 struct ByteReader {
     const uint8_t* data;
     size_t size;
@@ -31,14 +38,13 @@ struct ByteReader {
     }
     uint16_t u2() {
         if (!need(2)) return 0;
-        uint16_t v = static_cast<uint16_t>(data[pos] << 8 | data[pos + 1]);
+        uint16_t v = static_cast<uint16_t>(u2_at(data + pos));
         pos += 2;
         return v;
     }
     uint32_t u4() {
         if (!need(4)) return 0;
-        uint32_t v = static_cast<uint32_t>(data[pos]) << 24 | static_cast<uint32_t>(data[pos + 1]) << 16 |
-                     static_cast<uint32_t>(data[pos + 2]) << 8 | data[pos + 3];
+        uint32_t v = u4_at(data + pos);
         pos += 4;
         return v;
     }

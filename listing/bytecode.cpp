@@ -7,6 +7,7 @@
 // lists only the entries that lie whole within the code.
 #include <cstdint>
 
+#include "classfile/reader.h"
 #include "listing/listing.h"
 #include "listing/output.h"
 
@@ -89,11 +90,6 @@ constexpr size_t kMnemonicField = 14;
 constexpr char kCaseIndent[] = "                                      ";
 static_assert(sizeof kCaseIndent - 1 == 38);
 
-uint32_t u2_at(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
-uint32_t u4_at(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
-}
 int32_t s1_at(const uint8_t* p) { return static_cast<int8_t>(p[0]); }
 int32_t s2_at(const uint8_t* p) { return static_cast<int16_t>(u2_at(p)); }
 int32_t s4_at(const uint8_t* p) { return static_cast<int32_t>(u4_at(p)); }

@@ -26,6 +26,7 @@
 //    code length, whatever the listing consumed.
 #include <cstring>
 
+#include "classfile/reader.h"
 #include "listing/listing.h"
 #include "listing/output.h"
 #include "listing/text.h"
@@ -41,11 +42,6 @@ constexpr char kNestedIndent[] = "            ";
 constexpr int kCodeNestingLimit = 16;
 int g_code_depth = 0;  // Code attributes being decoded around the current one
 
-uint32_t u2_at(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
-uint32_t u4_at(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
-}
 
 // The text of the entry at `index` as it is printed with "%s".
 const char* entry_text(const ClassModel* model, uint32_t index) {

@@ -151,11 +151,6 @@ void out_spaces(size_t n) {
     }
 }
 
-void out_to_stdout() {
-    out_flush();
-    g_target = Target::Stdout;
-}
-
 void out_to_discard() {
     out_flush();
     g_target = Target::Discard;

@@ -65,7 +65,6 @@ void out_g(double v);
 void out_spaces(size_t n);
 
 // Where the output goes. Standard output is the default.
-void out_to_stdout();
 void out_to_discard();
 // Starts collecting the output in memory; out_capture_end returns it and
 // returns to standard output.

@@ -167,11 +167,16 @@ double double_value(const PoolEntry& e) {
 
 double float_value(const PoolEntry& e) { return std::bit_cast<float>(e.first); }
 
+namespace {
+
+// True when `value` is a number's own word inside the pool array, not a text.
 bool is_number_value(const ClassModel* model, const char* value) {
     const char* begin = reinterpret_cast<const char*>(model->pool);
     const char* end = reinterpret_cast<const char*>(model->pool + model->pool_count);
     return value != nullptr && std::greater_equal<const char*>()(value, begin) && std::less<const char*>()(value, end);
 }
+
+}  // namespace
 
 const char* shown_text(const ClassModel* model, const char* value) {
     if (value == nullptr) return "(null)";

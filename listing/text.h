@@ -51,9 +51,6 @@ double float_value(const PoolEntry& e);
 //  - otherwise the text itself.
 const char* shown_text(const ClassModel* model, const char* value);
 
-// True when `value` is a number's own word inside the pool array, not a text.
-bool is_number_value(const ClassModel* model, const char* value);
-
 // The pool entry at `index`; an index at or past pool_count reads as the empty
 // slot 0 (tag 0, absent texts, zero indexes), so following an index from a
 // malformed entry never leaves the pool.

@@ -25,16 +25,22 @@ struct LoadedFile {
     long size = 0;
 };
 
-// Reads the whole file. Returns 0, or the failure status.
+// Reads the whole file, following the steps open, seek to the end, take the
+// size, seek back, read. Returns 0, or the failure status.
+//
+// The kind of source decides only through those steps: a pipe, a FIFO, a
+// terminal or a socket opens but cannot be sought (-2); a device that seeks
+// and reads as empty, such as /dev/null, gives an empty buffer that the
+// parser refuses (-4). A directory is the one kind answered before the seek:
+// it is a source that cannot be opened as a file (-1), and its seek position
+// is no size to allocate.
 int load_file(const char* path, LoadedFile& file) {
-    // Only a regular file is read: a directory, a pipe or a device has no
-    // size to take and is answered like a file that cannot be opened. The
-    // open does not wait (a named pipe without a writer would block it), and
-    // the type is taken from the opened file itself, not from its path.
+    // The open never waits: a named pipe without a writer would block a
+    // plain open, and is then answered by the seek that fails.
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return kStatusFileNotFound;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
         return kStatusFileNotFound;
     }

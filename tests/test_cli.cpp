@@ -2,7 +2,10 @@
 // standard error and its exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -104,8 +107,6 @@ TEST(Cli, FilesThatAreNotClassFiles) {
         {"text file", write_temp_file("text.class", {'h', 'e', 'l', 'l', 'o', '\n'}), 252, corrupted},
         {"only the magic", write_temp_file("magic.class", {0xCA, 0xFE, 0xBA, 0xBE}), 252, corrupted},
         {"truncated class", write_temp_file("truncated.class", truncated), 252, corrupted},
-        {"a directory", temp_dir(), 255, not_found},
-        {"a character device", "/dev/null", 255, not_found},
     };
     for (const Case& c : cases) {
         RunResult r = run_krel_binary({c.path});
@@ -113,6 +114,57 @@ TEST(Cli, FilesThatAreNotClassFiles) {
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
     }
+}
+
+// Sources that are not regular files get what the loading steps give them:
+// a source that cannot be opened as a file (a missing path, an unreadable
+// file, a directory) -1; one that opens but cannot be sought (a pipe, a
+// terminal) -2 with no error line; one that seeks and reads as empty (a
+// device such as /dev/null) an empty buffer that is no class file, -4.
+TEST(Cli, SourcesThatAreNotRegularFiles) {
+    const std::string not_found = kBanner + "ERROR: File not found.\n\n" + kUsage;
+    const std::string not_sought = kBanner + kUsage;
+    const std::string corrupted = kBanner + "ERROR: Class file corrupted.\n\n" + kUsage;
+    const std::string hello = source_path("examples/Hello.class");
+    std::vector<uint8_t> hello_bytes = read_file(hello);
+    ASSERT_FALSE(hello_bytes.empty());
+
+    // A file the test cannot open: unreadable to anyone but root; as root,
+    // a path that runs through a regular file as if it were a directory.
+    std::string unreadable = write_temp_file("unreadable.class", hello_bytes);
+    if (::geteuid() == 0) unreadable += "/inside.class";
+    else ::chmod(unreadable.c_str(), 0);
+
+    // A terminal: the far side of a new pseudo-terminal.
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    std::string terminal = ::ptsname(master);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string input;  // what standard input holds
+        int status;
+        const std::string& out;
+    } cases[] = {
+        {"a pipe on standard input", "/dev/stdin", std::string(hello_bytes.begin(), hello_bytes.end()), 254,
+         not_sought},
+        {"a terminal", terminal, "", 254, not_sought},
+        {"/dev/null", "/dev/null", "", 252, corrupted},
+        {"a directory", temp_dir(), "", 255, not_found},
+        {"a missing file", temp_dir() + "/missing.class", "", 255, not_found},
+        {"a file that cannot be opened", unreadable, "", 255, not_found},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_krel_binary({c.path}, 10, c.input);
+        EXPECT_FALSE(r.timed_out) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+    }
+    ::close(master);
 }
 
 TEST(Cli, ValidClassPrintsOnlyTheListing) {

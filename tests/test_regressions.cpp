@@ -88,8 +88,8 @@ TEST(Regressions, CodeNestedHundredThousandLevelsDeep) {
 }
 
 // A named pipe with no writer: opening it for reading waits for a writer
-// that never comes, so the file type must be known before the open. Such a
-// path is not a regular file and is answered like a file that cannot be read.
+// that never comes, so the open must not wait. The pipe then opens, and is
+// answered as every pipe is: it cannot be sought.
 TEST(Regressions, NamedPipeIsNotWaitedOn) {
     std::string fifo = temp_dir() + "/no_writer.fifo";
     ::unlink(fifo.c_str());
@@ -97,9 +97,9 @@ TEST(Regressions, NamedPipeIsNotWaitedOn) {
     RunResult r = run_krel_binary({fifo}, 5);
     ::unlink(fifo.c_str());
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.status, 254);
     EXPECT_EQ(r.out,
-              "Orvane 1.02\n\nERROR: File not found.\n\nUsing:      krel [-b] source\n\n"
+              "Orvane 1.02\n\nUsing:      krel [-b] source\n\n"
               "  -b        not expand attributes\n  source    .class file\n\n");
     EXPECT_EQ(r.err, "");
 }

@@ -31,12 +31,22 @@ std::string list_class(const ClassModel* model, bool expand) {
     return s;
 }
 
-RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds) {
+RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds, const std::string& input) {
     RunResult r;
-    int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
+    // The input is written whole before the child starts, so it must fit in
+    // the pipe's buffer; the inputs the tests give are small class files.
+    if (input.size() > 65536) return r;
+    int out_pipe[2], err_pipe[2], in_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return r;
+    bool written = write(in_pipe[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    close(in_pipe[1]);
+    if (!written) {
+        for (int fd : {in_pipe[0], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        return r;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
@@ -49,6 +59,7 @@ RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seco
     pid_t pid;
     int rc = posix_spawn(&pid, KREL_BINARY, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
     if (rc != 0) {

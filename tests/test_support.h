@@ -36,7 +36,9 @@ struct RunResult {
 };
 
 // Runs the krel binary with these arguments (not counting the program name).
-RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds = 30);
+// Its standard input is a pipe that holds `input` and is then closed.
+RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds = 30,
+                          const std::string& input = "");
 
 // Files: reading whole files, a scratch directory per test run.
 std::vector<uint8_t> read_file(const std::string& path);

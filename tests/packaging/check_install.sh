@@ -44,6 +44,9 @@ for program in "$prefix"/bin/*; do
     fail "no manual page for $name"
     continue
   fi
+  # man looks the page up by the program's name under the prefix.
+  found=$(MANPATH="$prefix/share/man" man -w "$name" 2>&1)
+  [ "$(realpath -q "$found")" = "$(realpath "$page")" ] || fail "man -w $name under the prefix found: $found"
   rendered=$(man --warnings -l "$page" 2>"$warnings") || fail "man -l $page exited with $?"
   [ -s "$warnings" ] && fail "man -l $page warned:"$'\n'"$(cat "$warnings")"
   # The NAME section names every program the page documents.

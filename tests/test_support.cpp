@@ -18,8 +18,8 @@
 
 extern char** environ;
 
-ParsedClass::ParsedClass(const std::vector<uint8_t>& bytes)
-    : model(parse_class(bytes.data(), static_cast<int32_t>(bytes.size()))) {}
+ParsedClass::ParsedClass(const std::vector<uint8_t>& bytes, PoolKinds kinds)
+    : model(parse_class(bytes.data(), static_cast<int32_t>(bytes.size()), kinds)) {}
 
 ParsedClass::~ParsedClass() { release_class(model); }
 
@@ -32,6 +32,14 @@ std::string list_class(const ClassModel* model, bool expand) {
 }
 
 RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds) {
+    return run_binary(KREL_BINARY, args, timeout_seconds);
+}
+
+RunResult run_krelx_binary(const std::vector<std::string>& args, int timeout_seconds) {
+    return run_binary(KRELX_BINARY, args, timeout_seconds);
+}
+
+RunResult run_binary(const std::string& path, const std::vector<std::string>& args, int timeout_seconds) {
     RunResult r;
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
@@ -41,13 +49,13 @@ RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seco
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
     posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
-    std::vector<std::string> all{KREL_BINARY};
+    std::vector<std::string> all{path};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
-    int rc = posix_spawn(&pid, KREL_BINARY, &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out_pipe[1]);
     close(err_pipe[1]);

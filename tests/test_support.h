@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "classfile/model.h"
+#include "classfile/parser.h"
 
 // Parses `bytes`; returns nullptr when the parser refuses them.
 struct ParsedClass {
     ClassModel* model = nullptr;
     ParsedClass() = default;
-    explicit ParsedClass(const std::vector<uint8_t>& bytes);
+    explicit ParsedClass(const std::vector<uint8_t>& bytes, PoolKinds kinds = PoolKinds::CLASSIC);
     ~ParsedClass();
     ParsedClass(const ParsedClass&) = delete;
     ParsedClass& operator=(const ParsedClass&) = delete;
@@ -35,8 +36,12 @@ struct RunResult {
     bool timed_out = false;
 };
 
-// Runs the krel binary with these arguments (not counting the program name).
+// Runs the krel or the krelx binary with these arguments (not counting the
+// program name).
 RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds = 30);
+RunResult run_krelx_binary(const std::vector<std::string>& args, int timeout_seconds = 30);
+// Runs the binary at `path`.
+RunResult run_binary(const std::string& path, const std::vector<std::string>& args, int timeout_seconds = 30);
 
 // Files: reading whole files, a scratch directory per test run.
 std::vector<uint8_t> read_file(const std::string& path);

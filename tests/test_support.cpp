@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -119,3 +121,22 @@ std::string write_temp_file(const std::string& name, const std::vector<uint8_t>&
 }
 
 std::string source_path(const std::string& relative) { return std::string(KREL_SOURCE_DIR) + "/" + relative; }
+
+std::vector<NamedClass> sample_classes() {
+    std::vector<NamedClass> all;
+    for (const char* dir : {"tests/fixtures/classes", "tests/fixtures/modern/classes", "examples"}) {
+        std::filesystem::path p = source_path(dir);
+        if (!std::filesystem::is_directory(p)) continue;
+        std::vector<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::directory_iterator(p))
+            if (e.path().extension() == ".class") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) all.push_back({f.stem().string(), read_file(f.string())});
+    }
+    for (NamedClass& c : hand_built_classes()) all.push_back({"hand_" + c.name, std::move(c.bytes)});
+    return all;
+}
+
+bool holds_text(const std::vector<uint8_t>& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}

@@ -8,6 +8,7 @@
 
 #include "classfile/model.h"
 #include "classfile/parser.h"
+#include "hostile_classes.h"
 
 // Parses `bytes`; returns nullptr when the parser refuses them.
 struct ParsedClass {
@@ -50,6 +51,15 @@ std::string temp_dir();
 
 // Source-tree paths.
 std::string source_path(const std::string& relative);
+
+// Every class file the tests have at hand, in a fixed order: the compiled
+// fixtures (tests/fixtures/classes and tests/fixtures/modern/classes), the
+// bundled examples and the hand-assembled classes (named "hand_...").
+std::vector<NamedClass> sample_classes();
+
+// True when `bytes` hold the text anywhere (a class without the bytes of the
+// name "BootstrapMethods" can have no attribute of that name).
+bool holds_text(const std::vector<uint8_t>& bytes, const std::string& text);
 
 #include "listing/output.h"
 

@@ -363,16 +363,20 @@ inline std::vector<uint8_t> condy_class() {
     uint16_t bootstrap_methods = cb.utf8("BootstrapMethods");
     uint16_t integer = cb.class_named("java/lang/Integer");
     uint16_t long_class = cb.class_named("java/lang/Long");
-    uint16_t get_static_final = cb.methodref(
-        cb.class_named("java/lang/invoke/ConstantBootstraps"),
-        cb.name_and_type("getStaticFinal",
-                         "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;Ljava/lang/Class;Ljava/lang/Class;)"
-                         "Ljava/lang/Object;"));
-    uint16_t concat = cb.methodref(
-        cb.class_named("java/lang/invoke/StringConcatFactory"),
-        cb.name_and_type("makeConcatWithConstants",
-                         "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;Ljava/lang/invoke/MethodType;"
-                         "Ljava/lang/String;[Ljava/lang/Object;)Ljava/lang/invoke/CallSite;"));
+    // One call per statement: the slots follow the order of the statements,
+    // whatever order a compiler evaluates call arguments in.
+    uint16_t bootstraps = cb.class_named("java/lang/invoke/ConstantBootstraps");
+    uint16_t get_static_final_nat = cb.name_and_type(
+        "getStaticFinal",
+        "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;Ljava/lang/Class;Ljava/lang/Class;)"
+        "Ljava/lang/Object;");
+    uint16_t get_static_final = cb.methodref(bootstraps, get_static_final_nat);
+    uint16_t concat_factory = cb.class_named("java/lang/invoke/StringConcatFactory");
+    uint16_t concat_nat = cb.name_and_type("makeConcatWithConstants",
+                                           "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;"
+                                           "Ljava/lang/invoke/MethodType;Ljava/lang/String;[Ljava/lang/Object;)"
+                                           "Ljava/lang/invoke/CallSite;");
+    uint16_t concat = cb.methodref(concat_factory, concat_nat);
     uint16_t bsm_constant = cb.method_handle(6, get_static_final);
     uint16_t bsm_concat = cb.method_handle(6, concat);
     uint16_t max_int = cb.dynamic(0, cb.name_and_type("MAX_VALUE", "I"));
@@ -391,7 +395,8 @@ inline std::vector<uint8_t> condy_class() {
     uint16_t helper = cb.methodref(cb.this_class, cb.name_and_type(cb.utf8("helper"), void_type));
     uint16_t secret = cb.methodref(cb.this_class, cb.name_and_type(cb.utf8("secret"), void_type));
     uint16_t init = cb.methodref(cb.this_class, cb.name_and_type(cb.utf8("<init>"), void_type));
-    uint16_t run = cb.interface_methodref(cb.class_named("java/lang/Runnable"), cb.name_and_type(cb.utf8("run"), void_type));
+    uint16_t runnable = cb.class_named("java/lang/Runnable");
+    uint16_t run = cb.interface_methodref(runnable, cb.name_and_type(cb.utf8("run"), void_type));
     uint16_t members[] = {count, total, count, total, to_string, helper, secret, init, run};
     uint16_t handles[9];
     for (uint8_t kind = 1; kind <= 9; ++kind) handles[kind - 1] = cb.method_handle(kind, members[kind - 1]);

@@ -802,6 +802,14 @@ TEST(JavapFixtures, LaterFixturesCoverEveryKindKrelxAdds) {
     EXPECT_GT(bootstrap_methods, 10u);
 }
 
+// javap's view of Condy.class checks the bytes that condy_class() assembles
+// only while the two are the same; tests/fixtures/modern/rebuild.sh writes
+// the class from them.
+TEST(JavapFixtures, CondyClassIsTheAssembledOne) {
+    EXPECT_TRUE(read_file(fixture_file(kModern + "Condy", "classes", ".class")) == hostile::condy_class())
+        << "tests/hostile_classes.h changed condy_class(); run tests/fixtures/modern/rebuild.sh";
+}
+
 // A class whose pool holds InvokeDynamic, MethodHandle and MethodType
 // entries is refused whole.
 TEST(JavapFixtures, LambdaClassIsRefusedAsCorrupted) {

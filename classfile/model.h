@@ -13,13 +13,16 @@
 #include <cstdint>
 
 struct PoolEntry {
-    uint8_t tag;             // 1, 3..12; 0 in slot 0
-    const char* value;       // Utf8: its text; Class/String/NameAndType: the
-                             // named slot's value; Integer/Float/Long/Double:
-                             // points at this entry's own `first` (a number,
-                             // not a text); member refs: an empty text
+    uint8_t tag;             // 1, 3..12 (and 15..20 in the extended mode); 0 in slot 0
+    const char* value;       // Utf8: its text; Class/String/NameAndType and
+                             // MethodType/Module/Package: the named slot's
+                             // value; Integer/Float/Long/Double: points at
+                             // this entry's own `first` (a number, not a
+                             // text); member refs, MethodHandle, Dynamic and
+                             // InvokeDynamic: an empty text
     const char* descriptor;  // NameAndType only
-    uint32_t first;          // index, Utf8 byte length, or low value word
+    uint32_t first;          // index, Utf8 byte length, low value word,
+                             // MethodHandle kind, or bootstrap method number
     uint32_t second;         // second index, or high value word
 };
 
@@ -63,6 +66,12 @@ struct ClassModel {
     MethodRecord** instance_methods;
     uint16_t attribute_count;
     AttributeRecord* attributes;
+    // Set only by the extended mode of parse_class: the listing then decodes
+    // BootstrapMethods.
+    bool extended;
+    // The pool holds an InvokeDynamic entry (so the class was parsed in the
+    // extended mode): only then is the byte 0xBA listed as invokedynamic.
+    bool has_invoke_dynamic;
 };
 
 // Constant-pool tags as the class-file format numbers them.
@@ -79,6 +88,16 @@ enum PoolTag : uint8_t {
     TAG_METHODREF = 10,
     TAG_INTERFACE_METHODREF = 11,
     TAG_NAME_AND_TYPE = 12,
+    // The kinds that later format revisions added; the extended mode only.
+    TAG_METHOD_HANDLE = 15,
+    TAG_METHOD_TYPE = 16,
+    TAG_DYNAMIC = 17,
+    TAG_INVOKE_DYNAMIC = 18,
+    TAG_MODULE = 19,
+    TAG_PACKAGE = 20,
 };
+
+// One past the highest tag any mode accepts.
+constexpr unsigned kPoolTagLimit = 21;
 
 constexpr uint16_t ACC_STATIC = 0x0008;

@@ -13,27 +13,40 @@ namespace {
 // parser follows and must therefore find below pool_count.
 struct PoolTagLayout {
     bool known;
+    bool extended;    // accepted only in the extended mode
     uint8_t payload;  // bytes after the tag (Utf8: the u2 length only)
     uint8_t slots;
-    bool checks_first;   // u2 at payload offset 0 is a followed index
-    bool checks_second;  // u2 at payload offset 2 is a followed index
-    bool has_cell;       // member refs get a 4-byte empty text in the pool data
+    uint8_t checked_first;   // payload offset + 1 of a followed u2 index, or 0
+    uint8_t checked_second;  // payload offset + 1 of a second followed u2 index, or 0
+    bool has_cell;           // gets a 4-byte empty text in the pool data
 };
 
 constexpr PoolTagLayout kPoolTags[256] = {
     /* 0 */ {},
-    /* 1 Utf8 */ {true, 2, 1, false, false, false},
+    /* 1 Utf8 */ {true, false, 2, 1, 0, 0, false},
     /* 2 */ {},
-    /* 3 Integer */ {true, 4, 1, false, false, false},
-    /* 4 Float */ {true, 4, 1, false, false, false},
-    /* 5 Long */ {true, 8, 2, false, false, false},
-    /* 6 Double */ {true, 8, 2, false, false, false},
-    /* 7 Class */ {true, 2, 1, true, false, false},
-    /* 8 String */ {true, 2, 1, true, false, false},
-    /* 9 Fieldref */ {true, 4, 1, false, false, true},
-    /* 10 Methodref */ {true, 4, 1, false, false, true},
-    /* 11 InterfaceMethodref */ {true, 4, 1, false, false, true},
-    /* 12 NameAndType */ {true, 4, 1, true, true, false},
+    /* 3 Integer */ {true, false, 4, 1, 0, 0, false},
+    /* 4 Float */ {true, false, 4, 1, 0, 0, false},
+    /* 5 Long */ {true, false, 8, 2, 0, 0, false},
+    /* 6 Double */ {true, false, 8, 2, 0, 0, false},
+    /* 7 Class */ {true, false, 2, 1, 1, 0, false},
+    /* 8 String */ {true, false, 2, 1, 1, 0, false},
+    /* 9 Fieldref */ {true, false, 4, 1, 0, 0, true},
+    /* 10 Methodref */ {true, false, 4, 1, 0, 0, true},
+    /* 11 InterfaceMethodref */ {true, false, 4, 1, 0, 0, true},
+    /* 12 NameAndType */ {true, false, 4, 1, 1, 3, false},
+    /* 13 */ {},
+    /* 14 */ {},
+    // u1 reference kind (any value), u2 reference index
+    /* 15 MethodHandle */ {true, true, 3, 1, 2, 0, true},
+    // u2 descriptor index
+    /* 16 MethodType */ {true, true, 2, 1, 1, 0, false},
+    // u2 bootstrap method number (not a pool index), u2 NameAndType index
+    /* 17 Dynamic */ {true, true, 4, 1, 3, 0, true},
+    /* 18 InvokeDynamic */ {true, true, 4, 1, 3, 0, true},
+    // u2 name index
+    /* 19 Module */ {true, true, 2, 1, 1, 0, false},
+    /* 20 Package */ {true, true, 2, 1, 1, 0, false},
 };
 
 constexpr size_t kMemberRefCell = 4;
@@ -42,6 +55,7 @@ constexpr size_t align8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
 
 // Totals gathered by the sizing pass.
 struct Sizing {
+    PoolKinds kinds = PoolKinds::CLASSIC;
     uint16_t pool_count = 0;
     size_t pool_data = 0;
     uint32_t static_fields = 0, instance_fields = 0;
@@ -102,11 +116,12 @@ bool size_class(const uint8_t* bytes, int32_t size, Sizing& s) {
     for (uint32_t slot = 1; slot < s.pool_count;) {
         const PoolTagLayout& layout = kPoolTags[r.u1()];
         if (r.failed || !layout.known) return false;
+        if (layout.extended && s.kinds != PoolKinds::EXTENDED) return false;
         const uint8_t* payload = r.skip(layout.payload);
         if (payload == nullptr) return false;
         uint16_t a = static_cast<uint16_t>(u2_at(payload));
-        if (layout.checks_first && a >= s.pool_count) return false;
-        if (layout.checks_second && u2_at(payload + 2) >= s.pool_count) return false;
+        if (layout.checked_first && u2_at(payload + layout.checked_first - 1) >= s.pool_count) return false;
+        if (layout.checked_second && u2_at(payload + layout.checked_second - 1) >= s.pool_count) return false;
         if (layout.slots == 2 && slot + 1 >= s.pool_count) return false;
         if (&layout == &kPoolTags[TAG_UTF8]) {
             if (!r.skip(a)) return false;
@@ -176,13 +191,15 @@ void fill_member(ByteReader& r, Cursor& c, const PoolEntry* pool, Record& record
 
 }  // namespace
 
-size_t class_block_size(const uint8_t* bytes, int32_t size) {
+size_t class_block_size(const uint8_t* bytes, int32_t size, PoolKinds kinds) {
     Sizing s;
+    s.kinds = kinds;
     return size_class(bytes, size, s) ? s.block : 0;
 }
 
-ClassModel* parse_class(const uint8_t* bytes, int32_t size) {
+ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds) {
     Sizing s;
+    s.kinds = kinds;
     if (!size_class(bytes, size, s)) return nullptr;
     uint8_t* block = static_cast<uint8_t*>(obtain_block(s.block));
     if (block == nullptr) return nullptr;
@@ -200,6 +217,7 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size) {
     m->static_method_count = static_cast<uint16_t>(s.static_methods);
     m->instance_method_count = static_cast<uint16_t>(s.instance_methods);
     m->pool = c.take<PoolEntry>(m->pool_count);
+    m->extended = kinds == PoolKinds::EXTENDED;
 
     PoolEntry* pool = m->pool;
     for (uint32_t slot = 1; slot < m->pool_count; ++slot) {
@@ -244,16 +262,35 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size) {
                 e.first = r.u2();
                 e.second = r.u2();
                 break;
+            case TAG_METHOD_HANDLE:
+                e.value = reinterpret_cast<const char*>(c.take<uint8_t>(kMemberRefCell));
+                e.first = r.u1();   // the reference kind
+                e.second = r.u2();  // the referenced member
+                break;
+            case TAG_METHOD_TYPE:
+            case TAG_MODULE:
+            case TAG_PACKAGE:
+                e.first = r.u2();
+                break;
+            case TAG_DYNAMIC:
+            case TAG_INVOKE_DYNAMIC:
+                e.value = reinterpret_cast<const char*>(c.take<uint8_t>(kMemberRefCell));
+                e.first = r.u2();   // the bootstrap method number
+                e.second = r.u2();  // the NameAndType
+                if (e.tag == TAG_INVOKE_DYNAMIC) m->has_invoke_dynamic = true;
+                break;
         }
     }
     c.align();
 
     // Resolution in slot order: a reference to a lower slot sees that slot
-    // resolved, a reference to a higher Class/String/NameAndType slot sees it
-    // still absent.
+    // resolved, a reference to a higher Class/String/NameAndType slot (or
+    // MethodType/Module/Package slot) sees it still absent.
     for (uint32_t slot = 1; slot < m->pool_count; ++slot) {
         PoolEntry& e = pool[slot];
-        if (e.tag == TAG_CLASS || e.tag == TAG_STRING || e.tag == TAG_NAME_AND_TYPE) e.value = pool[e.first].value;
+        if (e.tag == TAG_CLASS || e.tag == TAG_STRING || e.tag == TAG_NAME_AND_TYPE || e.tag == TAG_METHOD_TYPE ||
+            e.tag == TAG_MODULE || e.tag == TAG_PACKAGE)
+            e.value = pool[e.first].value;
         if (e.tag == TAG_NAME_AND_TYPE) e.descriptor = pool[e.second].value;
     }
 

@@ -7,16 +7,23 @@
 
 #include "classfile/model.h"
 
+// Which constant-pool kinds parse_class accepts.
+enum class PoolKinds : uint8_t {
+    CLASSIC,   // tags 1 and 3 to 12: every later kind makes the file corrupted
+    EXTENDED,  // also 15 MethodHandle, 16 MethodType, 17 Dynamic,
+               // 18 InvokeDynamic, 19 Module and 20 Package
+};
+
 // Returns the model at the start of a new block, or nullptr when the bytes are
 // not a class file this tool can list (bad magic, an unknown pool tag, a
 // truncated item, an index the parser follows that is not below pool_count, a
 // Long or Double in the last slot, an empty buffer) or the block cannot be
 // obtained. The bytes are not referred to once it returns.
-ClassModel* parse_class(const uint8_t* bytes, int32_t size);
+ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds = PoolKinds::CLASSIC);
 
 // Releases the whole model in one call (nullptr is allowed).
 void release_class(ClassModel* model);
 
 // The size in bytes of the block that parse_class would obtain for these
 // bytes, or 0 when it would refuse them. Exposed for tests of the layout.
-size_t class_block_size(const uint8_t* bytes, int32_t size);
+size_t class_block_size(const uint8_t* bytes, int32_t size, PoolKinds kinds = PoolKinds::CLASSIC);

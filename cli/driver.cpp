@@ -79,7 +79,7 @@ int load_file(const char* path, LoadedFile& file) {
     return 0;
 }
 
-int fail(int status, const char* option) {
+int fail(int status, const char* option, Program program) {
     out_lit("Orvane 1.02\n\n");
     switch (status) {
         case kStatusFileNotFound: out_lit("ERROR: File not found.\n\n"); break;
@@ -91,35 +91,50 @@ int fail(int status, const char* option) {
             break;
         default: break;
     }
-    out_lit("Using:      krel [-b] source\n\n");
+    if (program == Program::KRELX) {
+        out_lit("Using:      krelx [-b] source\n\n");
+    } else {
+        out_lit("Using:      krel [-b] source\n\n");
+    }
     out_lit("  -b        not expand attributes\n");
     out_lit("  source    .class file\n\n");
+    if (program == Program::KRELX)
+        out_lit("  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n");
     return status;
 }
 
 }  // namespace
 
-int run_krel(int argc, const char* const* argv) {
+int run_krel(int argc, const char* const* argv, Program program) {
     const char* source;
     if (argc == 2) {
         source = argv[1];
     } else if (argc == 3) {
-        if (!is_raw_option(argv[1])) return fail(kStatusUnknownOption, argv[1]);
+        if (!is_raw_option(argv[1])) return fail(kStatusUnknownOption, argv[1], program);
         expand_attributes = 0;
         source = argv[2];
     } else {
-        return fail(kStatusUsage, nullptr);
+        return fail(kStatusUsage, nullptr, program);
     }
 
     LoadedFile file;
-    if (int status = load_file(source, file)) return fail(status, nullptr);
-    ClassModel* model = parse_class(file.bytes, static_cast<int32_t>(file.size));
+    if (int status = load_file(source, file)) return fail(status, nullptr, program);
+    PoolKinds kinds = program == Program::KRELX ? PoolKinds::EXTENDED : PoolKinds::CLASSIC;
+    ClassModel* model = parse_class(file.bytes, static_cast<int32_t>(file.size), kinds);
     if (model == nullptr) {
         release_block(file.bytes);
-        return fail(kStatusCorrupted, nullptr);
+        return fail(kStatusCorrupted, nullptr, program);
     }
     int status = print_class(model);
     release_block(file.bytes);
     release_class(model);
+    return status;
+}
+
+int program_main(int argc, const char* const* argv, Program program) {
+    int status = run_krel(argc, argv, program);
+    out_flush();
+    // A listing that could not be written is not reported as printed.
+    if (out_failed()) return kStatusFileNotFound;
     return status;
 }

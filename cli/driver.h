@@ -2,6 +2,8 @@
 // banner, error line and usage text, and the exit status.
 #pragma once
 
+#include <cstdint>
+
 // Exit statuses.
 constexpr int kStatusListed = 1;
 constexpr int kStatusUsage = 0;
@@ -13,6 +15,18 @@ constexpr int kStatusUnknownOption = -5;
 // True for "-b" in either letter case, and for nothing else.
 bool is_raw_option(const char* argument);
 
-// Runs krel on argv[1..argc-1] and returns the exit status. Writes only
+// The two programs built from this driver. They take the same arguments and
+// answer with the same statuses and error lines; they differ in the name the
+// usage text shows and in the constant kinds the parser accepts.
+enum class Program : uint8_t {
+    KREL,   // the classic constant kinds only (tags 1 and 3 to 12)
+    KRELX,  // also the later kinds, invokedynamic and BootstrapMethods
+};
+
+// Runs `program` on argv[1..argc-1] and returns the exit status. Writes only
 // through the listing's output path; the caller flushes it.
-int run_krel(int argc, const char* const* argv);
+int run_krel(int argc, const char* const* argv, Program program);
+
+// The whole of `main` for either program: runs it, flushes the listing, and
+// turns a listing that could not be written into kStatusFileNotFound.
+int program_main(int argc, const char* const* argv, Program program);

@@ -1,10 +1,4 @@
+// krel: lists a class file with the constant kinds of the classic format.
 #include "cli/driver.h"
-#include "listing/output.h"
 
-int main(int argc, char** argv) {
-    int status = run_krel(argc, argv);
-    out_flush();
-    // A listing that could not be written is not reported as printed.
-    if (out_failed()) return kStatusFileNotFound;
-    return status;
-}
+int main(int argc, char** argv) { return program_main(argc, argv, Program::KREL); }

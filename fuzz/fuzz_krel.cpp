@@ -1,6 +1,8 @@
-// libFuzzer target: any bytes go to parse_class; a model that comes back is
-// listed whole, decoded and as -b shows it, into the discarding sink, and then
-// released. A crash, a hang, a leak or a sanitizer report is a finding.
+// libFuzzer target: any bytes go to parse_class twice, as krel parses them
+// (the classic constant kinds) and as krelx does (the later kinds too); each
+// model that comes back is listed whole, decoded and as -b shows it, into the
+// discarding sink, and then released. A crash, a hang, a leak or a sanitizer
+// report is a finding.
 //
 // The model is spread over separate heap blocks first (tests/model_isolation.h),
 // so that a printer reading one byte past an attribute, a text or the pool is
@@ -20,12 +22,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > INT32_MAX) return 0;
-    IsolatedModel model(parse_class(data, static_cast<int32_t>(size)));
-    if (model.get() == nullptr) return 0;
-    for (int expand : {1, 0}) {
-        expand_attributes = expand;
-        print_class(model.get());
+    for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED}) {
+        IsolatedModel model(parse_class(data, static_cast<int32_t>(size), kinds));
+        if (model.get() == nullptr) continue;
+        for (int expand : {1, 0}) {
+            expand_attributes = expand;
+            print_class(model.get());
+        }
     }
+    expand_attributes = 1;
     out_flush();
     return 0;
 }

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Makes the fuzzer's seed corpus in a fresh directory:
 #   fuzz/make_corpus.sh <seed_gen binary> <directory>
-# Seeds: the compiled fixtures (tests/fixtures/classes/*.class), the bundled
+# Seeds: the compiled fixtures (tests/fixtures/classes/*.class and, with the
+# later constant kinds, tests/fixtures/modern/classes/*.class), the bundled
 # examples (examples/*.class), the reproducers kept in tests/regressions/ and
-# the hand-assembled classes that seed_gen writes.
+# the hand-assembled classes that seed_gen writes (among them every later
+# kind, invokedynamic and BootstrapMethods, well-formed and not).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seed_gen=$1
@@ -14,6 +16,10 @@ for f in "$root"/tests/fixtures/classes/*.class "$root"/examples/*.class "$root"
     [ -f "$f" ] || continue
     case "$f" in *README*) continue ;; esac
     cp "$f" "$dir/$(basename "$(dirname "$f")")_$(basename "$f")"
+done
+for f in "$root"/tests/fixtures/modern/classes/*.class; do
+    [ -f "$f" ] || continue
+    cp "$f" "$dir/modern_$(basename "$f")"
 done
 "$seed_gen" "$dir"
 echo "$(ls "$dir" | wc -l) seeds in $dir"

@@ -16,7 +16,7 @@ void print_attribute(const ClassModel* model, const AttributeRecord* attributes,
     out_str(name);
     out_char('\n');
     if (expand_attributes && a->name != nullptr) {
-        if (AttributeDecoder decode = find_decoder(name)) {
+        if (AttributeDecoder decode = find_decoder(name, model->extended)) {
             decode(model, a, indent);
             return;
         }

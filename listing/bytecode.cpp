@@ -24,6 +24,8 @@ enum class OpForm : uint8_t {
     SHORT_BRANCH,     // s2 branch offset
     LONG_BRANCH,      // s4 branch offset
     INTERFACE_CALL,   // u2 pool index, u1 count, one byte not shown
+    DYNAMIC_CALL,     // u2 pool index, two bytes not shown; only in a class
+                      // whose pool holds an InvokeDynamic, else UNKNOWN
     ARRAY_OF_ARRAYS,  // u2 pool index, u1 dimensions
     PRIMITIVE_ARRAY,  // u1 array type
     TABLE_SWITCH,     // alignment, s4 default, s4 low, s4 high, s4 offsets
@@ -56,6 +58,9 @@ constexpr bool opcode_rows_in_order() {
 }
 static_assert(opcode_rows_in_order(), "opcodes.def must list 0x00 to 0xFF in order");
 
+// What a DYNAMIC_CALL byte is in a class without InvokeDynamic entries.
+constexpr Opcode kUnrecognised = {"", 0, OpForm::UNKNOWN};
+
 // Operand bytes after the opcode, for the forms of fixed length; the wide
 // forms of LOCAL and INCREMENT are handled where they are read.
 constexpr uint8_t operand_bytes(OpForm form) {
@@ -74,6 +79,7 @@ constexpr uint8_t operand_bytes(OpForm form) {
             return 3;
         case OpForm::LONG_BRANCH:
         case OpForm::INTERFACE_CALL:
+        case OpForm::DYNAMIC_CALL:
             return 4;
         default:
             return 0;
@@ -189,7 +195,8 @@ void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t leng
     while (offset < length) {
         print_line_prefix(offset);
         line_open = false;
-        const Opcode& op = kOpcodes[code[offset]];
+        const Opcode& row = kOpcodes[code[offset]];
+        const Opcode& op = row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? kUnrecognised : row;
         const uint8_t* p = code + offset + 1;
         int32_t present = length - offset - 1;  // operand bytes within the code
         int32_t operands = operand_bytes(op.form);
@@ -220,6 +227,7 @@ void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t leng
                 out_char('\n');
                 break;
             case OpForm::POOL:
+            case OpForm::DYNAMIC_CALL:  // its last two operand bytes are not shown
                 print_mnemonic_field(op);
                 print_pool_operand(u2_at(p), model);
                 out_char('\n');

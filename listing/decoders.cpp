@@ -1,14 +1,16 @@
 // The seven attributes that are printed decoded rather than dumped:
 // SourceFile, InnerClasses, Exceptions, ConstantValue, LineNumberTable,
-// LocalVariableTable and Code. print_attribute has printed the header line;
-// a decoder prints the whole body.
+// LocalVariableTable and Code; and, in a class parsed in the extended mode,
+// BootstrapMethods. print_attribute has printed the header line; a decoder
+// prints the whole body.
 //
 // Malformed attributes (the parser does not look inside attribute data):
 //  * Each decoder first checks that its whole layout lies within the
 //    attribute's `length` bytes (sizes computed in 64 bits, so no count or
 //    length can wrap): 2 bytes for SourceFile and ConstantValue; 2 + 8n for
 //    InnerClasses, 2 + 2n for Exceptions, 2 + 4n for LineNumberTable and
-//    2 + 10n for LocalVariableTable; for Code the 8 header bytes, the code
+//    2 + 10n for LocalVariableTable; 2 and then 4 + 2a for each bootstrap
+//    method with a arguments for BootstrapMethods; for Code the 8 header bytes, the code
 //    length L, 2 + 8E for the exception table, 2 for the attribute count and
 //    then each nested attribute's 6-byte header and its length. When the
 //    layout does not fit, the whole attribute is shown as the raw dump under
@@ -247,27 +249,80 @@ void decode_code(const ClassModel* model, const AttributeRecord* a, const char* 
     --g_code_depth;
 }
 
+// "#%u=%s" with the index and its reference text (nothing after "=" for an
+// index that names no entry), as the bytecode listing shows pool operands.
+void print_pool_reference(const ClassModel* model, uint32_t index) {
+    out_char('#');
+    out_u(index);
+    out_char('=');
+    out_str(format_pool_ref(static_cast<int32_t>(index), model));
+}
+
+// u2 count, then per bootstrap method: u2 method handle index, u2 argument
+// count a, a times u2 argument index. True when all of it lies within the
+// attribute.
+bool bootstrap_methods_fit(const AttributeRecord* a, uint32_t& count) {
+    const uint64_t size = a->length;
+    if (size < 2) return false;
+    count = u2_at(a->data);
+    uint64_t pos = 2;
+    for (uint32_t k = 0; k < count; ++k) {
+        if (pos + 4 > size) return false;
+        pos += 4 + 2 * static_cast<uint64_t>(u2_at(a->data + pos + 2));
+        if (pos > size) return false;
+    }
+    return true;
+}
+
+// Each bootstrap method numbered from 0, as Dynamic and InvokeDynamic entries
+// name them ("BOOTSTRAP=n"), with its method handle; each argument on a line
+// of its own below it:
+//       0) #151={METHODHANDLE: invokeStatic {METHOD: ...}}
+//             #158={METHODTYPE: void ()}
+void decode_bootstrap_methods(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    uint32_t count;
+    if (!bootstrap_methods_fit(a, count)) return print_raw_attribute(a, indent);
+    const uint8_t* p = a->data + 2;
+    for (uint32_t k = 0; k < count; ++k) {
+        print_line_start(indent);
+        out_u(k);
+        out_lit(") ");
+        print_pool_reference(model, u2_at(p));
+        out_char('\n');
+        uint32_t arguments = u2_at(p + 2);
+        p += 4;
+        for (uint32_t i = 0; i < arguments; ++i, p += 2) {
+            print_line_start(indent);
+            out_lit("      ");
+            print_pool_reference(model, u2_at(p));
+            out_char('\n');
+        }
+    }
+}
+
 struct DecoderRow {
     const char* name;
     AttributeDecoder decode;
+    bool extended_only;  // decoded only in a class parsed in the extended mode
 };
 
 // Compared in this order, exactly and case-sensitively.
 constexpr DecoderRow kDecoders[] = {
-    {"SourceFile", decode_source_file},
-    {"InnerClasses", decode_inner_classes},
-    {"Exceptions", decode_exceptions},
-    {"ConstantValue", decode_constant_value},
-    {"LineNumberTable", decode_line_numbers},
-    {"LocalVariableTable", decode_local_variables},
-    {"Code", decode_code},
+    {"SourceFile", decode_source_file, false},
+    {"InnerClasses", decode_inner_classes, false},
+    {"Exceptions", decode_exceptions, false},
+    {"ConstantValue", decode_constant_value, false},
+    {"LineNumberTable", decode_line_numbers, false},
+    {"LocalVariableTable", decode_local_variables, false},
+    {"Code", decode_code, false},
+    {"BootstrapMethods", decode_bootstrap_methods, true},
 };
 
 }  // namespace
 
-AttributeDecoder find_decoder(const char* name) {
+AttributeDecoder find_decoder(const char* name, bool extended) {
     if (name == nullptr) return nullptr;
     for (const DecoderRow& row : kDecoders)
-        if (std::strcmp(name, row.name) == 0) return row.decode;
+        if ((extended || !row.extended_only) && std::strcmp(name, row.name) == 0) return row.decode;
     return nullptr;
 }

@@ -5,7 +5,7 @@
 
 #include "classfile/model.h"
 
-// 1 by default: the seven known attributes are decoded. 0 (-b): every
+// 1 by default: the known attributes are decoded. 0 (-b): every
 // attribute is shown as a raw dump. Set by the driver before parsing.
 extern int expand_attributes;
 
@@ -50,4 +50,6 @@ void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t leng
 // prints the whole body of its attribute (the header is already printed).
 using AttributeDecoder = void (*)(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
 // The decoder for an attribute name (exact, case-sensitive), or nullptr.
-AttributeDecoder find_decoder(const char* name);
+// BootstrapMethods has one only for a class parsed in the extended mode
+// (`extended`, from ClassModel::extended).
+AttributeDecoder find_decoder(const char* name, bool extended);

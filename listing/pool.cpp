@@ -10,7 +10,7 @@ struct PoolKind {
     const char* name;
     const char* body_lead;
 };
-constexpr PoolKind pool_tag_names[13] = {
+constexpr PoolKind pool_tag_names[kPoolTagLimit] = {
     /* 0 */ {"", ""},
     /* 1 */ {"Utf8", "     "},
     /* 2 */ {"", ""},
@@ -24,6 +24,16 @@ constexpr PoolKind pool_tag_names[13] = {
     /* 10 */ {"MethodRef", ""},
     /* 11 */ {"InterfaceMethodRef", ""},
     /* 12 */ {"Name&Type", ""},
+    /* 13 */ {"", ""},
+    /* 14 */ {"", ""},
+    // The kinds that the extended mode also accepts. Names longer than nine
+    // characters get no leading space, as InterfaceMethodRef.
+    /* 15 */ {"MethodHandle", ""},
+    /* 16 */ {"MethodType", ""},
+    /* 17 */ {"Dynamic", "  "},
+    /* 18 */ {"InvokeDynamic", ""},
+    /* 19 */ {"Module", "   "},
+    /* 20 */ {"Package", "  "},
 };
 
 // "#%u=%s": an index and the text of the entry it names, looked up now.
@@ -32,6 +42,47 @@ void print_index_and_text(const ClassModel* model, uint32_t index) {
     out_u(index);
     out_char('=');
     out_str(shown_text(model, pool_entry_at(model, index).value));
+}
+
+// "CLASS=#%u=%s, NAME&TYPE=#%u={NAME=#%u=%s, DESCRIPTOR=#%u=%s}": the body of a
+// Fieldref, Methodref or InterfaceMethodref.
+void print_member_reference(const ClassModel* model, const PoolEntry& e) {
+    const PoolEntry& nat = pool_entry_at(model, e.second);
+    out_lit("CLASS=");
+    print_index_and_text(model, e.first);
+    out_lit(", NAME&TYPE=#");
+    out_u(e.second);
+    out_lit("={NAME=");
+    print_index_and_text(model, nat.first);
+    out_lit(", DESCRIPTOR=");
+    print_index_and_text(model, nat.second);
+    out_char('}');
+}
+
+bool is_member_reference(uint8_t tag) {
+    return tag == TAG_FIELDREF || tag == TAG_METHODREF || tag == TAG_INTERFACE_METHODREF;
+}
+
+// "#%u=" and the entry followed through: "{...}" around the body of a member
+// reference (member_reference) or of a NameAndType (otherwise) when the entry
+// is of that kind, else the entry's text as for a Class. Nothing is read
+// through an entry of another kind.
+void print_followed(const ClassModel* model, uint32_t index, bool member_reference) {
+    const PoolEntry& target = pool_entry_at(model, index);
+    bool follow = member_reference ? is_member_reference(target.tag) : target.tag == TAG_NAME_AND_TYPE;
+    if (!follow) return print_index_and_text(model, index);
+    out_char('#');
+    out_u(index);
+    out_lit("={");
+    if (member_reference) {
+        print_member_reference(model, target);
+    } else {
+        out_lit("NAME=");
+        print_index_and_text(model, target.first);
+        out_lit(", DESCRIPTOR=");
+        print_index_and_text(model, target.second);
+    }
+    out_char('}');
 }
 
 }  // namespace
@@ -57,7 +108,7 @@ void print_constant_value(const ClassModel* model, const PoolEntry& e) {
 
 uint32_t print_pool_entry(uint32_t index, const ClassModel* model) {
     const PoolEntry& e = pool_entry_at(model, index);
-    const PoolKind& kind = pool_tag_names[e.tag <= 12 ? e.tag : 0];
+    const PoolKind& kind = pool_tag_names[e.tag < kPoolTagLimit ? e.tag : 0];
     out_u(index, 4);
     out_lit(") ");
     out_str(kind.name);
@@ -81,24 +132,36 @@ uint32_t print_pool_entry(uint32_t index, const ClassModel* model) {
             break;
         case TAG_FIELDREF:
         case TAG_METHODREF:
-        case TAG_INTERFACE_METHODREF: {
-            const PoolEntry& nat = pool_entry_at(model, e.second);
-            out_lit("CLASS=");
-            print_index_and_text(model, e.first);
-            out_lit(", NAME&TYPE=#");
-            out_u(e.second);
-            out_lit("={NAME=");
-            print_index_and_text(model, nat.first);
-            out_lit(", DESCRIPTOR=");
-            print_index_and_text(model, nat.second);
-            out_char('}');
+        case TAG_INTERFACE_METHODREF:
+            print_member_reference(model, e);
             break;
-        }
         case TAG_NAME_AND_TYPE:
             out_lit("NAME=");
             print_index_and_text(model, e.first);
             out_lit(", DESCRIPTOR=");
             print_index_and_text(model, e.second);
+            break;
+        case TAG_METHOD_HANDLE:
+            // KIND=6=invokeStatic, REFERENCE=#34={CLASS=..., NAME&TYPE=...}
+            out_lit("KIND=");
+            out_u(e.first);
+            out_char('=');
+            out_str(method_handle_kind_name(e.first));
+            out_lit(", REFERENCE=");
+            print_followed(model, e.second, true);
+            break;
+        case TAG_METHOD_TYPE:
+        case TAG_MODULE:
+        case TAG_PACKAGE:
+            print_index_and_text(model, e.first);
+            break;
+        case TAG_DYNAMIC:
+        case TAG_INVOKE_DYNAMIC:
+            // BOOTSTRAP=0, NAME&TYPE=#8={NAME=#9=run, DESCRIPTOR=#10=()V}
+            out_lit("BOOTSTRAP=");
+            out_u(e.first);
+            out_lit(", NAME&TYPE=");
+            print_followed(model, e.second, false);
             break;
     }
     out_char('\n');

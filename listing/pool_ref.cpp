@@ -2,6 +2,15 @@
 // constants as "{KIND: value}", classes dotted, fields and methods as
 // source-style signatures.
 //
+// The kinds that only the extended mode accepts, dotted like classes:
+//   {METHODHANDLE: invokeStatic {METHOD: void Demo.run(int)}}
+//   {METHODTYPE: void (int, java.lang.String)}
+//   {DYNAMIC: int _, BOOTSTRAP=0}
+//   {INVOKEDYNAMIC: java.lang.Runnable run(Demo), BOOTSTRAP=3}
+//   {MODULE: java.base}   {PACKAGE: java.lang}
+// The bootstrap number is the one the entry stores; the BootstrapMethods
+// attribute numbers its lines the same way, and is not consulted here.
+//
 // Malformed models: every index inside an entry goes through pool_entry_at (an
 // index at or past pool_count reads as the empty slot 0), and every text
 // through shown_text (absent: "(null)"; a number's word: the empty text). A
@@ -69,22 +78,17 @@ void add_field(ReferenceWriter& w, const ClassModel* model, const PoolEntry& ref
     w.add("}");
 }
 
-// "{METHOD: return class.name(parameters)}". Every '(' met in the walk opens
+// The return type of method descriptor `d`: the type after its first ')', or
+// the empty type when it has none; "(null)" when d is absent.
+void add_return_type(ReferenceWriter& w, const char* d) {
+    if (d == nullptr) return w.add("(null)");
+    const char* close = std::strchr(d, ')');
+    w.add(type_name(close ? close + 1 : d + std::strlen(d)));
+}
+
+// "(parameters)" of method descriptor `d`. Every '(' met in the walk opens
 // the list afresh, without a separator; a ')' or the end closes it.
-void add_method(ReferenceWriter& w, const ClassModel* model, const PoolEntry& ref) {
-    const PoolEntry& nat = pool_entry_at(model, ref.second);
-    const char* d = nat.descriptor ? shown_text(model, nat.descriptor) : nullptr;
-    w.add("{METHOD: ");
-    if (d == nullptr) {
-        w.add("(null)");
-    } else {
-        const char* close = std::strchr(d, ')');
-        w.add(type_name(close ? close + 1 : d + std::strlen(d)));
-    }
-    w.add(" ");
-    w.add(text_at(model, ref.first));
-    w.add(".");
-    w.add(shown_text(model, nat.value));
+void add_parameters(ReferenceWriter& w, const char* d) {
     w.add("(");
     if (const char* p = d ? std::strchr(d, '(') : nullptr) {
         // Once the text is full nothing more can show, so the walk stops
@@ -100,7 +104,49 @@ void add_method(ReferenceWriter& w, const ClassModel* model, const PoolEntry& re
             p = skip_parameter_type(p);
         }
     }
-    w.add(")}");
+    w.add(")");
+}
+
+// The descriptor of a NameAndType entry, or nullptr when it has none.
+const char* descriptor_of(const ClassModel* model, const PoolEntry& nat) {
+    return nat.descriptor ? shown_text(model, nat.descriptor) : nullptr;
+}
+
+// "<opening>return owner.name(parameters)", or without "owner." when owner is
+// nullptr; the closing brace is the caller's.
+void add_signature(ReferenceWriter& w, const char* opening, const ClassModel* model, const PoolEntry& nat,
+                   const char* owner) {
+    const char* d = descriptor_of(model, nat);
+    w.add(opening);
+    add_return_type(w, d);
+    w.add(" ");
+    if (owner != nullptr) {
+        w.add(owner);
+        w.add(".");
+    }
+    w.add(shown_text(model, nat.value));
+    add_parameters(w, d);
+}
+
+// "{METHOD: return class.name(parameters)}".
+void add_method(ReferenceWriter& w, const ClassModel* model, const PoolEntry& ref) {
+    add_signature(w, "{METHOD: ", model, pool_entry_at(model, ref.second), text_at(model, ref.first));
+    w.add("}");
+}
+
+// The NameAndType entry that a Dynamic or InvokeDynamic names; any other kind
+// reads as the empty slot, so its name and descriptor show as "(null)".
+const PoolEntry& name_and_type_at(const ClassModel* model, uint32_t index) {
+    const PoolEntry& e = pool_entry_at(model, index);
+    return e.tag == TAG_NAME_AND_TYPE ? e : pool_entry_at(model, model->pool_count);
+}
+
+// ", BOOTSTRAP=n}": the bootstrap method number as the entry stores it,
+// whether or not the class has that many bootstrap methods.
+void add_bootstrap(ReferenceWriter& w, const PoolEntry& e) {
+    w.add(", BOOTSTRAP=");
+    w.add_i(static_cast<int32_t>(e.first));
+    w.add("}");
 }
 
 void dot_slashes(size_t used) {
@@ -154,6 +200,51 @@ const char* format_pool_ref(int32_t index, const ClassModel* model) {
         case TAG_METHODREF:
         case TAG_INTERFACE_METHODREF:
             add_method(w, model, e);
+            break;
+        case TAG_METHOD_HANDLE: {
+            // The kind, then the field or method text of the member it
+            // names; nothing more when it names another kind of entry.
+            const PoolEntry& member = pool_entry_at(model, e.second);
+            w.add("{METHODHANDLE: ");
+            w.add(method_handle_kind_name(e.first));
+            if (member.tag == TAG_FIELDREF) {
+                w.add(" ");
+                add_field(w, model, member);
+            } else if (member.tag == TAG_METHODREF || member.tag == TAG_INTERFACE_METHODREF) {
+                w.add(" ");
+                add_method(w, model, member);
+            }
+            w.add("}");
+            break;
+        }
+        case TAG_METHOD_TYPE: {
+            const char* d = e.value ? shown_text(model, e.value) : nullptr;
+            w.add("{METHODTYPE: ");
+            add_return_type(w, d);
+            w.add(" ");
+            add_parameters(w, d);
+            w.add("}");
+            break;
+        }
+        case TAG_DYNAMIC: {
+            const PoolEntry& nat = name_and_type_at(model, e.second);
+            w.add("{DYNAMIC: ");
+            const char* d = descriptor_of(model, nat);
+            w.add(d ? type_name(d) : "(null)");
+            w.add(" ");
+            w.add(shown_text(model, nat.value));
+            add_bootstrap(w, e);
+            break;
+        }
+        case TAG_INVOKE_DYNAMIC:
+            add_signature(w, "{INVOKEDYNAMIC: ", model, name_and_type_at(model, e.second), nullptr);
+            add_bootstrap(w, e);
+            break;
+        case TAG_MODULE:
+        case TAG_PACKAGE:
+            w.add(e.tag == TAG_MODULE ? "{MODULE: " : "{PACKAGE: ");
+            w.add(shown_text(model, e.value));
+            w.add("}");
             break;
         default:  // NameAndType, slot 0 and anything unknown render nothing
             return kEmptyText;

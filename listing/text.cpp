@@ -188,3 +188,17 @@ const PoolEntry& pool_entry_at(const ClassModel* model, uint32_t index) {
     static const PoolEntry kEmptySlot{};
     return index < model->pool_count ? model->pool[index] : kEmptySlot;
 }
+
+namespace {
+
+constexpr const char* kMethodHandleKinds[10] = {
+    nullptr,         "getField",      "getStatic",     "putField",         "putStatic",
+    "invokeVirtual", "invokeStatic",  "invokeSpecial", "newInvokeSpecial", "invokeInterface",
+};
+
+}  // namespace
+
+const char* method_handle_kind_name(uint32_t kind) {
+    const char* name = kind < 10 ? kMethodHandleKinds[kind] : nullptr;
+    return name != nullptr ? name : "unknown";
+}

@@ -51,6 +51,10 @@ double float_value(const PoolEntry& e);
 //  - otherwise the text itself.
 const char* shown_text(const ClassModel* model, const char* value);
 
+// The name of a MethodHandle's reference kind, 1 getField to 9
+// invokeInterface; "unknown" for any other value.
+const char* method_handle_kind_name(uint32_t kind);
+
 // The pool entry at `index`; an index at or past pool_count reads as the empty
 // slot 0 (tag 0, absent texts, zero indexes), so following an index from a
 // malformed entry never leaves the pool.

@@ -131,6 +131,31 @@ struct ClassBuilder {
         uint16_t d = utf8(descriptor);
         return name_and_type(n, d);
     }
+    // The kinds that later format revisions added.
+    uint16_t method_handle(uint8_t kind, uint16_t reference) {
+        pool.u1(15).u1(kind).u2(reference);
+        return next_slot++;
+    }
+    uint16_t method_type(uint16_t descriptor) {
+        pool.u1(16).u2(descriptor);
+        return next_slot++;
+    }
+    uint16_t dynamic(uint16_t bootstrap, uint16_t nat) {
+        pool.u1(17).u2(bootstrap).u2(nat);
+        return next_slot++;
+    }
+    uint16_t invoke_dynamic(uint16_t bootstrap, uint16_t nat) {
+        pool.u1(18).u2(bootstrap).u2(nat);
+        return next_slot++;
+    }
+    uint16_t module(uint16_t name) {
+        pool.u1(19).u2(name);
+        return next_slot++;
+    }
+    uint16_t package(uint16_t name) {
+        pool.u1(20).u2(name);
+        return next_slot++;
+    }
     // Any bytes as one pool entry taking `slots` slots.
     uint16_t raw_entry(const Bytes& b, uint16_t slots = 1) {
         pool.raw(b);

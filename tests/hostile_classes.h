@@ -344,6 +344,155 @@ inline std::vector<uint8_t> odd_text_class() {
     return cb.build();
 }
 
+
+// A well-formed class that uses the constant kinds of later format revisions
+// the way an assembler would, since javac writes no Dynamic constant for
+// plain Java: two Dynamic constants loaded by ldc and ldc2_w, a method handle
+// of each of the nine reference kinds and a method type loaded by ldc_w, an
+// invokedynamic, and the BootstrapMethods attribute they name. These bytes
+// are kept as tests/fixtures/modern/classes/Condy.class together with
+// javap's view of them.
+inline std::vector<uint8_t> condy_class() {
+    ClassBuilder cb;
+    cb.major_version = 61;
+    cb.this_class = cb.class_named("Condy");
+    cb.super_class = cb.class_named("java/lang/Object");
+    uint16_t code = cb.utf8("Code");
+    uint16_t source_file = cb.utf8("SourceFile");
+    uint16_t source_name = cb.utf8("Condy.java");
+    uint16_t bootstrap_methods = cb.utf8("BootstrapMethods");
+    uint16_t integer = cb.class_named("java/lang/Integer");
+    uint16_t long_class = cb.class_named("java/lang/Long");
+    // One call per statement: the slots follow the order of the statements,
+    // whatever order a compiler evaluates call arguments in.
+    uint16_t bootstraps = cb.class_named("java/lang/invoke/ConstantBootstraps");
+    uint16_t get_static_final_nat = cb.name_and_type(
+        "getStaticFinal",
+        "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;Ljava/lang/Class;Ljava/lang/Class;)"
+        "Ljava/lang/Object;");
+    uint16_t get_static_final = cb.methodref(bootstraps, get_static_final_nat);
+    uint16_t concat_factory = cb.class_named("java/lang/invoke/StringConcatFactory");
+    uint16_t concat_nat = cb.name_and_type("makeConcatWithConstants",
+                                           "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;"
+                                           "Ljava/lang/invoke/MethodType;Ljava/lang/String;[Ljava/lang/Object;)"
+                                           "Ljava/lang/invoke/CallSite;");
+    uint16_t concat = cb.methodref(concat_factory, concat_nat);
+    uint16_t bsm_constant = cb.method_handle(6, get_static_final);
+    uint16_t bsm_concat = cb.method_handle(6, concat);
+    uint16_t max_int = cb.dynamic(0, cb.name_and_type("MAX_VALUE", "I"));
+    uint16_t max_long = cb.dynamic(1, cb.name_and_type("MAX_VALUE", "J"));
+    uint16_t indy = cb.invoke_dynamic(2, cb.name_and_type("makeConcatWithConstants", "(I)Ljava/lang/String;"));
+    uint16_t recipe = cb.string(cb.utf8("\x01!"));
+
+    uint16_t count_name = cb.utf8("count");
+    uint16_t count_type = cb.utf8("I");
+    uint16_t total_name = cb.utf8("total");
+    uint16_t total_type = cb.utf8("J");
+    uint16_t count = cb.fieldref(cb.this_class, cb.name_and_type(count_name, count_type));
+    uint16_t total = cb.fieldref(cb.this_class, cb.name_and_type(total_name, total_type));
+    uint16_t void_type = cb.utf8("()V");
+    uint16_t to_string = cb.methodref(cb.super_class, cb.name_and_type("toString", "()Ljava/lang/String;"));
+    uint16_t helper = cb.methodref(cb.this_class, cb.name_and_type(cb.utf8("helper"), void_type));
+    uint16_t secret = cb.methodref(cb.this_class, cb.name_and_type(cb.utf8("secret"), void_type));
+    uint16_t init = cb.methodref(cb.this_class, cb.name_and_type(cb.utf8("<init>"), void_type));
+    uint16_t runnable = cb.class_named("java/lang/Runnable");
+    uint16_t run = cb.interface_methodref(runnable, cb.name_and_type(cb.utf8("run"), void_type));
+    uint16_t members[] = {count, total, count, total, to_string, helper, secret, init, run};
+    uint16_t handles[9];
+    for (uint8_t kind = 1; kind <= 9; ++kind) handles[kind - 1] = cb.method_handle(kind, members[kind - 1]);
+    uint16_t method_type = cb.method_type(cb.utf8("(ILjava/lang/String;)[J"));
+
+    Code handle_code;
+    for (uint16_t h : handles) handle_code.idx(0x13, h).op({0x57});  // ldc_w, pop
+    handle_code.idx(0x13, method_type).op({0xB0});                  // ldc_w, areturn
+    Code concat_code;
+    concat_code.op({0x1A}).idx(0xBA, indy).op({0x00, 0x00, 0xB0});  // iload_0, invokedynamic, areturn
+
+    cb.fields.push_back({0x0000, count_name, count_type, {}});
+    cb.fields.push_back({0x0008, total_name, total_type, {}});
+    auto method = [&](std::string_view name, std::string_view descriptor, uint16_t stack, uint16_t locals,
+                      const std::vector<uint8_t>& body) {
+        cb.methods.push_back({0x0008, cb.utf8(name), cb.utf8(descriptor), {{code, code_body(stack, locals, body)}}});
+    };
+    method("max", "()I", 1, 0, {0x12, static_cast<uint8_t>(max_int), 0xAC});
+    method("maxLong", "()J", 2, 0, Code().idx(0x14, max_long).op({0xAD}).b);
+    method("handles", "()Ljava/lang/Object;", 1, 0, handle_code.b);
+    method("concat", "(I)Ljava/lang/String;", 1, 1, concat_code.b);
+
+    Bytes bootstrap;
+    bootstrap.u2(3);
+    bootstrap.u2(bsm_constant).u2(1).u2(integer);
+    bootstrap.u2(bsm_constant).u2(1).u2(long_class);
+    bootstrap.u2(bsm_concat).u2(1).u2(recipe);
+    cb.attributes = {{source_file, Bytes().u2(source_name).v}, {bootstrap_methods, bootstrap.v}};
+    return cb.build();
+}
+
+// The later constant kinds where a class nobody vouches for may put them: a
+// method handle of every kind value from 0 to 10 and 255, naming members,
+// a Utf8, a NameAndType, slot 0 and the last slot; Dynamic and InvokeDynamic
+// naming no NameAndType, a Utf8 and a bootstrap number past the attribute;
+// a MethodType, Module and Package naming numbers, a later MethodType and
+// slot 0; every new kind behind ldc, ldc_w, ldc2_w and invokedynamic,
+// invokedynamic on entries of other kinds and cut short by the code's end;
+// BootstrapMethods whole, with arguments outside the pool, cut inside a
+// record, nested in a Code attribute and on a field.
+inline std::vector<uint8_t> later_kinds_class() {
+    Pool p;
+    ClassBuilder& cb = p.cb;
+    uint16_t bootstrap_name = cb.utf8("BootstrapMethods");
+    std::vector<uint16_t> handles;
+    for (uint32_t kind : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 255u}) {
+        uint16_t target = kind <= 4 ? p.fieldref : kind == 9 ? p.interface_methodref : p.methodref;
+        handles.push_back(cb.method_handle(static_cast<uint8_t>(kind), target));
+    }
+    handles.push_back(cb.method_handle(5, p.method_name));    // a Utf8
+    handles.push_back(cb.method_handle(6, p.name_and_type));  // a NameAndType
+    handles.push_back(cb.method_handle(6, 0));
+    uint16_t type = cb.method_type(p.method_descriptor);
+    uint16_t type_of_later = cb.method_type(static_cast<uint16_t>(cb.next_slot + 1));  // resolved later
+    uint16_t type_of_number = cb.method_type(p.long_);
+    uint16_t type_of_nothing = cb.method_type(0);
+    uint16_t dyn = cb.dynamic(0, p.name_and_type);
+    uint16_t dyn_far = cb.dynamic(0xFFFF, p.name_and_type);  // no such bootstrap method
+    uint16_t dyn_of_utf8 = cb.dynamic(1, p.method_name);
+    uint16_t dyn_of_nothing = cb.dynamic(2, 0);
+    uint16_t indy = cb.invoke_dynamic(1, p.name_and_type);
+    uint16_t indy_of_class = cb.invoke_dynamic(3, p.this_class);
+    uint16_t module = cb.module(cb.utf8("demo.mod"));
+    uint16_t package = cb.package(cb.utf8("demo/pkg"));
+    uint16_t module_of_number = cb.module(p.integer);
+    uint16_t package_of_nothing = cb.package(0);
+    uint16_t last = static_cast<uint16_t>(cb.next_slot);
+    handles.push_back(cb.method_handle(7, last));  // names itself, the last slot
+
+    std::vector<uint16_t> all = handles;
+    all.insert(all.end(), {type, type_of_later, type_of_number, type_of_nothing, dyn, dyn_far, dyn_of_utf8,
+                           dyn_of_nothing, indy, indy_of_class, module, package, module_of_number,
+                           package_of_nothing, p.integer, p.string, p.methodref, 0, static_cast<uint16_t>(last + 1), 0xFFFF});
+    Code c;
+    for (uint16_t i : all) {
+        c.idx(0x13, i).idx(0x14, i).idx(0xBA, i).op({0x00, 0x00});
+        if (i < 256) c.op({0x12, static_cast<uint8_t>(i)});
+    }
+    c.op({0xBA, 0x00});  // cut short by the end of the code
+
+    Bytes bootstrap;
+    bootstrap.u2(4);
+    bootstrap.u2(handles[6]).u2(3).u2(type).u2(handles[2]).u2(p.string);
+    bootstrap.u2(handles[5]).u2(0);
+    bootstrap.u2(0).u2(2).u2(0xFFFF).u2(last + 1);  // indexes outside the pool
+    bootstrap.u2(p.integer).u2(static_cast<uint32_t>(all.size()));
+    for (uint16_t i : all) bootstrap.u2(i);
+    Bytes cut;
+    cut.u2(2).u2(handles[6]).u2(3).u2(type);  // three arguments announced, one present
+    cb.attributes = {{bootstrap_name, bootstrap.v}, {bootstrap_name, cut.v}, {bootstrap_name, {}}};
+    cb.methods.push_back({0x0008, p.method_name, p.void_descriptor,
+                          {{p.name_code, code_body(1, 1, c.b, {}, {{bootstrap_name, Bytes().u2(1).u2(indy).u2(0).v}})}}});
+    cb.fields.push_back({0x0008, p.field_name, p.field_descriptor, {{bootstrap_name, Bytes().u2(0).v}}});
+    return cb.build();
+}
+
 }  // namespace hostile
 
 inline std::vector<NamedClass> hand_built_classes() {
@@ -356,5 +505,7 @@ inline std::vector<NamedClass> hand_built_classes() {
         {"nested_code", hostile::nested_code_class(40)},
         {"empty", hostile::empty_class()},
         {"odd_texts", hostile::odd_text_class()},
+        {"condy", hostile::condy_class()},
+        {"later_kinds", hostile::later_kinds_class()},
     };
 }

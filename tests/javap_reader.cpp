@@ -54,10 +54,18 @@ void read_pool_line(JavapClass& c, const std::string& line) {
         e.value = javap_unescape(rest);
     } else {
         std::string args = trim(rest.substr(0, rest.find("//")));
-        if (e.kind == "Class" || e.kind == "String" || e.kind == "MethodType") {
+        if (e.kind == "Class" || e.kind == "String" || e.kind == "MethodType" || e.kind == "Module" ||
+            e.kind == "Package") {
             e.first = hash_number(args);
+        } else if (e.kind == "MethodHandle") {
+            // "6:#152       // REF_invokeStatic java/lang/..."
+            e.first = static_cast<unsigned>(std::strtoul(args.c_str(), nullptr, 10));
+            size_t colon = args.find(':');
+            e.second = colon == std::string::npos ? 0 : hash_number(args, colon + 1);
+            size_t ref = rest.find("// REF_");
+            if (ref != std::string::npos) e.value = rest.substr(ref + 7, rest.find(' ', ref + 7) - (ref + 7));
         } else if (e.kind == "Fieldref" || e.kind == "Methodref" || e.kind == "InterfaceMethodref" ||
-                   e.kind == "NameAndType") {
+                   e.kind == "NameAndType" || e.kind == "Dynamic" || e.kind == "InvokeDynamic") {
             size_t sep = args.find_first_of(".:", 1);
             e.first = hash_number(args);
             e.second = sep == std::string::npos ? 0 : hash_number(args, sep + 1);
@@ -156,6 +164,16 @@ void read_class_attribute_line(JavapClass& c, const std::string& line) {
         if (name == "SourceFile") {
             size_t open = line.find('"');
             c.source_file = line.substr(open + 1, line.rfind('"') - open - 1);
+        }
+        return;
+    }
+    if (!c.attribute_names.empty() && c.attribute_names.back() == "BootstrapMethods") {
+        // "  0: #25 REF_invokeStatic ...", "    Method arguments:", "      #10 java/lang/Integer"
+        std::string t = trim(line);
+        if (indent_of(line) == 2 && std::isdigit(static_cast<unsigned char>(t[0]))) {
+            c.bootstrap_methods.push_back({hash_number(t, t.find('#')), {}});
+        } else if (t[0] == '#' && !c.bootstrap_methods.empty()) {
+            c.bootstrap_methods.back().arguments.push_back(hash_number(t));
         }
         return;
     }
@@ -329,7 +347,9 @@ std::string javap_text(const JavapClass& c, unsigned index) {
     const JavapPoolEntry* e = javap_entry(c, index);
     if (e == nullptr) return "";
     if (e->kind == "Utf8") return e->value;
-    if (e->kind == "Class" || e->kind == "String" || e->kind == "NameAndType") return javap_text(c, e->first);
+    if (e->kind == "Class" || e->kind == "String" || e->kind == "NameAndType" || e->kind == "MethodType" ||
+        e->kind == "Module" || e->kind == "Package")
+        return javap_text(c, e->first);
     return "";
 }
 

@@ -11,9 +11,18 @@
 struct JavapPoolEntry {
     unsigned index = 0;
     std::string kind;        // javap's kind word: Utf8, Integer, Fieldref, NameAndType, ...
-    std::string value;       // Utf8: the text, unescaped (UTF-8); numbers: as javap wrote them
-    unsigned first = 0;      // Class/String: the Utf8 index; refs: class index; NameAndType: name index
-    unsigned second = 0;     // refs: NameAndType index; NameAndType: descriptor index
+    std::string value;       // Utf8: the text, unescaped (UTF-8); numbers: as javap wrote them;
+                             // MethodHandle: the kind's name from javap's comment (REF_ left out)
+    unsigned first = 0;      // Class/String/MethodType/Module/Package: the Utf8 index; refs: class
+                             // index; NameAndType: name index; MethodHandle: the reference kind;
+                             // Dynamic/InvokeDynamic: the bootstrap method number
+    unsigned second = 0;     // refs: NameAndType index; NameAndType: descriptor index;
+                             // MethodHandle: the member's index; Dynamic/InvokeDynamic: NameAndType
+};
+
+struct JavapBootstrapMethod {
+    unsigned handle = 0;
+    std::vector<unsigned> arguments;
 };
 
 struct JavapSwitchCase {
@@ -78,6 +87,7 @@ struct JavapClass {
     std::vector<std::string> attribute_names;  // the class attributes, in file order
     std::string source_file;
     std::vector<JavapInnerClass> inner_classes;
+    std::vector<JavapBootstrapMethod> bootstrap_methods;  // in javap's order, numbered from 0
     std::string error;  // set when the text did not read as expected
 };
 
@@ -86,7 +96,8 @@ JavapClass read_javap(const std::string& text);
 // The pool entry of this index, or nullptr.
 const JavapPoolEntry* javap_entry(const JavapClass& c, unsigned index);
 // The Utf8 text behind an index: the Utf8 entry itself, or what a Class,
-// String or NameAndType entry names first. Empty when there is none.
+// String, NameAndType, MethodType, Module or Package entry names first. Empty
+// when there is none.
 std::string javap_text(const JavapClass& c, unsigned index);
 // The index of the only Utf8 entry holding `text`, or 0.
 unsigned javap_utf8_index(const JavapClass& c, const std::string& text);

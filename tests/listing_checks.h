@@ -20,6 +20,11 @@ inline const char* const kSectionBanners[] = {"\n\nATTRIBUTES:\n===========\n", 
 inline constexpr char kCorruptedOutput[] =
     "Orvane 1.02\n\nERROR: Class file corrupted.\n\nUsing:      krel [-b] source\n\n"
     "  -b        not expand attributes\n  source    .class file\n\n";
+// The same for krelx, whose usage text names itself and what it adds.
+inline constexpr char kCorruptedOutputX[] =
+    "Orvane 1.02\n\nERROR: Class file corrupted.\n\nUsing:      krelx [-b] source\n\n"
+    "  -b        not expand attributes\n  source    .class file\n\n"
+    "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
 
 // The shape of a whole listing: the eight summary lines first, the four
 // section banners in order after them, and a line end at the very end.
@@ -41,14 +46,15 @@ inline std::string listing_fault(const std::string& out) {
     return "";
 }
 
-// Runs the binary on `path`, decoded or with -b, and checks the outcome: for a
-// file the parser accepts (`parsed`), status 1 and a well-shaped listing; for
-// one it refuses, status -4 (252 in a shell) and exactly the corrupted-file
-// text. Either way nothing on standard error and no timeout.
+// Runs krel (or krelx) on `path`, decoded or with -b, and checks the outcome:
+// for a file the parser accepts (`parsed`), status 1 and a well-shaped
+// listing; for one it refuses, status -4 (252 in a shell) and exactly the
+// corrupted-file text. Either way nothing on standard error and no timeout.
 inline void expect_binary_outcome(const std::string& path, bool raw, bool parsed, const std::string& what,
-                                  int timeout_seconds = 30) {
-    RunResult r = raw ? run_krel_binary({"-b", path}, timeout_seconds) : run_krel_binary({path}, timeout_seconds);
-    std::string where = what + (raw ? " -b" : "");
+                                  int timeout_seconds = 30, bool krelx = false) {
+    std::vector<std::string> args = raw ? std::vector<std::string>{"-b", path} : std::vector<std::string>{path};
+    RunResult r = krelx ? run_krelx_binary(args, timeout_seconds) : run_krel_binary(args, timeout_seconds);
+    std::string where = (krelx ? "krelx " : "") + what + (raw ? " -b" : "");
     EXPECT_FALSE(r.timed_out) << where;
     EXPECT_EQ(r.err, "") << where;
     if (parsed) {
@@ -56,6 +62,6 @@ inline void expect_binary_outcome(const std::string& path, bool raw, bool parsed
         EXPECT_EQ(listing_fault(r.out), "") << where;
     } else {
         EXPECT_EQ(r.status, 252) << where;
-        EXPECT_EQ(r.out, kCorruptedOutput) << where;
+        EXPECT_EQ(r.out, krelx ? kCorruptedOutputX : kCorruptedOutput) << where;
     }
 }

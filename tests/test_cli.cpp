@@ -20,6 +20,12 @@ const std::string kUsage =
     "Using:      krel [-b] source\n\n"
     "  -b        not expand attributes\n"
     "  source    .class file\n\n";
+// krelx names itself and says in one more line what it adds.
+const std::string kUsageX =
+    "Using:      krelx [-b] source\n\n"
+    "  -b        not expand attributes\n"
+    "  source    .class file\n\n"
+    "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
 
 std::vector<uint8_t> tiny_class_with_attribute() {
     ClassBuilder b;
@@ -41,38 +47,51 @@ struct CliCase {
     std::string out;                // exact failure output; empty: a listing is expected
 };
 
-class CliTable : public ::testing::TestWithParam<CliCase> {};
-
-TEST_P(CliTable, StatusAndOutput) {
-    const CliCase& c = GetParam();
+// Runs one case through krel or krelx.
+void check_cli_case(const CliCase& c, bool krelx) {
     std::vector<std::string> args = c.args;
     for (std::string& a : args)
         if (a == "@valid") a = valid_class_path();
-    RunResult r = run_krel_binary(args);
+    RunResult r = krelx ? run_krelx_binary(args) : run_krel_binary(args);
+    std::string what = std::string(krelx ? "krelx: " : "krel: ") + c.what;
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, c.status) << c.what;
-    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.status, c.status) << what;
+    EXPECT_EQ(r.err, "") << what;
     if (c.out.empty())
-        EXPECT_EQ(r.out.rfind("Class:               T\n", 0), 0u) << c.what;
+        EXPECT_EQ(r.out.rfind("Class:               T\n", 0), 0u) << what;
     else
-        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.out, c.out) << what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, CliTable,
-    ::testing::Values(
-        CliCase{"no argument", {}, 0, kBanner + kUsage},
-        CliCase{"three arguments", {"-b", "@valid", "x"}, 0, kBanner + kUsage},
-        CliCase{"a lone -b is a file name", {"-b"}, 255, kBanner + "ERROR: File not found.\n\n" + kUsage},
-        CliCase{"missing file", {"/nonexistent/X.class"}, 255, kBanner + "ERROR: File not found.\n\n" + kUsage},
+// The same arguments give the same statuses and error lines in both
+// programs; only the usage text differs.
+std::vector<CliCase> argument_cases(const std::string& usage) {
+    return {
+        CliCase{"no argument", {}, 0, kBanner + usage},
+        CliCase{"three arguments", {"-b", "@valid", "x"}, 0, kBanner + usage},
+        CliCase{"a lone -b is a file name", {"-b"}, 255, kBanner + "ERROR: File not found.\n\n" + usage},
+        CliCase{"missing file", {"/nonexistent/X.class"}, 255, kBanner + "ERROR: File not found.\n\n" + usage},
         CliCase{"unknown option, file never opened",
                 {"-x", "/nonexistent/X.class"},
                 251,
-                kBanner + "ERROR: Unknown option '-x'.\n\n" + kUsage},
-        CliCase{"-bb is not the option", {"-bb", "@valid"}, 251, kBanner + "ERROR: Unknown option '-bb'.\n\n" + kUsage},
+                kBanner + "ERROR: Unknown option '-x'.\n\n" + usage},
+        CliCase{"-bb is not the option", {"-bb", "@valid"}, 251, kBanner + "ERROR: Unknown option '-bb'.\n\n" + usage},
         CliCase{"lower-case option", {"-b", "@valid"}, 1, ""},
         CliCase{"capital option", {"-B", "@valid"}, 1, ""},
-        CliCase{"plain listing", {"@valid"}, 1, ""}));
+        CliCase{"plain listing", {"@valid"}, 1, ""}};
+}
+
+class CliTable : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CliTable, StatusAndOutput) { check_cli_case(GetParam(), false); }
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CliTable, ::testing::ValuesIn(argument_cases(kUsage)));
+
+class KrelxCliTable : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(KrelxCliTable, StatusAndOutput) { check_cli_case(GetParam(), true); }
+
+INSTANTIATE_TEST_SUITE_P(Arguments, KrelxCliTable, ::testing::ValuesIn(argument_cases(kUsageX)));
 
 TEST(Cli, OptionAfterFileNamesThePathAsTheOption) {
     std::string path = valid_class_path();
@@ -93,26 +112,28 @@ TEST(Cli, OptionComparisonIsExact) {
 }
 
 TEST(Cli, FilesThatAreNotClassFiles) {
-    const std::string corrupted = kBanner + "ERROR: Class file corrupted.\n\n" + kUsage;
-    const std::string not_found = kBanner + "ERROR: File not found.\n\n" + kUsage;
-    std::vector<uint8_t> valid = tiny_class_with_attribute();
-    std::vector<uint8_t> truncated(valid.begin(), valid.end() - 3);
-    struct Case {
-        const char* what;
-        std::string path;
-        int status;
-        const std::string& out;
-    } cases[] = {
-        {"empty file", write_temp_file("empty.class", {}), 252, corrupted},
-        {"text file", write_temp_file("text.class", {'h', 'e', 'l', 'l', 'o', '\n'}), 252, corrupted},
-        {"only the magic", write_temp_file("magic.class", {0xCA, 0xFE, 0xBA, 0xBE}), 252, corrupted},
-        {"truncated class", write_temp_file("truncated.class", truncated), 252, corrupted},
-    };
-    for (const Case& c : cases) {
-        RunResult r = run_krel_binary({c.path});
-        EXPECT_EQ(r.status, c.status) << c.what;
-        EXPECT_EQ(r.out, c.out) << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
+    for (bool krelx : {false, true}) {
+        const std::string& usage = krelx ? kUsageX : kUsage;
+        const std::string corrupted = kBanner + "ERROR: Class file corrupted.\n\n" + usage;
+        std::vector<uint8_t> valid = tiny_class_with_attribute();
+        std::vector<uint8_t> truncated(valid.begin(), valid.end() - 3);
+        struct Case {
+            const char* what;
+            std::string path;
+            int status;
+            const std::string& out;
+        } cases[] = {
+            {"empty file", write_temp_file("empty.class", {}), 252, corrupted},
+            {"text file", write_temp_file("text.class", {'h', 'e', 'l', 'l', 'o', '\n'}), 252, corrupted},
+            {"only the magic", write_temp_file("magic.class", {0xCA, 0xFE, 0xBA, 0xBE}), 252, corrupted},
+            {"truncated class", write_temp_file("truncated.class", truncated), 252, corrupted},
+        };
+        for (const Case& c : cases) {
+            RunResult r = krelx ? run_krelx_binary({c.path}) : run_krel_binary({c.path});
+            EXPECT_EQ(r.status, c.status) << c.what << (krelx ? " (krelx)" : "");
+            EXPECT_EQ(r.out, c.out) << c.what << (krelx ? " (krelx)" : "");
+            EXPECT_EQ(r.err, "") << c.what;
+        }
     }
 }
 
@@ -122,9 +143,6 @@ TEST(Cli, FilesThatAreNotClassFiles) {
 // terminal) -2 with no error line; one that seeks and reads as empty (a
 // device such as /dev/null) an empty buffer that is no class file, -4.
 TEST(Cli, SourcesThatAreNotRegularFiles) {
-    const std::string not_found = kBanner + "ERROR: File not found.\n\n" + kUsage;
-    const std::string not_sought = kBanner + kUsage;
-    const std::string corrupted = kBanner + "ERROR: Class file corrupted.\n\n" + kUsage;
     const std::string hello = source_path("examples/Hello.class");
     std::vector<uint8_t> hello_bytes = read_file(hello);
     ASSERT_FALSE(hello_bytes.empty());
@@ -142,27 +160,34 @@ TEST(Cli, SourcesThatAreNotRegularFiles) {
     ASSERT_EQ(::unlockpt(master), 0);
     std::string terminal = ::ptsname(master);
 
-    struct Case {
-        const char* what;
-        std::string path;
-        std::string input;  // what standard input holds
-        int status;
-        const std::string& out;
-    } cases[] = {
-        {"a pipe on standard input", "/dev/stdin", std::string(hello_bytes.begin(), hello_bytes.end()), 254,
-         not_sought},
-        {"a terminal", terminal, "", 254, not_sought},
-        {"/dev/null", "/dev/null", "", 252, corrupted},
-        {"a directory", temp_dir(), "", 255, not_found},
-        {"a missing file", temp_dir() + "/missing.class", "", 255, not_found},
-        {"a file that cannot be opened", unreadable, "", 255, not_found},
-    };
-    for (const Case& c : cases) {
-        RunResult r = run_krel_binary({c.path}, 10, c.input);
-        EXPECT_FALSE(r.timed_out) << c.what;
-        EXPECT_EQ(r.status, c.status) << c.what;
-        EXPECT_EQ(r.out, c.out) << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
+    for (bool krelx : {false, true}) {
+        const std::string& usage = krelx ? kUsageX : kUsage;
+        const std::string not_found = kBanner + "ERROR: File not found.\n\n" + usage;
+        const std::string not_sought = kBanner + usage;
+        const std::string corrupted = kBanner + "ERROR: Class file corrupted.\n\n" + usage;
+        struct Case {
+            const char* what;
+            std::string path;
+            std::string input;  // what standard input holds
+            int status;
+            const std::string& out;
+        } cases[] = {
+            {"a pipe on standard input", "/dev/stdin", std::string(hello_bytes.begin(), hello_bytes.end()), 254,
+             not_sought},
+            {"a terminal", terminal, "", 254, not_sought},
+            {"/dev/null", "/dev/null", "", 252, corrupted},
+            {"a directory", temp_dir(), "", 255, not_found},
+            {"a missing file", temp_dir() + "/missing.class", "", 255, not_found},
+            {"a file that cannot be opened", unreadable, "", 255, not_found},
+        };
+        for (const Case& c : cases) {
+            RunResult r = krelx ? run_krelx_binary({c.path}, 10, c.input) : run_krel_binary({c.path}, 10, c.input);
+            const char* program = krelx ? " (krelx)" : " (krel)";
+            EXPECT_FALSE(r.timed_out) << c.what << program;
+            EXPECT_EQ(r.status, c.status) << c.what << program;
+            EXPECT_EQ(r.out, c.out) << c.what << program;
+            EXPECT_EQ(r.err, "") << c.what << program;
+        }
     }
     ::close(master);
 }
@@ -178,10 +203,12 @@ TEST(Cli, ValidClassPrintsOnlyTheListing) {
 TEST(Cli, ListingThatCannotBeWrittenIsNotASuccess) {
     // /dev/full refuses every write: the listing is lost, so the status must
     // not claim it was printed.
-    std::string command = std::string(KREL_BINARY) + " " + valid_class_path() + " > /dev/full 2>/dev/null";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
+    for (const char* binary : {KREL_BINARY, KRELX_BINARY}) {
+        std::string command = std::string(binary) + " " + valid_class_path() + " > /dev/full 2>/dev/null";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 255) << binary;
+    }
 }
 
 TEST(Cli, LongTextsReachStandardOutputWhole) {

@@ -10,6 +10,13 @@
 // itself writes that same listing. Expected lines are built from javap's data
 // in the listing's own format and compared line by line; a mismatch shows
 // both lines.
+//
+// The fixtures under tests/fixtures/modern (javac --release 17 output with
+// lambdas, method references, string concatenation, a record, switches on an
+// enum and on strings, a module-info class, and an assembled class with
+// Dynamic constants) are checked the same way as krelx lists them: their
+// pool entries of the later kinds, their invokedynamic instructions and
+// their BootstrapMethods attributes included.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +29,7 @@
 #include <set>
 #include <sstream>
 
+#include "classfile/parser.h"
 #include "javap_reader.h"
 #include "test_support.h"
 
@@ -186,6 +194,11 @@ bool attribute_lines(const ListedMember& m, const std::string& indent, const std
 // ---------------------------------------------------------------------------
 // What the listing should show, built from javap's data.
 
+// The pool index of an operand that javap writes as "#12" (or "#12,  0").
+unsigned hash_operand(const std::string& operands) {
+    return operands.empty() || operands[0] != '#' ? 0 : static_cast<unsigned>(std::strtoul(operands.c_str() + 1, nullptr, 10));
+}
+
 std::string pool_ref_text(const JavapClass& c, unsigned index) {
     const JavapPoolEntry* e = javap_entry(c, index);
     if (e == nullptr) return "";
@@ -195,11 +208,23 @@ std::string pool_ref_text(const JavapClass& c, unsigned index) {
     if (e->kind == "Double") return "{DOUBLE: " + javap_double_text(e->value) + "}";
     if (e->kind == "String") return "{STRING: \"" + modified_utf8(javap_text(c, e->first)) + "\"}";
     if (e->kind == "Class") return dotted("{CLASS: " + modified_utf8(javap_text(c, e->first)) + "}");
+    if (e->kind == "Module") return dotted("{MODULE: " + modified_utf8(javap_text(c, e->first)) + "}");
+    if (e->kind == "Package") return dotted("{PACKAGE: " + modified_utf8(javap_text(c, e->first)) + "}");
+    if (e->kind == "MethodHandle") return dotted("{METHODHANDLE: " + e->value + " " + pool_ref_text(c, e->second) + "}");
+    if (e->kind == "MethodType") {
+        std::string d = javap_text(c, e->first);
+        return dotted("{METHODTYPE: " + java_return_type(d) + " (" + java_parameters(d) + ")}");
+    }
     const JavapPoolEntry* nt = javap_entry(c, e->second);
     if (nt == nullptr) return "";
     std::string owner = javap_text(c, e->first);
     std::string name = javap_text(c, nt->first);
     std::string descriptor = javap_text(c, nt->second);
+    std::string bootstrap = fmt(", BOOTSTRAP=%u}", e->first);
+    if (e->kind == "Dynamic") return dotted("{DYNAMIC: " + java_type(descriptor) + " " + name + bootstrap);
+    if (e->kind == "InvokeDynamic")
+        return dotted("{INVOKEDYNAMIC: " + java_return_type(descriptor) + " " + name + "(" +
+                      java_parameters(descriptor) + ")" + bootstrap);
     if (e->kind == "Fieldref") return dotted("{FIELD: " + java_type(descriptor) + " " + owner + "." + name + "}");
     return dotted("{METHOD: " + java_return_type(descriptor) + " " + owner + "." + name + "(" +
                   java_parameters(descriptor) + ")}");
@@ -215,18 +240,32 @@ std::string expected_pool_line(const JavapClass& c, const JavapPoolEntry& e) {
     if (e.kind == "Double") return line + "Double:    " + javap_double_text(e.value);
     if (e.kind == "Class") return line + fmt("Class:     #%u=", e.first) + text_of(e.first);
     if (e.kind == "String") return line + fmt("String:    #%u=", e.first) + latin1_printed(javap_text(c, e.first));
-    if (e.kind == "NameAndType")
-        return line + fmt("Name&Type: NAME=#%u=", e.first) + text_of(e.first) + fmt(", DESCRIPTOR=#%u=", e.second) +
-               text_of(e.second);
+    auto name_and_type = [&](unsigned index) {
+        const JavapPoolEntry* nt = javap_entry(c, index);
+        unsigned name = nt ? nt->first : 0, descriptor = nt ? nt->second : 0;
+        return fmt("NAME=#%u=", name) + text_of(name) + fmt(", DESCRIPTOR=#%u=", descriptor) + text_of(descriptor);
+    };
+    auto member = [&](const JavapPoolEntry& ref) {
+        return fmt("CLASS=#%u=", ref.first) + text_of(ref.first) + fmt(", NAME&TYPE=#%u={", ref.second) +
+               name_and_type(ref.second) + "}";
+    };
+    if (e.kind == "NameAndType") return line + "Name&Type: " + name_and_type(e.index);
+    if (e.kind == "MethodType") return line + fmt("MethodType: #%u=", e.first) + text_of(e.first);
+    if (e.kind == "Module") return line + fmt("Module:    #%u=", e.first) + text_of(e.first);
+    if (e.kind == "Package") return line + fmt("Package:   #%u=", e.first) + text_of(e.first);
+    if (e.kind == "Dynamic" || e.kind == "InvokeDynamic")
+        return line + (e.kind == "Dynamic" ? "Dynamic:   " : "InvokeDynamic: ") +
+               fmt("BOOTSTRAP=%u, NAME&TYPE=#%u={", e.first, e.second) + name_and_type(e.second) + "}";
+    if (e.kind == "MethodHandle") {
+        const JavapPoolEntry* ref = javap_entry(c, e.second);
+        return line + fmt("MethodHandle: KIND=%u=", e.first) + e.value + fmt(", REFERENCE=#%u={", e.second) +
+               (ref ? member(*ref) : "") + "}";
+    }
     static const std::map<std::string, std::string> ref_kinds = {
         {"Fieldref", "FieldRef:  "}, {"Methodref", "MethodRef: "}, {"InterfaceMethodref", "InterfaceMethodRef: "}};
     auto kind = ref_kinds.find(e.kind);
     if (kind == ref_kinds.end()) return line + "<javap kind " + e.kind + ">";
-    const JavapPoolEntry* nt = javap_entry(c, e.second);
-    unsigned name = nt ? nt->first : 0, descriptor = nt ? nt->second : 0;
-    return line + kind->second + fmt("CLASS=#%u=", e.first) + text_of(e.first) +
-           fmt(", NAME&TYPE=#%u={NAME=#%u=", e.second, name) + text_of(name) + fmt(", DESCRIPTOR=#%u=", descriptor) +
-           text_of(descriptor) + "}";
+    return line + kind->second + member(e);
 }
 
 std::string line_prefix(unsigned offset) { return fmt("               %5u    ", offset); }
@@ -273,7 +312,9 @@ std::vector<std::string> expected_code_lines(const JavapClass& c, const JavapMem
             unsigned index = static_cast<unsigned>(std::strtoul(ins.operands.c_str() + 1, nullptr, 10));
             line += mnemonic_field(mnemonic) + fmt("#%u=", index) + pool_ref_text(c, index);
             size_t comma = ins.operands.find(',');
-            if (comma != std::string::npos)  // invokeinterface's count, multianewarray's dimensions
+            // invokeinterface's count, multianewarray's dimensions; invokedynamic's
+            // two trailing bytes are not shown.
+            if (comma != std::string::npos && mnemonic != "invokedynamic")
                 line += ", " + ins.operands.substr(ins.operands.find_first_not_of(' ', comma + 1));
         } else if (!ins.operands.empty()) {
             line += mnemonic_field(mnemonic) + ins.operands;
@@ -308,14 +349,30 @@ struct Fixture {
 };
 
 const std::string kFixtureDir = "tests/fixtures/";
+// Fixtures named "modern/<Name>" live in tests/fixtures/modern and are listed
+// as krelx lists them.
+const std::string kModern = "modern/";
+
+bool is_modern(const std::string& fixture) { return starts_with(fixture, kModern); }
+
+// The fixture's class file (part "classes", ".class") or javap text ("javap", ".txt").
+std::string fixture_file(const std::string& fixture, const std::string& part, const std::string& extension) {
+    std::string dir = kFixtureDir + (is_modern(fixture) ? kModern : "");
+    std::string name = is_modern(fixture) ? fixture.substr(kModern.size()) : fixture;
+    return source_path(dir + part + "/" + name + extension);
+}
+
+RunResult run_program_for(const std::string& fixture, const std::vector<std::string>& args) {
+    return is_modern(fixture) ? run_krelx_binary(args) : run_krel_binary(args);
+}
 
 Fixture load_fixture(const std::string& name) {
     Fixture f;
-    f.bytes = read_file(source_path(kFixtureDir + "classes/" + name + ".class"));
-    ParsedClass parsed(f.bytes);
+    f.bytes = read_file(fixture_file(name, "classes", ".class"));
+    ParsedClass parsed(f.bytes, is_modern(name) ? PoolKinds::EXTENDED : PoolKinds::CLASSIC);
     if (parsed) f.listing = list_class(parsed.model);
     f.cut = cut_listing(f.listing);
-    f.javap = read_javap(file_text(source_path(kFixtureDir + "javap/" + name + ".txt")));
+    f.javap = read_javap(file_text(fixture_file(name, "javap", ".txt")));
     return f;
 }
 
@@ -325,9 +382,11 @@ const char* const kRefusedFixture = "Lambdas";
 
 std::vector<std::string> listed_fixtures() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(source_path(kFixtureDir + "classes"))) {
-        std::string name = entry.path().stem().string();
-        if (entry.path().extension() == ".class" && name != kRefusedFixture) names.push_back(name);
+    for (const std::string& dir : {std::string(), kModern}) {
+        for (const auto& entry : std::filesystem::directory_iterator(source_path(kFixtureDir + dir + "classes"))) {
+            std::string name = entry.path().stem().string();
+            if (entry.path().extension() == ".class" && name != kRefusedFixture) names.push_back(dir + name);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -402,7 +461,8 @@ TEST_P(JavapCrossCheck, SummaryAgreesWithJavap) {
     unsigned pool_count = last.index + (last.kind == "Long" || last.kind == "Double" ? 2 : 1);
     std::vector<std::string> want = {
         "Class:               " + modified_utf8(j.this_name),
-        "Super Class:         " + modified_utf8(javap_text(j, j.super_index)),
+        // module-info has no super class: its absent text shows as "(null)".
+        "Super Class:         " + (j.super_index == 0 ? "(null)" : modified_utf8(javap_text(j, j.super_index))),
         fmt("Version:             %u.%u", j.major, j.minor),
         "Flags:               " + class_flag_words(j.flags),
         fmt("Attributes Count:    %u", j.attribute_count),
@@ -422,13 +482,17 @@ TEST_P(JavapCrossCheck, ConstantPoolAgreesWithJavap) {
 }
 
 TEST_P(JavapCrossCheck, MemberLinesMatchTheSource) {
+    // The member lines of the later fixtures hold nothing that krel does not
+    // already show; they are checked against javap's names below.
     auto table = member_tables().find(GetParam());
-    ASSERT_NE(table, member_tables().end()) << "no member table for " << GetParam();
-    std::vector<std::string> fields, methods;
-    for (const ListedMember& m : f_.cut.fields) fields.push_back(m.line);
-    for (const ListedMember& m : f_.cut.methods) methods.push_back(m.line);
-    expect_same_lines(table->second.fields, fields, GetParam() + " fields");
-    expect_same_lines(table->second.methods, methods, GetParam() + " methods");
+    if (!is_modern(GetParam())) {
+        ASSERT_NE(table, member_tables().end()) << "no member table for " << GetParam();
+        std::vector<std::string> fields, methods;
+        for (const ListedMember& m : f_.cut.fields) fields.push_back(m.line);
+        for (const ListedMember& m : f_.cut.methods) methods.push_back(m.line);
+        expect_same_lines(table->second.fields, fields, GetParam() + " fields");
+        expect_same_lines(table->second.methods, methods, GetParam() + " methods");
+    }
     // The same members, by name, in the same order as javap gives them with
     // the static ones taken first.
     std::vector<const JavapMember*> javap_fields = static_first(f_.javap.fields);
@@ -488,6 +552,14 @@ TEST_P(JavapCrossCheck, ClassAttributesAgreeWithJavap) {
             ASSERT_NE(bit, inner_flag_bits.end()) << "javap inner-class word " << word;
             flags |= bit->second;
         }
+        // javap leaves "interface" and "abstract" out of an InnerClasses row;
+        // a nested interface of a fixture shows them in its own javap text.
+        std::string inner_file = fixture_file(
+            (is_modern(GetParam()) ? kModern : "") + javap_text(j, ic.inner), "javap", ".txt");
+        if (std::filesystem::exists(inner_file)) {
+            unsigned own_flags = read_javap(file_text(inner_file)).flags;
+            if (own_flags & 0x0200) flags |= own_flags & 0x0600;
+        }
         want.push_back("      {INNERCLASS=" + optional_ref(ic.inner) + ", OUTERCLASS=" + optional_ref(ic.outer) +
                        ", INNERNAME=" + optional_ref(ic.name) + ", INNERFLAGS=" + class_flag_words(flags) + "}");
     }
@@ -497,6 +569,28 @@ TEST_P(JavapCrossCheck, ClassAttributesAgreeWithJavap) {
         want.clear();
     }
     EXPECT_TRUE(want.empty()) << "javap shows InnerClasses that the listing lacks";
+}
+
+// BootstrapMethods: each method numbered from 0 as javap numbers it (the
+// number that Dynamic and InvokeDynamic entries name), its method handle and
+// its arguments, all as reference texts built from javap's pool.
+TEST_P(JavapCrossCheck, BootstrapMethodsAgreeWithJavap) {
+    const JavapClass& j = f_.javap;
+    ListedMember block;
+    for (const ListedMember& a : f_.cut.attributes) {
+        block.body.push_back(a.line);
+        block.body.insert(block.body.end(), a.body.begin(), a.body.end());
+    }
+    std::vector<std::string> want, got;
+    for (size_t k = 0; k < j.bootstrap_methods.size(); ++k) {
+        const JavapBootstrapMethod& m = j.bootstrap_methods[k];
+        want.push_back(fmt("      %zu) #%u=", k, m.handle) + pool_ref_text(j, m.handle));
+        for (unsigned argument : m.arguments)
+            want.push_back(fmt("            #%u=", argument) + pool_ref_text(j, argument));
+    }
+    bool present = attribute_lines(block, "", "BootstrapMethods", got);
+    EXPECT_EQ(present, !j.bootstrap_methods.empty());
+    expect_same_lines(want, got, GetParam() + " BootstrapMethods");
 }
 
 // The numbered attribute headers directly under `indent` in a member's body:
@@ -626,7 +720,7 @@ TEST_P(JavapCrossCheck, LineAndLocalVariableTablesAgreeWithJavap) {
 // The checks above read the listing in process; the program itself must
 // write the same bytes (Latin-1 texts included) to its standard output.
 TEST_P(JavapCrossCheck, ProgramWritesTheCheckedListing) {
-    RunResult r = run_krel_binary({source_path(kFixtureDir + "classes/" + GetParam() + ".class")});
+    RunResult r = run_program_for(GetParam(), {fixture_file(GetParam(), "classes", ".class")});
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
@@ -650,7 +744,7 @@ TEST(JavapFixtures, CoverEveryFormTheyWereWrittenFor) {
     std::set<std::string> newarray_types;
     unsigned wide_slots_over_255 = 0;
     for (const std::string& name : listed_fixtures()) {
-        JavapClass c = read_javap(file_text(source_path(kFixtureDir + "javap/" + name + ".txt")));
+        JavapClass c = read_javap(file_text(fixture_file(name, "javap", ".txt")));
         for (const JavapPoolEntry& e : c.pool) pool_kinds.insert(e.kind);
         for (const JavapMember& m : c.methods) {
             for (const JavapInstruction& ins : m.code) {
@@ -672,6 +766,48 @@ TEST(JavapFixtures, CoverEveryFormTheyWereWrittenFor) {
     EXPECT_EQ(newarray_types, (std::set<std::string>{"boolean", "char", "float", "double", "byte", "short", "int",
                                                      "long"}));
     EXPECT_GT(wide_slots_over_255, 0u);
+}
+
+// The later fixtures hold every constant kind krelx adds, a method handle of
+// every reference kind, and invokedynamic and ldc of a Dynamic constant.
+TEST(JavapFixtures, LaterFixturesCoverEveryKindKrelxAdds) {
+    std::set<std::string> pool_kinds, handle_kinds, loaded_kinds;
+    std::set<std::string> mnemonics;
+    size_t bootstrap_methods = 0;
+    for (const std::string& name : listed_fixtures()) {
+        if (!is_modern(name)) continue;
+        JavapClass c = read_javap(file_text(fixture_file(name, "javap", ".txt")));
+        EXPECT_TRUE(c.error.empty()) << name << ": " << c.error;
+        for (const JavapPoolEntry& e : c.pool) {
+            pool_kinds.insert(e.kind);
+            if (e.kind == "MethodHandle") handle_kinds.insert(e.value);
+        }
+        for (const JavapMember& m : c.methods) {
+            for (const JavapInstruction& ins : m.code) {
+                mnemonics.insert(ins.mnemonic);
+                const JavapPoolEntry* e = javap_entry(c, hash_operand(ins.operands));
+                if (e != nullptr && ins.mnemonic.compare(0, 3, "ldc") == 0) loaded_kinds.insert(ins.mnemonic + " " + e->kind);
+            }
+        }
+        bootstrap_methods += c.bootstrap_methods.size();
+    }
+    for (const char* k : {"MethodHandle", "MethodType", "Dynamic", "InvokeDynamic", "Module", "Package"})
+        EXPECT_TRUE(pool_kinds.count(k)) << k;
+    EXPECT_EQ(handle_kinds, (std::set<std::string>{"getField", "getStatic", "putField", "putStatic", "invokeVirtual",
+                                                   "invokeStatic", "invokeSpecial", "newInvokeSpecial",
+                                                   "invokeInterface"}));
+    for (const char* l : {"ldc Dynamic", "ldc2_w Dynamic", "ldc_w MethodHandle", "ldc_w MethodType"})
+        EXPECT_TRUE(loaded_kinds.count(l)) << l;
+    EXPECT_TRUE(mnemonics.count("invokedynamic"));
+    EXPECT_GT(bootstrap_methods, 10u);
+}
+
+// javap's view of Condy.class checks the bytes that condy_class() assembles
+// only while the two are the same; tests/fixtures/modern/rebuild.sh writes
+// the class from them.
+TEST(JavapFixtures, CondyClassIsTheAssembledOne) {
+    EXPECT_TRUE(read_file(fixture_file(kModern + "Condy", "classes", ".class")) == hostile::condy_class())
+        << "tests/hostile_classes.h changed condy_class(); run tests/fixtures/modern/rebuild.sh";
 }
 
 // A class whose pool holds InvokeDynamic, MethodHandle and MethodType

@@ -13,10 +13,13 @@
 //     the next higher slot, at a slot holding a number and at 0xFFFF;
 //   - every pool tag swapped for each other tag, and for unknown ones;
 //   - every byte flipped.
-// Each damaged file is parsed and listed in process in both modes (a model
-// spread over exact-size blocks, so that under AddressSanitizer a read past an
-// attribute, a text or the pool stops the test), and a fixed sample of them
-// goes through the real binary for its status and standard error.
+// Each damaged file is parsed and listed in process, as krel and as krelx
+// (which also accepts the later constant kinds), each decoded and raw (a
+// model spread over exact-size blocks, so that under AddressSanitizer a read
+// past an attribute, a text or the pool stops the test). Where krel lists a
+// damaged file that holds no BootstrapMethods attribute, krelx must list the
+// very same bytes. A fixed sample goes through both real binaries for their
+// status and standard error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,7 +130,12 @@ private:
                     ++slot;
                     break;
                 case 7:
-                case 8: item(Kind::Index, 2); break;
+                case 8:
+                case 16:  // MethodType
+                case 19:  // Module
+                case 20:  // Package
+                    item(Kind::Index, 2);
+                    break;
                 case 9:
                 case 10:
                 case 11:
@@ -135,7 +143,16 @@ private:
                     item(Kind::Index, 2);
                     item(Kind::Index, 2);
                     break;
-                default: ok_ = false;  // constant kinds the listing does not know
+                case 15:  // MethodHandle: reference kind, member
+                    item(Kind::Plain, 1);
+                    item(Kind::Index, 2);
+                    break;
+                case 17:  // Dynamic and InvokeDynamic: bootstrap method number, NameAndType
+                case 18:
+                    item(Kind::Plain, 2);
+                    item(Kind::Index, 2);
+                    break;
+                default: ok_ = false;  // constant kinds the format does not have
             }
         }
     }
@@ -186,6 +203,11 @@ private:
                 item(Kind::Index, 2);
                 item(Kind::Plain, 2);
             }
+        } else if (name == "BootstrapMethods") {
+            for (uint32_t n = item(Kind::Count, 2), i = 0; ok_ && i < n; ++i) {
+                item(Kind::Index, 2);
+                for (uint32_t a = item(Kind::Count, 2), k = 0; ok_ && k < a; ++k) item(Kind::Index, 2);
+            }
         } else if (name == "Code") {
             item(Kind::Plain, 2);
             item(Kind::Plain, 2);
@@ -222,7 +244,7 @@ private:
             } else if (op == 0x13 || op == 0x14 || (op >= 0xB2 && op <= 0xB8) || op == 0xBB || op == 0xBD || op == 0xC0 ||
                        op == 0xC1) {
                 item(Kind::Index, 2);
-            } else if (op == 0xB9) {
+            } else if (op == 0xB9 || op == 0xBA) {  // invokeinterface, invokedynamic
                 item(Kind::Index, 2);
                 item(Kind::Plain, 2);
             } else if (op == 0xC5) {
@@ -333,7 +355,8 @@ void for_each_damage(const std::vector<uint8_t>& bytes, const WalkedClass& walke
                 break;
             }
             case Kind::Tag:
-                for (uint32_t tag : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 255u})
+                for (uint32_t tag : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
+                                     19u, 20u, 21u, 255u})
                     if (tag != v) emit("tag=" + std::to_string(tag) + at, with_value(it, tag));
                 break;
             case Kind::Plain: break;
@@ -357,23 +380,8 @@ void for_each_damage(const std::vector<uint8_t>& bytes, const WalkedClass& walke
 // ---------------------------------------------------------------------------
 // The classes.
 
-std::vector<NamedClass> mutation_subjects() {
-    std::vector<NamedClass> all;
-    for (const char* dir : {"tests/fixtures/classes", "examples"}) {
-        std::filesystem::path p = source_path(dir);
-        if (!std::filesystem::is_directory(p)) continue;
-        std::vector<std::filesystem::path> files;
-        for (const auto& e : std::filesystem::directory_iterator(p))
-            if (e.path().extension() == ".class") files.push_back(e.path());
-        std::sort(files.begin(), files.end());
-        for (const auto& f : files) all.push_back({f.stem().string(), read_file(f.string())});
-    }
-    for (NamedClass& c : hand_built_classes()) all.push_back({"hand_" + c.name, std::move(c.bytes)});
-    return all;
-}
-
 const std::vector<NamedClass>& subjects() {
-    static const std::vector<NamedClass> all = mutation_subjects();
+    static const std::vector<NamedClass> all = sample_classes();
     return all;
 }
 
@@ -386,9 +394,8 @@ TEST_P(Mutation, EveryDamageIsRefusedOrListedWhole) {
     const NamedClass& subject = subjects()[GetParam()];
     const std::vector<uint8_t>& original = subject.bytes;
     WalkedClass walked = Walker(original).walk();
-    // A compiled fixture may use constant kinds that the listing refuses; the
-    // walk then stops at the pool, and the file is damaged all the same.
-    ParsedClass whole(original);
+    // Every sample is a class krelx lists, so the walker must reach its end.
+    ParsedClass whole(original, PoolKinds::EXTENDED);
     if (whole) {
         ASSERT_TRUE(walked.complete) << subject.name << ": the walker could not follow a class the parser accepts";
     }
@@ -401,26 +408,41 @@ TEST_P(Mutation, EveryDamageIsRefusedOrListedWhole) {
     size_t seen = 0, listed = 0, failures = 0;
     for_each_damage(original, walked, [&](const Damage& d) {
         if (failures >= 5) return;
-        bool parsed = false;
-        {
-            IsolatedModel model(parse_class(d.bytes.data(), static_cast<int32_t>(d.bytes.size())));
-            if (model.get() != nullptr) {
-                parsed = true;
-                ++listed;
-                for (bool expand : {true, false}) {
-                    if (!(expand ? d.decoded : d.raw)) continue;
-                    std::string fault = listing_fault(list_class(model.get(), expand));
-                    if (!fault.empty()) {
-                        ADD_FAILURE() << subject.name << " " << d.label << (expand ? "" : " -b") << ": " << fault;
-                        ++failures;
-                    }
+        bool parsed = false, parsed_x = false;
+        std::string krel_listing[2];  // by expand
+        for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED}) {
+            bool x = kinds == PoolKinds::EXTENDED;
+            IsolatedModel model(parse_class(d.bytes.data(), static_cast<int32_t>(d.bytes.size()), kinds));
+            if (model.get() == nullptr) {
+                if (x && parsed) {
+                    ADD_FAILURE() << subject.name << " " << d.label << ": krelx refuses what krel lists";
+                    ++failures;
                 }
+                continue;
+            }
+            (x ? parsed_x : parsed) = true;
+            if (x) ++listed;
+            // krelx must list what krel lists the same way, unless a
+            // BootstrapMethods attribute is there for it to decode.
+            bool same = x && parsed && !holds_text(d.bytes, "BootstrapMethods");
+            for (bool expand : {true, false}) {
+                if (!(expand ? d.decoded : d.raw)) continue;
+                std::string out = list_class(model.get(), expand);
+                std::string fault = listing_fault(out);
+                if (fault.empty() && same && out != krel_listing[expand]) fault = "krelx lists it unlike krel";
+                if (!fault.empty()) {
+                    ADD_FAILURE() << subject.name << " " << d.label << (x ? " krelx" : "") << (expand ? "" : " -b")
+                                  << ": " << fault;
+                    ++failures;
+                }
+                if (!x) krel_listing[expand] = std::move(out);
             }
         }
         if (seen++ % stride != 0) return;
         std::string path = write_temp_file("mutation_" + std::to_string(GetParam()) + ".class", d.bytes);
         bool raw = (seen / stride) % 2 == 1;
         expect_binary_outcome(path, raw, parsed, subject.name + " " + d.label);
+        expect_binary_outcome(path, !raw, parsed_x, subject.name + " " + d.label, 30, true);
         if (::testing::Test::HasFailure()) ++failures;
     });
     // The damages must reach the listing, not only the parser's refusals.

@@ -1,8 +1,9 @@
 // Replays every class file kept in tests/regressions/: inputs that once
 // crashed, hung, leaked or tripped a sanitizer, and a few hostile shapes made
-// by hand. Each is parsed and listed in process in both modes (over a model
-// spread into exact-size blocks, so that the sanitizer build sees any read
-// past an attribute, a text or the pool), and run through the real binary:
+// by hand. Each is parsed and listed in process in both modes, as krel and as
+// krelx (over a model spread into exact-size blocks, so that the sanitizer
+// build sees any read past an attribute, a text or the pool), and run through
+// both real binaries:
 // it must end with status 1 and a well-shaped listing, or with status 252 and
 // exactly the corrupted-file text, and never write to standard error.
 #include <gtest/gtest.h>
@@ -23,16 +24,22 @@
 
 namespace {
 
-// Lists in process; returns whether the parser accepted the bytes.
-bool list_in_process(const std::vector<uint8_t>& bytes, const std::string& what) {
-    IsolatedModel model(parse_class(bytes.data(), static_cast<int32_t>(bytes.size())));
+// Lists in process as krel or as krelx (`kinds`); returns whether the parser
+// accepted the bytes.
+bool list_in_process(const std::vector<uint8_t>& bytes, const std::string& what, PoolKinds kinds) {
+    IsolatedModel model(parse_class(bytes.data(), static_cast<int32_t>(bytes.size()), kinds));
     if (model.get() == nullptr) return false;
     for (bool expand : {true, false}) EXPECT_EQ(listing_fault(list_class(model.get(), expand)), "") << what;
     return true;
 }
 
-void check_binary(const std::string& path, bool parsed, const std::string& what) {
-    for (bool raw : {false, true}) expect_binary_outcome(path, raw, parsed, what, 120);
+// Both modes of both programs, in process and through the binaries.
+void check_everywhere(const std::vector<uint8_t>& bytes, const std::string& path, const std::string& what) {
+    for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED}) {
+        bool krelx = kinds == PoolKinds::EXTENDED;
+        bool parsed = list_in_process(bytes, what + (krelx ? " (krelx)" : ""), kinds);
+        for (bool raw : {false, true}) expect_binary_outcome(path, raw, parsed, what, 120, krelx);
+    }
 }
 
 std::vector<std::filesystem::path> kept_inputs() {
@@ -47,9 +54,7 @@ TEST(Regressions, EveryKeptInputIsRefusedOrListedWhole) {
     std::vector<std::filesystem::path> files = kept_inputs();
     ASSERT_FALSE(files.empty()) << "tests/regressions holds no input";
     for (const auto& f : files) {
-        std::string what = f.filename().string();
-        bool parsed = list_in_process(read_file(f.string()), what);
-        check_binary(f.string(), parsed, what);
+        check_everywhere(read_file(f.string()), f.string(), f.filename().string());
     }
 }
 
@@ -83,8 +88,9 @@ TEST(Regressions, CodeNestedHundredThousandLevelsDeep) {
         ASSERT_EQ(parsed->static_method_count, 1);
         EXPECT_EQ(parsed->static_methods[0]->attributes[0].length, 99999u * 19 + 13);
     }
-    EXPECT_TRUE(list_in_process(bytes, "nested Code"));
-    check_binary(write_temp_file("deeply_nested_code.class", bytes), true, "nested Code");
+    for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED})
+        EXPECT_TRUE(list_in_process(bytes, "nested Code", kinds));
+    check_everywhere(bytes, write_temp_file("deeply_nested_code.class", bytes), "nested Code");
 }
 
 // A named pipe with no writer: opening it for reading waits for a writer

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -18,8 +20,8 @@
 
 extern char** environ;
 
-ParsedClass::ParsedClass(const std::vector<uint8_t>& bytes)
-    : model(parse_class(bytes.data(), static_cast<int32_t>(bytes.size()))) {}
+ParsedClass::ParsedClass(const std::vector<uint8_t>& bytes, PoolKinds kinds)
+    : model(parse_class(bytes.data(), static_cast<int32_t>(bytes.size()), kinds)) {}
 
 ParsedClass::~ParsedClass() { release_class(model); }
 
@@ -32,6 +34,15 @@ std::string list_class(const ClassModel* model, bool expand) {
 }
 
 RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds, const std::string& input) {
+    return run_binary(KREL_BINARY, args, timeout_seconds, input);
+}
+
+RunResult run_krelx_binary(const std::vector<std::string>& args, int timeout_seconds, const std::string& input) {
+    return run_binary(KRELX_BINARY, args, timeout_seconds, input);
+}
+
+RunResult run_binary(const std::string& path, const std::vector<std::string>& args, int timeout_seconds,
+                     const std::string& input) {
     RunResult r;
     // The input is written whole before the child starts, so it must fit in
     // the pipe's buffer; the inputs the tests give are small class files.
@@ -51,13 +62,13 @@ RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seco
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
     posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
-    std::vector<std::string> all{KREL_BINARY};
+    std::vector<std::string> all{path};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
-    int rc = posix_spawn(&pid, KREL_BINARY, &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in_pipe[0]);
     close(out_pipe[1]);
@@ -122,3 +133,22 @@ std::string write_temp_file(const std::string& name, const std::vector<uint8_t>&
 }
 
 std::string source_path(const std::string& relative) { return std::string(KREL_SOURCE_DIR) + "/" + relative; }
+
+std::vector<NamedClass> sample_classes() {
+    std::vector<NamedClass> all;
+    for (const char* dir : {"tests/fixtures/classes", "tests/fixtures/modern/classes", "examples"}) {
+        std::filesystem::path p = source_path(dir);
+        if (!std::filesystem::is_directory(p)) continue;
+        std::vector<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::directory_iterator(p))
+            if (e.path().extension() == ".class") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) all.push_back({f.stem().string(), read_file(f.string())});
+    }
+    for (NamedClass& c : hand_built_classes()) all.push_back({"hand_" + c.name, std::move(c.bytes)});
+    return all;
+}
+
+bool holds_text(const std::vector<uint8_t>& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}

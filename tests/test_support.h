@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "classfile/model.h"
+#include "classfile/parser.h"
+#include "hostile_classes.h"
 
 // Parses `bytes`; returns nullptr when the parser refuses them.
 struct ParsedClass {
     ClassModel* model = nullptr;
     ParsedClass() = default;
-    explicit ParsedClass(const std::vector<uint8_t>& bytes);
+    explicit ParsedClass(const std::vector<uint8_t>& bytes, PoolKinds kinds = PoolKinds::CLASSIC);
     ~ParsedClass();
     ParsedClass(const ParsedClass&) = delete;
     ParsedClass& operator=(const ParsedClass&) = delete;
@@ -35,10 +37,16 @@ struct RunResult {
     bool timed_out = false;
 };
 
-// Runs the krel binary with these arguments (not counting the program name).
-// Its standard input is a pipe that holds `input` and is then closed.
+// Runs the krel or the krelx binary with these arguments (not counting the
+// program name). Its standard input is a pipe that holds `input` and is then
+// closed.
 RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds = 30,
                           const std::string& input = "");
+RunResult run_krelx_binary(const std::vector<std::string>& args, int timeout_seconds = 30,
+                           const std::string& input = "");
+// Runs the binary at `path`.
+RunResult run_binary(const std::string& path, const std::vector<std::string>& args, int timeout_seconds = 30,
+                     const std::string& input = "");
 
 // Files: reading whole files, a scratch directory per test run.
 std::vector<uint8_t> read_file(const std::string& path);
@@ -47,6 +55,15 @@ std::string temp_dir();
 
 // Source-tree paths.
 std::string source_path(const std::string& relative);
+
+// Every class file the tests have at hand, in a fixed order: the compiled
+// fixtures (tests/fixtures/classes and tests/fixtures/modern/classes), the
+// bundled examples and the hand-assembled classes (named "hand_...").
+std::vector<NamedClass> sample_classes();
+
+// True when `bytes` hold the text anywhere (a class without the bytes of the
+// name "BootstrapMethods" can have no attribute of that name).
+bool holds_text(const std::vector<uint8_t>& bytes, const std::string& text);
 
 #include "listing/output.h"
 

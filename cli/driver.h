@@ -16,3 +16,8 @@ bool is_raw_option(const char* argument);
 // Runs krel on argv[1..argc-1] and returns the exit status. Writes only
 // through the listing's output path; the caller flushes it.
 int run_krel(int argc, const char* const* argv);
+
+// The program's entry: runs krel on the command line the process was
+// started with, hands the listing to standard output and returns the exit
+// status.
+int krel_main(int argc, char** argv);

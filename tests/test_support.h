@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classfile/model.h"
+#include "test_platform.h"
 
 // Parses `bytes`; returns nullptr when the parser refuses them.
 struct ParsedClass {
@@ -29,8 +30,10 @@ template <typename F>
 std::string capture(F&& f);
 
 struct RunResult {
-    int status = -1;  // the exit status as a shell sees it (0..255)
-    std::string out;
+    int status = -1;         // the exit status as a shell sees it (0..255)
+    uint32_t exit_code = 0;  // as the system keeps it (on Windows, all 32 bits)
+    std::string out;         // standard output with its line ends as LF
+    std::string raw_out;     // standard output as written
     std::string err;
     bool timed_out = false;
 };
@@ -39,6 +42,8 @@ struct RunResult {
 // Its standard input is a pipe that holds `input` and is then closed.
 RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds = 30,
                           const std::string& input = "");
+// The same for a run of krel started in another way.
+RunResult krel_run_result(const ChildResult& child);
 
 // Files: reading whole files, a scratch directory per test run.
 std::vector<uint8_t> read_file(const std::string& path);

@@ -76,8 +76,10 @@ HANDLE handle_of(SourceFile* file) { return reinterpret_cast<HANDLE>(file); }
 }  // namespace
 
 SourceFile* source_open(const char* path) {
-    // OPEN_EXISTING on a named pipe connects to a waiting instance or fails
-    // at once (all instances busy, no server); nothing here waits. Without
+    // Shared for reading and writing, as fopen(..., "rb") opens: a file that
+    // another program holds open for writing is still read. OPEN_EXISTING on
+    // a named pipe connects to a waiting instance or fails at once (every
+    // instance taken, no server); nothing here waits. Without
     // FILE_FLAG_BACKUP_SEMANTICS a directory does not open; the attribute
     // test below holds also where it would.
     HANDLE h = CreateFileW(to_utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

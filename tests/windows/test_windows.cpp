@@ -70,7 +70,7 @@ TEST(Windows, SourcesThatAreNotRegularFiles) {
 
     const SourceCase cases[] = {
         {"NUL", "NUL", kExitCorrupted, kCorrupted},
-        {"nul in lower case, with an extension", "nul.class", kExitCorrupted, kCorrupted},
+        {"NUL in the device namespace", "\\\\.\\NUL", kExitCorrupted, kCorrupted},
         {"a named pipe with a waiting instance", waiting, kExitNotSought, kNotSought},
         {"a named pipe whose instance is taken", busy, kExitNotFound, kNotFound},
         {"a named pipe that does not exist", pipe_name("none"), kExitNotFound, kNotFound},
@@ -99,6 +99,19 @@ TEST(Windows, ConsoleIsATerminal) {
     if (own == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this process has no console for krel to inherit";
     CloseHandle(own);
     for (const char* console : {"CON", "CONIN$"}) expect_source({console, console, kExitNotSought, kNotSought});
+}
+
+// A class file that another program holds open for writing is read, as
+// fopen(..., "rb") would read it.
+TEST(Windows, FileOpenForWritingElsewhereIsRead) {
+    std::string path = valid_class_path();
+    HANDLE writer = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    RunResult r = run_krel_binary({path});
+    CloseHandle(writer);
+    EXPECT_EQ(r.exit_code, kExitListed);
+    EXPECT_EQ(r.out.rfind("Class:               T\n", 0), 0u);
 }
 
 // Names are taken as UTF-16 from the command line and opened as such, so a
@@ -237,4 +250,32 @@ TEST(Windows, FloatingPointTexts) {
         line.append(slot).append(") ").append(c.text).append("\n");
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
     }
+}
+
+// Standard output that refuses every write (a handle opened for reading):
+// the listing is lost, so the status must not claim it was printed.
+TEST(Windows, ListingThatCannotBeWrittenIsNotASuccess) {
+    std::string target = write_temp_file("read_only_target.txt", {});
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out = CreateFileW(wide(target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = out;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    std::wstring command = L"krel.exe \"" + wide(valid_class_path()) + L"\"";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(wide(krel_binary_path()).c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               nullptr, &startup, &process));
+    CloseHandle(out);
+    CloseHandle(process.hThread);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, kExitNotFound);
+    EXPECT_EQ(read_file(target).size(), 0u);
 }

@@ -59,7 +59,8 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
 }
 
 ChildResult run_child_with_flags(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& input, int timeout_seconds, DWORD creation_flags) {
+                                 const std::string& input, int timeout_seconds, DWORD creation_flags,
+                                 HANDLE standard_output) {
     ChildResult r;
     // Standard input is a pipe that already holds the input, closed behind
     // it; standard output and standard error go to files, which never fill
@@ -73,11 +74,13 @@ ChildResult run_child_with_flags(const std::string& program, const std::vector<s
               (WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr) &&
                written == input.size());
     CloseHandle(in_write);
-    HANDLE out = capture_file();
-    HANDLE err = capture_file();
+    bool collect = standard_output == nullptr;
+    HANDLE out = collect ? capture_file() : standard_output;
+    HANDLE err = collect ? capture_file() : standard_output;
     if (!ok || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
-        for (HANDLE h : {in_read, out, err})
-            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        CloseHandle(in_read);
+        for (HANDLE h : {out, err})
+            if (collect && h != INVALID_HANDLE_VALUE) CloseHandle(h);
         return r;
     }
 
@@ -91,8 +94,8 @@ ChildResult run_child_with_flags(const std::string& program, const std::vector<s
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     std::wstring application = wide(program);
-    if (CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, creation_flags, nullptr, nullptr, &startup,
-                       &process)) {
+    if (CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, creation_flags, nullptr, nullptr,
+                       &startup, &process)) {
         r.started = true;
         CloseHandle(process.hThread);
         if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout_seconds) * 1000) == WAIT_TIMEOUT) {
@@ -104,10 +107,14 @@ ChildResult run_child_with_flags(const std::string& program, const std::vector<s
         GetExitCodeProcess(process.hProcess, &code);
         r.exit_code = code;
         CloseHandle(process.hProcess);
-        r.out = captured(out);
-        r.err = captured(err);
+        if (collect) {
+            r.out = captured(out);
+            r.err = captured(err);
+        }
     }
-    for (HANDLE h : {in_read, out, err}) CloseHandle(h);
+    CloseHandle(in_read);
+    if (collect)
+        for (HANDLE h : {out, err}) CloseHandle(h);
     return r;
 }
 

@@ -260,22 +260,10 @@ TEST(Windows, ListingThatCannotBeWrittenIsNotASuccess) {
     HANDLE out = CreateFileW(wide(target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(out, INVALID_HANDLE_VALUE);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = out;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    std::wstring command = L"krel.exe \"" + wide(valid_class_path()) + L"\"";
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(wide(krel_binary_path()).c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                               nullptr, &startup, &process));
+    ChildResult child = run_child_with_flags(krel_binary_path(), {valid_class_path()}, "", 10, 0, out);
     CloseHandle(out);
-    CloseHandle(process.hThread);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(code, kExitNotFound);
+    EXPECT_TRUE(child.started);
+    EXPECT_FALSE(child.timed_out);
+    EXPECT_EQ(child.exit_code, kExitNotFound);
     EXPECT_EQ(read_file(target).size(), 0u);
 }

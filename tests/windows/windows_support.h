@@ -26,6 +26,9 @@ inline std::string narrow(const std::wstring& w) {
 }
 
 // run_child with these process creation flags (DETACHED_PROCESS: a child
-// without a console).
+// without a console) and, when `standard_output` is given, that handle (an
+// inheritable one) as the child's standard output and standard error
+// instead of collecting them.
 ChildResult run_child_with_flags(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& input, int timeout_seconds, DWORD creation_flags);
+                                 const std::string& input, int timeout_seconds, DWORD creation_flags,
+                                 HANDLE standard_output = nullptr);

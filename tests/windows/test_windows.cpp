@@ -10,7 +10,6 @@
 
 #include "class_builder.h"
 #include "cli_texts.h"
-#include "listing_checks.h"
 #include "test_support.h"
 #include "windows/windows_support.h"
 

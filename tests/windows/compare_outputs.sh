@@ -32,7 +32,8 @@ for class in $(cd "$root" && find tests examples -name '*.class' | LC_ALL=C sort
         fi
         perl -0777 -pe 's/\r\n/\n/g' "$work/windows" >"$work/windows.lf"
         if ! cmp -s "$work/posix" "$work/windows.lf"; then
-            echo "DIFFERENT OUTPUT: $what"
+            echo "DIFFERENT OUTPUT: $what (status $wstatus; $(wc -c <"$work/posix") bytes on POSIX," \
+                "$(wc -c <"$work/windows") on Windows)"
             cmp "$work/posix" "$work/windows.lf" || true
             failed=$((failed + 1))
         fi

@@ -1,9 +1,9 @@
 #include "classfile/block.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -30,15 +30,15 @@ void* obtain_block(size_t size) {
     // The data starts on a huge-page boundary with the header just before it;
     // the pages are zero-filled by the system and populated by the mapping.
     size_t length = size + kHugePage + sizeof(BlockHeader);
-    void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) return nullptr;
+    void* mapping = pages_obtain(length);
+    if (mapping == nullptr) return nullptr;
     uintptr_t start = reinterpret_cast<uintptr_t>(mapping) + sizeof(BlockHeader);
     start = (start + kHugePage - 1) & ~(kHugePage - 1);
     auto* data = reinterpret_cast<uint8_t*>(start);
     // Only whole huge pages inside the block are asked for, so the memory in
     // use stays the block's own size.
     size_t whole = size & ~(kHugePage - 1);
-    if (whole > 0) madvise(data, whole, MADV_HUGEPAGE);
+    if (whole > 0) pages_prefer_huge(data, whole);
     auto* header = reinterpret_cast<BlockHeader*>(data) - 1;
     header->mapping = mapping;
     header->mapping_length = length;
@@ -51,5 +51,5 @@ void release_block(void* block) {
     if (header->mapping == nullptr)
         std::free(header);
     else
-        munmap(header->mapping, header->mapping_length);
+        pages_release(header->mapping, header->mapping_length);
 }

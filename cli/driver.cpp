@@ -1,17 +1,12 @@
 #include "cli/driver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "classfile/block.h"
 #include "classfile/parser.h"
 #include "listing/listing.h"
 #include "listing/output.h"
+#include "platform/platform.h"
 
 bool is_raw_option(const char* argument) {
     // ASCII only, so no locale can make anything else equal to "-b".
@@ -22,56 +17,43 @@ namespace {
 
 struct LoadedFile {
     uint8_t* bytes = nullptr;
-    long size = 0;
+    int32_t size = 0;
 };
 
 // Reads the whole file, following the steps open, seek to the end, take the
 // size, seek back, read. Returns 0, or the failure status.
 //
 // The kind of source decides only through those steps: a pipe, a FIFO, a
-// terminal or a socket opens but cannot be sought (-2); a device that seeks
+// terminal opens but cannot be sought (-2); a device that seeks
 // and reads as empty, such as /dev/null, gives an empty buffer that the
 // parser refuses (-4). A directory is the one kind answered before the seek:
 // it is a source that cannot be opened as a file (-1), and its seek position
-// is no size to allocate.
+// is no size to allocate. The open never waits: a named pipe without a
+// writer is answered by the seek that fails.
 int load_file(const char* path, LoadedFile& file) {
-    // The open never waits: a named pipe without a writer would block a
-    // plain open, and is then answered by the seek that fails.
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return kStatusFileNotFound;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return kStatusFileNotFound;
-    }
-    FILE* f = fdopen(fd, "rb");
-    if (f == nullptr) {
-        ::close(fd);
-        return kStatusFileNotFound;
-    }
-    if (std::fseek(f, 0, SEEK_END) != 0) {
-        std::fclose(f);
-        return kStatusSeekFailed;
-    }
-    file.size = std::ftell(f);
-    if (file.size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
-        return kStatusFileNotFound;
+    SourceFile* source = source_open(path);
+    if (source == nullptr) return kStatusFileNotFound;
+    int64_t size = 0;
+    switch (source_size(source, &size)) {
+        case SourceSize::Known: break;
+        case SourceSize::CannotSeek: source_close(source); return kStatusSeekFailed;
+        case SourceSize::Failed: source_close(source); return kStatusFileNotFound;
     }
     // A file larger than the parser's signed 32-bit count is not a class file
     // this tool can list; it is not read at all.
-    if (file.size > INT32_MAX) {
-        std::fclose(f);
+    if (size > INT32_MAX) {
+        source_close(source);
         return kStatusCorrupted;
     }
-    file.bytes = static_cast<uint8_t*>(obtain_block(static_cast<size_t>(file.size)));
+    file.size = static_cast<int32_t>(size);
+    file.bytes = static_cast<uint8_t*>(obtain_block(static_cast<size_t>(size)));
     if (file.bytes == nullptr) {
-        std::fclose(f);
+        source_close(source);
         return kStatusFileNotFound;
     }
-    size_t got = std::fread(file.bytes, 1, static_cast<size_t>(file.size), f);
-    std::fclose(f);
-    if (got != static_cast<size_t>(file.size)) {
+    bool whole = source_read(source, file.bytes, static_cast<size_t>(size));
+    source_close(source);
+    if (!whole) {
         release_block(file.bytes);
         file.bytes = nullptr;
         return kStatusFileNotFound;
@@ -120,7 +102,7 @@ int run_krel(int argc, const char* const* argv, Program program) {
     LoadedFile file;
     if (int status = load_file(source, file)) return fail(status, nullptr, program);
     PoolKinds kinds = program == Program::KRELX ? PoolKinds::EXTENDED : PoolKinds::CLASSIC;
-    ClassModel* model = parse_class(file.bytes, static_cast<int32_t>(file.size), kinds);
+    ClassModel* model = parse_class(file.bytes, file.size, kinds);
     if (model == nullptr) {
         release_block(file.bytes);
         return fail(kStatusCorrupted, nullptr, program);
@@ -131,8 +113,9 @@ int run_krel(int argc, const char* const* argv, Program program) {
     return status;
 }
 
-int program_main(int argc, const char* const* argv, Program program) {
-    int status = run_krel(argc, argv, program);
+int program_main(int argc, char** argv, Program program) {
+    CommandLine line = command_line(argc, argv);
+    int status = run_krel(line.count, line.arguments, program);
     out_flush();
     // A listing that could not be written is not reported as printed.
     if (out_failed()) return kStatusFileNotFound;

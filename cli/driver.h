@@ -27,6 +27,7 @@ enum class Program : uint8_t {
 // through the listing's output path; the caller flushes it.
 int run_krel(int argc, const char* const* argv, Program program);
 
-// The whole of `main` for either program: runs it, flushes the listing, and
-// turns a listing that could not be written into kStatusFileNotFound.
-int program_main(int argc, const char* const* argv, Program program);
+// The whole of `main` for either program: runs it on the command line the
+// process was started with, hands the listing to standard output, and turns a
+// listing that could not be written into kStatusFileNotFound.
+int program_main(int argc, char** argv, Program program);

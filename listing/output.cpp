@@ -1,10 +1,8 @@
 #include "listing/output.h"
 
-#include <sys/uio.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+
+#include "platform/platform.h"
 
 OutputBuffer g_out;
 
@@ -15,37 +13,9 @@ Target g_target = Target::Stdout;
 std::string g_captured;
 bool g_failed = false;
 
-// Writes the buffer and then `n` bytes at `p` with as few calls as it takes.
-void write_stdout_pair(const char* p, size_t n) {
-    iovec parts[2] = {{g_out.bytes, g_out.used}, {const_cast<char*>(p), n}};
-    int first = 0;
-    while (first < 2 && !g_failed) {
-        ssize_t w = ::writev(1, parts + first, 2 - first);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            g_failed = true;
-            return;
-        }
-        size_t done = static_cast<size_t>(w);
-        while (first < 2 && done >= parts[first].iov_len) done -= parts[first++].iov_len;
-        if (first < 2) {
-            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
-            parts[first].iov_len -= done;
-        }
-    }
-}
-
-void write_stdout(const char* p, size_t n) {
-    while (n > 0 && !g_failed) {
-        ssize_t w = ::write(1, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            g_failed = true;  // the rest of the listing has nowhere to go
-            return;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
+// Once a write has failed, the rest of the listing has nowhere to go.
+void write_stdout(const char* p, size_t n, const char* q = nullptr, size_t m = 0) {
+    if (!g_failed && !stdout_write(p, n, q, m)) g_failed = true;
 }
 
 }  // namespace
@@ -61,7 +31,7 @@ void out_flush() {
 
 void out_write_through(const char* p, size_t n) {
     switch (g_target) {
-        case Target::Stdout: write_stdout_pair(p, n); break;
+        case Target::Stdout: write_stdout(g_out.bytes, g_out.used, p, n); break;
         case Target::Capture:
             g_captured.append(g_out.bytes, g_out.used);
             g_captured.append(p, n);

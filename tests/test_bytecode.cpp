@@ -4,8 +4,6 @@
 // unreadable page after it, so a listing that reads a byte at or past
 // `length` crashes the test instead of passing by luck.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -15,6 +13,7 @@
 
 #include "class_builder.h"
 #include "listing/listing.h"
+#include "test_platform.h"
 #include "test_support.h"
 
 namespace {
@@ -22,26 +21,16 @@ namespace {
 // `bytes` copied to the end of a page that is followed by an inaccessible one.
 class GuardedCode {
 public:
-    explicit GuardedCode(const std::vector<uint8_t>& bytes) {
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        pages_ = (bytes.size() + page_ - 1) / page_ + 1;
-        if (pages_ < 2) pages_ = 2;
-        void* m = mmap(nullptr, pages_ * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        base_ = static_cast<uint8_t*>(m);
-        uint8_t* guard = base_ + (pages_ - 1) * page_;
-        mprotect(guard, page_, PROT_NONE);
-        data_ = guard - bytes.size();
-        if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
+    explicit GuardedCode(const std::vector<uint8_t>& bytes) : guarded_(obtain_guarded_bytes(bytes.size())) {
+        if (!bytes.empty()) std::memcpy(guarded_.data, bytes.data(), bytes.size());
     }
-    ~GuardedCode() { munmap(base_, pages_ * page_); }
+    ~GuardedCode() { release_guarded_bytes(guarded_); }
     GuardedCode(const GuardedCode&) = delete;
     GuardedCode& operator=(const GuardedCode&) = delete;
-    const uint8_t* data() const { return data_; }
+    const uint8_t* data() const { return guarded_.data; }
 
 private:
-    size_t page_ = 0, pages_ = 0;
-    uint8_t* base_ = nullptr;
-    uint8_t* data_ = nullptr;
+    GuardedBytes guarded_;
 };
 
 // A small pool that the pool operands below name.

@@ -7,8 +7,6 @@
 // it must end with status 1 and a well-shaped listing, or with status 252 and
 // exactly the corrupted-file text, and never write to standard error.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -91,23 +89,6 @@ TEST(Regressions, CodeNestedHundredThousandLevelsDeep) {
     for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED})
         EXPECT_TRUE(list_in_process(bytes, "nested Code", kinds));
     check_everywhere(bytes, write_temp_file("deeply_nested_code.class", bytes), "nested Code");
-}
-
-// A named pipe with no writer: opening it for reading waits for a writer
-// that never comes, so the open must not wait. The pipe then opens, and is
-// answered as every pipe is: it cannot be sought.
-TEST(Regressions, NamedPipeIsNotWaitedOn) {
-    std::string fifo = temp_dir() + "/no_writer.fifo";
-    ::unlink(fifo.c_str());
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    RunResult r = run_krel_binary({fifo}, 5);
-    ::unlink(fifo.c_str());
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 254);
-    EXPECT_EQ(r.out,
-              "Orvane 1.02\n\nUsing:      krel [-b] source\n\n"
-              "  -b        not expand attributes\n  source    .class file\n\n");
-    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

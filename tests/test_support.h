@@ -9,6 +9,7 @@
 #include "classfile/model.h"
 #include "classfile/parser.h"
 #include "hostile_classes.h"
+#include "test_platform.h"
 
 // Parses `bytes`; returns nullptr when the parser refuses them.
 struct ParsedClass {
@@ -31,8 +32,10 @@ template <typename F>
 std::string capture(F&& f);
 
 struct RunResult {
-    int status = -1;  // the exit status as a shell sees it (0..255)
-    std::string out;
+    int status = -1;         // the exit status as a shell sees it (0..255)
+    uint32_t exit_code = 0;  // as the system keeps it (on Windows, all 32 bits)
+    std::string out;         // standard output with its line ends as LF
+    std::string raw_out;     // standard output as written
     std::string err;
     bool timed_out = false;
 };
@@ -44,9 +47,8 @@ RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seco
                           const std::string& input = "");
 RunResult run_krelx_binary(const std::vector<std::string>& args, int timeout_seconds = 30,
                            const std::string& input = "");
-// Runs the binary at `path`.
-RunResult run_binary(const std::string& path, const std::vector<std::string>& args, int timeout_seconds = 30,
-                     const std::string& input = "");
+// The same for a run of krel or krelx started in another way.
+RunResult krel_run_result(const ChildResult& child);
 
 // Files: reading whole files, a scratch directory per test run.
 std::vector<uint8_t> read_file(const std::string& path);

@@ -1,0 +1,55 @@
+// What differs between the systems krel runs on, behind one interface:
+// reading the source file, large blocks of memory, standard output and the
+// command line. One implementation per system (posix.cpp, windows.cpp); the
+// build picks one. Nothing outside this folder includes a system header.
+//
+// Texts crossing this interface are bytes. On Windows, command-line
+// arguments and paths are UTF-16 underneath; they cross as UTF-8 (an
+// unpaired surrogate, which a Windows name may hold, in the same three-byte
+// form), so every name survives the round trip.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The source file, opened for reading.
+struct SourceFile;
+
+// Opens the source for reading without ever waiting (a named pipe without a
+// writer, a busy pipe, a console are answered at once). Returns nullptr when
+// it cannot be opened as a file: a missing or unreadable path, a directory.
+SourceFile* source_open(const char* path);
+
+enum class SourceSize { Known, CannotSeek, Failed };
+
+// Seeks to the end, takes the position as the size and seeks back to the
+// start. CannotSeek for a source that opens but has no end to seek to: a
+// pipe, a FIFO, a terminal or console, a socket. Failed when the position
+// cannot be taken or the seek back fails.
+SourceSize source_size(SourceFile* file, int64_t* size);
+
+// Reads exactly n bytes; false when fewer arrive.
+bool source_read(SourceFile* file, void* bytes, size_t n);
+
+void source_close(SourceFile* file);
+
+// Zero-filled pages of `length` bytes straight from the system, or nullptr.
+void* pages_obtain(size_t length);
+void pages_release(void* pages, size_t length);
+// Asks for `length` bytes at `start` (a huge-page boundary) to be backed by
+// huge pages where the system offers them; a hint, nothing when it cannot.
+void pages_prefer_huge(void* start, size_t length);
+
+// Writes n bytes, then m more, to standard output; false once the system
+// refuses a write. Each byte 0x0A goes out as the system's line end:
+// LF on POSIX, CR LF on Windows (the one place that decides it).
+bool stdout_write(const char* p, size_t n, const char* q = nullptr, size_t m = 0);
+
+// The command line as the program was started with it, as UTF-8 texts: on
+// POSIX the argv given; on Windows the process's own UTF-16 command line,
+// converted. The texts live until the process ends.
+struct CommandLine {
+    int count;
+    const char* const* arguments;
+};
+CommandLine command_line(int argc, char** argv);

@@ -1,0 +1,186 @@
+// Windows, through the Win32 API directly. Only code for Windows belongs here.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+// UTF-16 to UTF-8; an unpaired surrogate keeps its three-byte form, so that
+// the way back gives the same units.
+std::string to_utf8(const wchar_t* w) {
+    std::string s;
+    for (size_t i = 0; w[i] != 0; ++i) {
+        uint32_t c = static_cast<uint16_t>(w[i]);
+        uint32_t next = static_cast<uint16_t>(w[i + 1]);
+        if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            s += static_cast<char>(c);
+        } else if (c < 0x800) {
+            s += static_cast<char>(0xC0 | (c >> 6));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            s += static_cast<char>(0xE0 | (c >> 12));
+            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (c >> 18));
+            s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return s;
+}
+
+// The way back. A byte that starts no complete sequence becomes U+FFFD.
+std::wstring to_utf16(const char* text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    std::wstring w;
+    auto continuation = [&](size_t at) { return (s[at] & 0xC0) == 0x80; };
+    for (size_t i = 0; s[i] != 0;) {
+        uint32_t c = s[i];
+        size_t length = 1;
+        if (c >= 0xC0 && c < 0xE0 && continuation(i + 1)) {
+            c = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            length = 2;
+        } else if (c >= 0xE0 && c < 0xF0 && continuation(i + 1) && continuation(i + 2)) {
+            c = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3F);
+            length = 3;
+        } else if (c >= 0xF0 && c < 0xF8 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
+            c = ((c & 0x07) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3F);
+            length = 4;
+        } else if (c >= 0x80) {
+            c = 0xFFFD;
+        }
+        if (c >= 0x10000) {
+            w += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            w += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            w += static_cast<wchar_t>(c);
+        }
+        i += length;
+    }
+    return w;
+}
+
+HANDLE handle_of(SourceFile* file) { return reinterpret_cast<HANDLE>(file); }
+
+}  // namespace
+
+SourceFile* source_open(const char* path) {
+    // Shared for reading and writing, as fopen(..., "rb") opens: a file that
+    // another program holds open for writing is still read. OPEN_EXISTING on
+    // a named pipe connects to a waiting instance or fails at once (every
+    // instance taken, no server); nothing here waits. Without
+    // FILE_FLAG_BACKUP_SEMANTICS a directory does not open; the attribute
+    // test below holds also where it would.
+    HANDLE h = CreateFileW(to_utf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    return reinterpret_cast<SourceFile*>(h);
+}
+
+SourceSize source_size(SourceFile* file, int64_t* size) {
+    HANDLE h = handle_of(file);
+    // Windows lets a pipe or a console "seek" without complaint, so the kind
+    // of handle answers what the seek would: a pipe (anonymous or named) and
+    // a console cannot be sought. Other character devices (NUL) seek to 0
+    // and read as empty, as /dev/null does.
+    DWORD type = GetFileType(h);
+    DWORD mode;
+    if (type == FILE_TYPE_PIPE || type == FILE_TYPE_UNKNOWN || (type == FILE_TYPE_CHAR && GetConsoleMode(h, &mode)))
+        return SourceSize::CannotSeek;
+    LARGE_INTEGER zero{}, end{};
+    if (!SetFilePointerEx(h, zero, &end, FILE_END)) return SourceSize::CannotSeek;
+    if (end.QuadPart < 0 || !SetFilePointerEx(h, zero, nullptr, FILE_BEGIN)) return SourceSize::Failed;
+    *size = end.QuadPart;
+    return SourceSize::Known;
+}
+
+bool source_read(SourceFile* file, void* bytes, size_t n) {
+    auto* at = static_cast<char*>(bytes);
+    while (n > 0) {
+        DWORD want = n < (DWORD{1} << 30) ? static_cast<DWORD>(n) : (DWORD{1} << 30);
+        DWORD got = 0;
+        if (!ReadFile(handle_of(file), at, want, &got, nullptr) || got == 0) return false;
+        at += got;
+        n -= got;
+    }
+    return true;
+}
+
+void source_close(SourceFile* file) { CloseHandle(handle_of(file)); }
+
+void* pages_obtain(size_t length) { return VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
+
+void pages_release(void* pages, size_t) { VirtualFree(pages, 0, MEM_RELEASE); }
+
+// Large pages need a privilege that ordinary accounts lack; ordinary pages it is.
+void pages_prefer_huge(void*, size_t) {}
+
+namespace {
+
+bool write_all(HANDLE h, const char* p, size_t n) {
+    while (n > 0) {
+        DWORD want = n < (DWORD{1} << 30) ? static_cast<DWORD>(n) : (DWORD{1} << 30);
+        DWORD done = 0;
+        if (!WriteFile(h, p, want, &done, nullptr)) return false;
+        p += done;
+        n -= done;
+    }
+    return true;
+}
+
+// Writes n bytes with CR LF for every LF, the line end of Windows text
+// files and of a console program's standard output in text mode. Every
+// 0x0A byte is one, also one inside a pool text, as text mode has it.
+bool write_lines(HANDLE h, const char* p, size_t n) {
+    char out[1 << 16];
+    size_t used = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (used + 2 > sizeof out) {
+            if (!write_all(h, out, used)) return false;
+            used = 0;
+        }
+        if (p[i] == '\n') out[used++] = '\r';
+        out[used++] = p[i];
+    }
+    return write_all(h, out, used);
+}
+
+}  // namespace
+
+bool stdout_write(const char* p, size_t n, const char* q, size_t m) {
+    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (n + m == 0) return true;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    return write_lines(h, p, n) && write_lines(h, q, m);
+}
+
+CommandLine command_line(int, char**) {
+    // The arguments as typed, whatever the ANSI code page can hold.
+    static std::vector<std::string> texts;
+    static std::vector<const char*> pointers;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return {0, nullptr};
+    for (int i = 0; i < count; ++i) texts.push_back(to_utf8(wide[i]));
+    LocalFree(wide);
+    for (const std::string& t : texts) pointers.push_back(t.c_str());
+    pointers.push_back(nullptr);
+    return {count, pointers.data()};
+}

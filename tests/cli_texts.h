@@ -1,0 +1,32 @@
+// What the driver prints around a refusal, and a small valid class file: shared
+// by the tests that run the binary on every system and on one system only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "class_builder.h"
+#include "test_support.h"
+
+inline const std::string kBanner = "Orvane 1.02\n\n";
+inline const std::string kUsage =
+    "Using:      krel [-b] source\n\n"
+    "  -b        not expand attributes\n"
+    "  source    .class file\n\n";
+// krelx names itself and says in one more line what it adds.
+inline const std::string kUsageX =
+    "Using:      krelx [-b] source\n\n"
+    "  -b        not expand attributes\n"
+    "  source    .class file\n\n"
+    "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
+
+inline std::vector<uint8_t> tiny_class_with_attribute() {
+    ClassBuilder b;
+    b.this_class = b.class_named("T");
+    uint16_t name = b.utf8("SourceFile");
+    uint16_t file = b.utf8("T.java");
+    b.attributes.push_back({name, Bytes().u2(file).v});
+    return b.build();
+}
+
+inline std::string valid_class_path() { return write_temp_file("Valid.class", tiny_class_with_attribute()); }

@@ -1,0 +1,101 @@
+// Sources and targets that only POSIX systems have: a terminal, a FIFO,
+// /dev/stdin, /dev/null, /dev/full, a file without read permission.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "cli_texts.h"
+#include "test_platform.h"
+#include "test_support.h"
+
+// Sources that are not regular files get what the loading steps give them:
+// a source that cannot be opened as a file (a missing path, an unreadable
+// file, a directory) -1; one that opens but cannot be sought (a pipe, a
+// terminal) -2 with no error line; one that seeks and reads as empty (a
+// device such as /dev/null) an empty buffer that is no class file, -4.
+TEST(Cli, SourcesThatAreNotRegularFiles) {
+    const std::string hello = source_path("examples/Hello.class");
+    std::vector<uint8_t> hello_bytes = read_file(hello);
+    ASSERT_FALSE(hello_bytes.empty());
+
+    // A file the test cannot open: unreadable to anyone but root; as root,
+    // a path that runs through a regular file as if it were a directory.
+    std::string unreadable = write_temp_file("unreadable.class", hello_bytes);
+    if (::geteuid() == 0) unreadable += "/inside.class";
+    else ::chmod(unreadable.c_str(), 0);
+
+    // A terminal: the far side of a new pseudo-terminal.
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    std::string terminal = ::ptsname(master);
+
+    for (bool krelx : {false, true}) {
+        const std::string& usage = krelx ? kUsageX : kUsage;
+        const std::string not_found = kBanner + "ERROR: File not found.\n\n" + usage;
+        const std::string not_sought = kBanner + usage;
+        const std::string corrupted = kBanner + "ERROR: Class file corrupted.\n\n" + usage;
+        struct Case {
+            const char* what;
+            std::string path;
+            std::string input;  // what standard input holds
+            int status;
+            const std::string& out;
+        } cases[] = {
+            {"a pipe on standard input", "/dev/stdin", std::string(hello_bytes.begin(), hello_bytes.end()), 254,
+             not_sought},
+            {"a terminal", terminal, "", 254, not_sought},
+            {"/dev/null", "/dev/null", "", 252, corrupted},
+            {"a directory", temp_dir(), "", 255, not_found},
+            {"a missing file", temp_dir() + "/missing.class", "", 255, not_found},
+            {"a file that cannot be opened", unreadable, "", 255, not_found},
+        };
+        for (const Case& c : cases) {
+            RunResult r = krelx ? run_krelx_binary({c.path}, 10, c.input) : run_krel_binary({c.path}, 10, c.input);
+            const char* program = krelx ? " (krelx)" : " (krel)";
+            EXPECT_FALSE(r.timed_out) << c.what << program;
+            EXPECT_EQ(r.status, c.status) << c.what << program;
+            EXPECT_EQ(r.out, c.out) << c.what << program;
+            EXPECT_EQ(r.err, "") << c.what << program;
+        }
+    }
+    ::close(master);
+}
+
+TEST(Cli, ListingThatCannotBeWrittenIsNotASuccess) {
+    // /dev/full refuses every write: the listing is lost, so the status must
+    // not claim it was printed.
+    for (const char* program : {"krel", "krelx"}) {
+        std::string command = program_binary_path(program) + " " + valid_class_path() + " > /dev/full 2>/dev/null";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 255) << program;
+    }
+}
+
+namespace {
+
+// A named pipe with no writer: opening it for reading waits for a writer
+// that never comes, so the open must not wait. The pipe then opens, and is
+// answered as every pipe is: it cannot be sought.
+TEST(Regressions, NamedPipeIsNotWaitedOn) {
+    std::string fifo = temp_dir() + "/no_writer.fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    RunResult r = run_krel_binary({fifo}, 5);
+    ::unlink(fifo.c_str());
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 254);
+    EXPECT_EQ(r.out,
+              "Orvane 1.02\n\nUsing:      krel [-b] source\n\n"
+              "  -b        not expand attributes\n  source    .class file\n\n");
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Lists every class file under tests/ and examples/ with the POSIX krel and
+# with krel.exe (under wine, or whatever runs it), plain and with -b, and
+# requires the same status and the same bytes once the Windows output's
+# CR LF line ends are taken back to LF; also that the Windows output has no
+# LF without a CR before it.
+#   tests/windows/compare_outputs.sh <posix krel> <runner...> <krel.exe>
+# e.g. compare_outputs.sh build/krel /usr/lib/wine/wine64 build-win64/krel.exe
+set -eu
+[ $# -ge 2 ] || { echo "usage: $0 <posix krel> <runner...> <krel.exe>" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/../.." && pwd)
+posix=$1
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+files=0
+failed=0
+for class in $(cd "$root" && find tests examples -name '*.class' | LC_ALL=C sort); do
+    for option in "" -b; do
+        status=0
+        "$posix" $option "$root/$class" >"$work/posix" 2>"$work/posix.err" || status=$?
+        wstatus=0
+        "$@" $option "$root/$class" >"$work/windows" 2>"$work/windows.err" || wstatus=$?
+        what="$class${option:+ $option}"
+        if [ "$status" != "$wstatus" ]; then
+            echo "DIFFERENT STATUS: $what: $status on POSIX, $wstatus on Windows"
+            failed=$((failed + 1))
+        fi
+        if perl -0777 -ne 'exit(/(?<!\r)\n/ ? 0 : 1)' "$work/windows"; then
+            echo "BARE LF: $what"
+            failed=$((failed + 1))
+        fi
+        perl -0777 -pe 's/\r\n/\n/g' "$work/windows" >"$work/windows.lf"
+        if ! cmp -s "$work/posix" "$work/windows.lf"; then
+            echo "DIFFERENT OUTPUT: $what (status $wstatus; $(wc -c <"$work/posix") bytes on POSIX," \
+                "$(wc -c <"$work/windows") on Windows)"
+            cmp "$work/posix" "$work/windows.lf" || true
+            failed=$((failed + 1))
+        fi
+        if [ -s "$work/posix.err" ] || [ -s "$work/windows.err" ]; then
+            echo "STANDARD ERROR NOT EMPTY: $what"
+            failed=$((failed + 1))
+        fi
+        files=$((files + 1))
+    done
+done
+echo "$files runs compared, $failed differences"
+[ "$failed" -eq 0 ]

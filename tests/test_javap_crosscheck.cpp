@@ -35,7 +35,11 @@
 
 namespace {
 
+// g++ and clang check the format against the arguments; other compilers
+// take the declaration without the check.
+#if defined(__GNUC__)
 std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 std::string fmt(const char* format, ...) {
     char buf[1024];
     va_list args;

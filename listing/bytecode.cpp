@@ -129,13 +129,6 @@ void print_cut_instruction(const Opcode& op) {
     out_char('\n');
 }
 
-void print_pool_operand(uint32_t index, const ClassModel* model) {
-    out_char('#');
-    out_u(index);
-    out_char('=');
-    out_str(format_pool_ref(static_cast<int32_t>(index), model));
-}
-
 // A tableswitch or lookupswitch at `offset`. Returns the offset after its
 // table, or -1 when the code ends inside it (the listing then stops).
 int32_t list_switch(const Opcode& op, const uint8_t* code, int32_t offset, int32_t length) {
@@ -296,4 +289,11 @@ void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t leng
         offset += 1 + operands;
     }
     if (line_open) out_char('\n');
+}
+
+void print_pool_operand(uint32_t index, const ClassModel* model) {
+    out_char('#');
+    out_u(index);
+    out_char('=');
+    out_str(format_pool_ref(static_cast<int32_t>(index), model));
 }

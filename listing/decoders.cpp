@@ -249,15 +249,6 @@ void decode_code(const ClassModel* model, const AttributeRecord* a, const char* 
     --g_code_depth;
 }
 
-// "#%u=%s" with the index and its reference text (nothing after "=" for an
-// index that names no entry), as the bytecode listing shows pool operands.
-void print_pool_reference(const ClassModel* model, uint32_t index) {
-    out_char('#');
-    out_u(index);
-    out_char('=');
-    out_str(format_pool_ref(static_cast<int32_t>(index), model));
-}
-
 // u2 count, then per bootstrap method: u2 method handle index, u2 argument
 // count a, a times u2 argument index. True when all of it lies within the
 // attribute.
@@ -287,14 +278,14 @@ void decode_bootstrap_methods(const ClassModel* model, const AttributeRecord* a,
         print_line_start(indent);
         out_u(k);
         out_lit(") ");
-        print_pool_reference(model, u2_at(p));
+        print_pool_operand(u2_at(p), model);
         out_char('\n');
         uint32_t arguments = u2_at(p + 2);
         p += 4;
         for (uint32_t i = 0; i < arguments; ++i, p += 2) {
             print_line_start(indent);
             out_lit("      ");
-            print_pool_reference(model, u2_at(p));
+            print_pool_operand(u2_at(p), model);
             out_char('\n');
         }
     }

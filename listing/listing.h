@@ -42,6 +42,9 @@ void print_raw_attribute(const AttributeRecord* attribute, const char* indent);
 // their values, classes dotted, fields and methods as source-style signatures.
 // The text stays valid until the next call.
 const char* format_pool_ref(int32_t index, const ClassModel* model);
+// "#%u=%s": a pool index and its reference text, as pool operands and
+// bootstrap method lines show them.
+void print_pool_operand(uint32_t index, const ClassModel* model);
 
 // One line per instruction of `length` code bytes.
 void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t length);

@@ -44,6 +44,14 @@ void print_index_and_text(const ClassModel* model, uint32_t index) {
     out_str(shown_text(model, pool_entry_at(model, index).value));
 }
 
+// "NAME=#%u=%s, DESCRIPTOR=#%u=%s": the body of a NameAndType.
+void print_name_and_type(const ClassModel* model, const PoolEntry& nat) {
+    out_lit("NAME=");
+    print_index_and_text(model, nat.first);
+    out_lit(", DESCRIPTOR=");
+    print_index_and_text(model, nat.second);
+}
+
 // "CLASS=#%u=%s, NAME&TYPE=#%u={NAME=#%u=%s, DESCRIPTOR=#%u=%s}": the body of a
 // Fieldref, Methodref or InterfaceMethodref.
 void print_member_reference(const ClassModel* model, const PoolEntry& e) {
@@ -52,10 +60,8 @@ void print_member_reference(const ClassModel* model, const PoolEntry& e) {
     print_index_and_text(model, e.first);
     out_lit(", NAME&TYPE=#");
     out_u(e.second);
-    out_lit("={NAME=");
-    print_index_and_text(model, nat.first);
-    out_lit(", DESCRIPTOR=");
-    print_index_and_text(model, nat.second);
+    out_lit("={");
+    print_name_and_type(model, nat);
     out_char('}');
 }
 
@@ -74,14 +80,10 @@ void print_followed(const ClassModel* model, uint32_t index, bool member_referen
     out_char('#');
     out_u(index);
     out_lit("={");
-    if (member_reference) {
+    if (member_reference)
         print_member_reference(model, target);
-    } else {
-        out_lit("NAME=");
-        print_index_and_text(model, target.first);
-        out_lit(", DESCRIPTOR=");
-        print_index_and_text(model, target.second);
-    }
+    else
+        print_name_and_type(model, target);
     out_char('}');
 }
 
@@ -136,10 +138,7 @@ uint32_t print_pool_entry(uint32_t index, const ClassModel* model) {
             print_member_reference(model, e);
             break;
         case TAG_NAME_AND_TYPE:
-            out_lit("NAME=");
-            print_index_and_text(model, e.first);
-            out_lit(", DESCRIPTOR=");
-            print_index_and_text(model, e.second);
+            print_name_and_type(model, e);
             break;
         case TAG_METHOD_HANDLE:
             // KIND=6=invokeStatic, REFERENCE=#34={CLASS=..., NAME&TYPE=...}

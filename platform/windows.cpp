@@ -138,7 +138,7 @@ bool write_all(HANDLE h, const char* p, size_t n) {
     while (n > 0) {
         DWORD want = n < (DWORD{1} << 30) ? static_cast<DWORD>(n) : (DWORD{1} << 30);
         DWORD done = 0;
-        if (!WriteFile(h, p, want, &done, nullptr)) return false;
+        if (!WriteFile(h, p, want, &done, nullptr) || done == 0) return false;
         p += done;
         n -= done;
     }

@@ -17,6 +17,8 @@ struct ChildResult {
     uint32_t exit_code = 0;
     std::string out;
     std::string err;
+    // Why the child did not start, when it did not.
+    std::string launch_error;
 };
 
 // Runs `program` with `args` (UTF-8 texts, not counting the program name).

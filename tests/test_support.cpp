@@ -32,7 +32,11 @@ RunResult run_krelx_binary(const std::vector<std::string>& args, int timeout_sec
 
 RunResult krel_run_result(const ChildResult& child) {
     RunResult r;
-    if (!child.started) return r;
+    if (!child.started) {
+        // Shown by every check on standard error, so a failure says why.
+        r.err = "could not start the program: " + child.launch_error;
+        return r;
+    }
     r.timed_out = child.timed_out;
     r.exit_code = child.exit_code;
     r.status = static_cast<int>(child.exit_code & 0xFF);

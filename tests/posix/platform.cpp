@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -19,12 +20,19 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     ChildResult r;
     // The input is written whole before the child starts, so it must fit in
     // the pipe's buffer; the inputs the tests give are small class files.
-    if (input.size() > 65536) return r;
+    if (input.size() > 65536) {
+        r.launch_error = "the input does not fit in a pipe";
+        return r;
+    }
     int out_pipe[2], err_pipe[2], in_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return r;
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) {
+        r.launch_error = std::string("pipe: ") + std::strerror(errno);
+        return r;
+    }
     bool written = write(in_pipe[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
     close(in_pipe[1]);
     if (!written) {
+        r.launch_error = "the input could not be written";
         for (int fd : {in_pipe[0], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         return r;
     }
@@ -47,6 +55,7 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     close(out_pipe[1]);
     close(err_pipe[1]);
     if (rc != 0) {
+        r.launch_error = std::string("posix_spawn: ") + std::strerror(rc);
         close(out_pipe[0]);
         close(err_pipe[0]);
         return r;

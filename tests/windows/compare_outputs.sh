@@ -22,6 +22,14 @@ for class in $(cd "$root" && find tests examples -name '*.class' | LC_ALL=C sort
         wstatus=0
         "$@" $option "$root/$class" >"$work/windows" 2>"$work/windows.err" || wstatus=$?
         what="$class${option:+ $option}"
+        # krel prints something for every file; a run that printed nothing at
+        # all is the runner failing to start the program (seen now and then
+        # under wine), so that one run is made once more, and said.
+        if [ -s "$work/posix" ] && [ ! -s "$work/windows" ]; then
+            echo "note: $what: the Windows run printed nothing (status $wstatus), running it again"
+            wstatus=0
+            "$@" $option "$root/$class" >"$work/windows" 2>"$work/windows.err" || wstatus=$?
+        fi
         if [ "$status" != "$wstatus" ]; then
             echo "DIFFERENT STATUS: $what: $status on POSIX, $wstatus on Windows"
             failed=$((failed + 1))

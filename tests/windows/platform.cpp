@@ -1,5 +1,7 @@
 // The tests' system interface on Windows, through the Win32 API. Only code
 // for Windows belongs here.
+#include <cstdio>
+
 #include "test_platform.h"
 #include "windows/windows_support.h"
 
@@ -58,16 +60,21 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     return run_child_with_flags(program, args, input, timeout_seconds, 0);
 }
 
-ChildResult run_child_with_flags(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& input, int timeout_seconds, DWORD creation_flags,
-                                 HANDLE standard_output) {
+namespace {
+
+// One try at running the child; `launch_error` says why it did not start.
+ChildResult try_child(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                      int timeout_seconds, DWORD creation_flags, HANDLE standard_output) {
     ChildResult r;
     // Standard input is a pipe that already holds the input, closed behind
     // it; standard output and standard error go to files, which never fill
     // up and so never block the child.
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE in_read = nullptr, in_write = nullptr;
-    if (!CreatePipe(&in_read, &in_write, &inherit, static_cast<DWORD>(input.size() + 4096))) return r;
+    if (!CreatePipe(&in_read, &in_write, &inherit, static_cast<DWORD>(input.size() + 4096))) {
+        r.launch_error = "CreatePipe failed, error " + std::to_string(GetLastError());
+        return r;
+    }
     SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
     DWORD written = 0;
     bool ok = input.empty() ||
@@ -78,6 +85,8 @@ ChildResult run_child_with_flags(const std::string& program, const std::vector<s
     HANDLE out = collect ? capture_file() : standard_output;
     HANDLE err = collect ? capture_file() : standard_output;
     if (!ok || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        r.launch_error = std::string(ok ? "a capture file could not be made" : "the input could not be written") +
+                         ", error " + std::to_string(GetLastError());
         CloseHandle(in_read);
         for (HANDLE h : {out, err})
             if (collect && h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -111,10 +120,32 @@ ChildResult run_child_with_flags(const std::string& program, const std::vector<s
             r.out = captured(out);
             r.err = captured(err);
         }
+    } else {
+        r.launch_error = "CreateProcessW failed, error " + std::to_string(GetLastError());
     }
     CloseHandle(in_read);
     if (collect)
         for (HANDLE h : {out, err}) CloseHandle(h);
+    return r;
+}
+
+}  // namespace
+
+ChildResult run_child_with_flags(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& input, int timeout_seconds, DWORD creation_flags,
+                                 HANDLE standard_output) {
+    // A child that could not be started never ran, so trying again changes
+    // nothing the test looks at. Under wine a start now and then fails
+    // for a moment (seen once in a few thousand runs); a few more tries, a
+    // little apart, ride that out, and the last failure is reported.
+    ChildResult r;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) Sleep(static_cast<DWORD>(200 * attempt));
+        r = try_child(program, args, input, timeout_seconds, creation_flags, standard_output);
+        if (r.started) break;
+        std::fprintf(stderr, "note: %s did not start (%s)%s\n", program.c_str(), r.launch_error.c_str(),
+                     attempt < 4 ? ", trying again" : "");
+    }
     return r;
 }
 

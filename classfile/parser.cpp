@@ -249,14 +249,20 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds) {
             }
             case TAG_CLASS:
             case TAG_STRING:
+            case TAG_METHOD_TYPE:
+            case TAG_MODULE:
+            case TAG_PACKAGE:
                 e.first = r.u2();
                 break;
             case TAG_FIELDREF:
             case TAG_METHODREF:
             case TAG_INTERFACE_METHODREF:
+            case TAG_DYNAMIC:  // first: the bootstrap method number
+            case TAG_INVOKE_DYNAMIC:
                 e.value = reinterpret_cast<const char*>(c.take<uint8_t>(kMemberRefCell));
                 e.first = r.u2();
                 e.second = r.u2();
+                if (e.tag == TAG_INVOKE_DYNAMIC) m->has_invoke_dynamic = true;
                 break;
             case TAG_NAME_AND_TYPE:
                 e.first = r.u2();
@@ -266,18 +272,6 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds) {
                 e.value = reinterpret_cast<const char*>(c.take<uint8_t>(kMemberRefCell));
                 e.first = r.u1();   // the reference kind
                 e.second = r.u2();  // the referenced member
-                break;
-            case TAG_METHOD_TYPE:
-            case TAG_MODULE:
-            case TAG_PACKAGE:
-                e.first = r.u2();
-                break;
-            case TAG_DYNAMIC:
-            case TAG_INVOKE_DYNAMIC:
-                e.value = reinterpret_cast<const char*>(c.take<uint8_t>(kMemberRefCell));
-                e.first = r.u2();   // the bootstrap method number
-                e.second = r.u2();  // the NameAndType
-                if (e.tag == TAG_INVOKE_DYNAMIC) m->has_invoke_dynamic = true;
                 break;
         }
     }

@@ -101,31 +101,13 @@ struct ClassBuilder {
         next_slot += 2;
         return s;
     }
-    uint16_t class_(uint16_t name) {
-        pool.u1(7).u2(name);
-        return next_slot++;
-    }
+    uint16_t class_(uint16_t name) { return entry(7, name); }
     uint16_t class_named(std::string_view name) { return class_(utf8(name)); }
-    uint16_t string(uint16_t text) {
-        pool.u1(8).u2(text);
-        return next_slot++;
-    }
-    uint16_t fieldref(uint16_t cls, uint16_t nat) {
-        pool.u1(9).u2(cls).u2(nat);
-        return next_slot++;
-    }
-    uint16_t methodref(uint16_t cls, uint16_t nat) {
-        pool.u1(10).u2(cls).u2(nat);
-        return next_slot++;
-    }
-    uint16_t interface_methodref(uint16_t cls, uint16_t nat) {
-        pool.u1(11).u2(cls).u2(nat);
-        return next_slot++;
-    }
-    uint16_t name_and_type(uint16_t name, uint16_t descriptor) {
-        pool.u1(12).u2(name).u2(descriptor);
-        return next_slot++;
-    }
+    uint16_t string(uint16_t text) { return entry(8, text); }
+    uint16_t fieldref(uint16_t cls, uint16_t nat) { return entry(9, cls, nat); }
+    uint16_t methodref(uint16_t cls, uint16_t nat) { return entry(10, cls, nat); }
+    uint16_t interface_methodref(uint16_t cls, uint16_t nat) { return entry(11, cls, nat); }
+    uint16_t name_and_type(uint16_t name, uint16_t descriptor) { return entry(12, name, descriptor); }
     uint16_t name_and_type(std::string_view name, std::string_view descriptor) {
         uint16_t n = utf8(name);
         uint16_t d = utf8(descriptor);
@@ -136,24 +118,18 @@ struct ClassBuilder {
         pool.u1(15).u1(kind).u2(reference);
         return next_slot++;
     }
-    uint16_t method_type(uint16_t descriptor) {
-        pool.u1(16).u2(descriptor);
+    uint16_t method_type(uint16_t descriptor) { return entry(16, descriptor); }
+    uint16_t dynamic(uint16_t bootstrap, uint16_t nat) { return entry(17, bootstrap, nat); }
+    uint16_t invoke_dynamic(uint16_t bootstrap, uint16_t nat) { return entry(18, bootstrap, nat); }
+    uint16_t module(uint16_t name) { return entry(19, name); }
+    uint16_t package(uint16_t name) { return entry(20, name); }
+    // A one-slot entry: the tag, then one or two u2 indexes.
+    uint16_t entry(uint8_t tag, uint16_t a) {
+        pool.u1(tag).u2(a);
         return next_slot++;
     }
-    uint16_t dynamic(uint16_t bootstrap, uint16_t nat) {
-        pool.u1(17).u2(bootstrap).u2(nat);
-        return next_slot++;
-    }
-    uint16_t invoke_dynamic(uint16_t bootstrap, uint16_t nat) {
-        pool.u1(18).u2(bootstrap).u2(nat);
-        return next_slot++;
-    }
-    uint16_t module(uint16_t name) {
-        pool.u1(19).u2(name);
-        return next_slot++;
-    }
-    uint16_t package(uint16_t name) {
-        pool.u1(20).u2(name);
+    uint16_t entry(uint8_t tag, uint16_t a, uint16_t b) {
+        pool.u1(tag).u2(a).u2(b);
         return next_slot++;
     }
     // Any bytes as one pool entry taking `slots` slots.

@@ -56,6 +56,10 @@ struct ClassModel {
     uint16_t pool_count;
     PoolEntry* pool;
     uint16_t access_flags;
+    // The interfaces as the file lists them: interface_count big-endian u2
+    // pool indexes, in file order, not checked against the pool.
+    uint16_t interface_count;
+    const uint8_t* interfaces;
     uint16_t static_field_count;
     FieldRecord* static_fields;
     uint16_t instance_field_count;

@@ -138,7 +138,8 @@ bool size_class(const uint8_t* bytes, int32_t size, Sizing& s) {
     if (r.failed || this_class >= s.pool_count || super_class >= s.pool_count) return false;
     if (!r.skip(static_cast<size_t>(interfaces) * 2)) return false;
 
-    s.block = sizeof(ClassModel) + s.pool_count * sizeof(PoolEntry) + align8(s.pool_data);
+    s.block = sizeof(ClassModel) + s.pool_count * sizeof(PoolEntry) + align8(s.pool_data) +
+              align8(static_cast<size_t>(interfaces) * 2);
     if (!size_members(r, s.pool_count, false, s)) return false;
     if (!size_members(r, s.pool_count, true, s)) return false;
     uint16_t class_attributes = r.u2();
@@ -291,7 +292,9 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds) {
     m->access_flags = r.u2();
     m->this_class_name = pool[r.u2()].value;
     m->super_class_name = pool[r.u2()].value;
-    r.skip(static_cast<size_t>(r.u2()) * 2);
+    m->interface_count = r.u2();
+    m->interfaces = c.copy(r.skip(static_cast<size_t>(m->interface_count) * 2), m->interface_count * size_t{2});
+    c.align();
 
     m->static_fields = c.take<FieldRecord>(m->static_field_count);
     m->instance_fields = c.take<FieldRecord>(m->instance_field_count);

@@ -4,7 +4,7 @@
 #include "listing/output.h"
 #include "listing/text.h"
 
-int expand_attributes = 1;
+thread_local int expand_attributes = 1;
 
 void print_attribute(const ClassModel* model, const AttributeRecord* attributes, int32_t index, const char* indent) {
     const AttributeRecord* a = index >= 0 ? attributes + index : attributes;
@@ -13,7 +13,7 @@ void print_attribute(const ClassModel* model, const AttributeRecord* attributes,
     out_u(number, 4);
     out_lit(") ");
     const char* name = shown_text(model, a->name);
-    out_str(name);
+    out_listed_text(model, name);
     out_char('\n');
     if (expand_attributes && a->name != nullptr) {
         if (AttributeDecoder decode = find_decoder(name, model->extended)) {

@@ -295,5 +295,5 @@ void print_pool_operand(uint32_t index, const ClassModel* model) {
     out_char('#');
     out_u(index);
     out_char('=');
-    out_str(format_pool_ref(static_cast<int32_t>(index), model));
+    print_pool_ref(static_cast<int32_t>(index), model);
 }

@@ -1,36 +1,12 @@
 #include <cstring>
 
+#include "classfile/reader.h"
+#include "listing/flags.h"
 #include "listing/listing.h"
 #include "listing/output.h"
 #include "listing/text.h"
 
 namespace {
-
-struct FlagWord {
-    uint16_t bit;
-    const char* word;
-};
-
-constexpr FlagWord kClassFlags[] = {
-    {0x0001, "public"}, {0x0010, "final"}, {0x0020, "super"}, {0x0200, "interface"}, {0x0400, "abstract"},
-};
-
-constexpr FlagWord kFieldModifiers[] = {
-    {0x0001, "public "}, {0x0002, "private "}, {0x0004, "protected "}, {0x0008, "static "},
-    {0x0010, "final "},  {0x0040, "volatile "}, {0x0080, "transient "},
-};
-
-constexpr FlagWord kMethodModifiers[] = {
-    {0x0001, "public "}, {0x0002, "private "},     {0x0004, "protected "}, {0x0008, "static "},
-    {0x0010, "final "},  {0x0020, "synchronized "}, {0x0100, "native "},    {0x0400, "abstract "},
-    {0x0800, "strict "},
-};
-
-template <size_t N>
-void print_modifiers(uint16_t flags, const FlagWord (&table)[N]) {
-    for (const FlagWord& f : table)
-        if (flags & f.bit) out_str(f.word);
-}
 
 constexpr char kMemberIndent[] = "      ";
 
@@ -38,28 +14,39 @@ void print_member_attributes(const ClassModel* model, const AttributeRecord* att
     for (uint32_t i = 0; i < count; ++i) print_attribute(model, attributes, static_cast<int32_t>(i), kMemberIndent);
 }
 
-}  // namespace
-
-void print_class_flags(uint16_t flags) {
-    const char* separator = "";
-    for (const FlagWord& f : kClassFlags) {
-        if (flags & f.bit) {
-            out_str(separator);
-            out_str(f.word);
-            separator = " ";
-        }
+// krelx's interface section, between the summary and the attributes: one
+// numbered line per interface in file order, "#index=name" as the pool names
+// the class (an index outside the pool shows as slot 0, "(null)").
+//
+//   INTERFACES:
+//   ===========
+//      1) #7=java/lang/Runnable
+void print_interfaces(const ClassModel* model) {
+    out_lit("\n\nINTERFACES:\n===========\n");
+    for (uint32_t i = 0; i < model->interface_count; ++i) {
+        uint32_t index = u2_at(model->interfaces + 2 * i);
+        out_u(i + 1, 4);
+        out_lit(") #");
+        out_u(index);
+        out_char('=');
+        out_model_text(model, pool_entry_at(model, index).value);
+        out_char('\n');
     }
 }
+
+}  // namespace
+
+void print_class_flags(uint16_t flags) { print_flag_words(flags, FlagKind::CLASS, false); }
 
 void print_field(uint32_t index, const FieldRecord* fields, const ClassModel* model, uint32_t number) {
     const FieldRecord& f = fields[index];
     out_u(number + 1, 4);
     out_lit(") ");
-    print_modifiers(f.access_flags, kFieldModifiers);
+    print_modifier_words(f.access_flags, FlagKind::FIELD, model->extended);
     // An absent descriptor shows as "(null)" in place of the type.
-    out_str(f.descriptor ? type_name(shown_text(model, f.descriptor)) : nullptr);
+    out_listed_text(model, f.descriptor ? listed_type_name(model, shown_text(model, f.descriptor)) : nullptr);
     out_char(' ');
-    out_str(shown_text(model, f.name));
+    out_model_text(model, f.name);
     out_lit(";\n");
     if (f.attribute_count > 0) {
         out_lit("      Attributes:\n");
@@ -71,25 +58,25 @@ void print_method(uint32_t index, MethodRecord* const* methods, const ClassModel
     const MethodRecord& m = *methods[index];
     out_u(number + 1, 4);
     out_lit(") ");
-    print_modifiers(m.access_flags, kMethodModifiers);
+    print_modifier_words(m.access_flags, FlagKind::METHOD, model->extended);
     if (m.descriptor == nullptr) {
         // No descriptor: "(null)" in place of the return type, no parameters.
         out_str(nullptr);
         out_char(' ');
-        out_str(shown_text(model, m.name));
+        out_model_text(model, m.name);
         out_char('(');
     } else {
         const char* d = shown_text(model, m.descriptor);
         const char* close = std::strchr(d, ')');
-        out_str(type_name(close ? close + 1 : d + std::strlen(d)));
+        out_listed_text(model, listed_type_name(model, close ? close + 1 : d + std::strlen(d)));
         out_char(' ');
-        out_str(shown_text(model, m.name));
+        out_model_text(model, m.name);
         out_char('(');
         if (const char* p = std::strchr(d, '(')) {
             ++p;
             for (bool first = true; *p && *p != ')'; first = false) {
                 if (!first) out_lit(", ");
-                out_str(type_name(p));
+                out_listed_text(model, listed_type_name(model, p));
                 p = skip_parameter_type(p);
             }
         }
@@ -101,15 +88,15 @@ void print_method(uint32_t index, MethodRecord* const* methods, const ClassModel
 
 int print_class(const ClassModel* model) {
     out_lit("Class:               ");
-    out_str(shown_text(model, model->this_class_name));
+    out_model_text(model, model->this_class_name);
     out_lit("\nSuper Class:         ");
-    out_str(shown_text(model, model->super_class_name));
+    out_model_text(model, model->super_class_name);
     out_lit("\nVersion:             ");
     out_u(model->major_version);
     out_char('.');
     out_u(model->minor_version);
     out_lit("\nFlags:               ");
-    print_class_flags(model->access_flags);
+    print_flag_words(model->access_flags, FlagKind::CLASS, model->extended);
     out_lit("\nAttributes Count:    ");
     out_u(model->attribute_count);
     out_lit("\nConstant Pool Count: ");
@@ -119,6 +106,8 @@ int print_class(const ClassModel* model) {
     out_lit("\nMethods Count:       ");
     out_u(static_cast<uint32_t>(model->static_method_count) + model->instance_method_count);
     out_char('\n');
+
+    if (model->extended) print_interfaces(model);
 
     out_lit("\n\nATTRIBUTES:\n===========\n");
     for (uint32_t i = 0; i < model->attribute_count; ++i)

@@ -20,7 +20,7 @@
 //    texts are shown through shown_text (absent: "(null)"; a number's word:
 //    nothing). A ConstantValue String whose text is absent or not a Utf8 is
 //    printed through print_pool_text exactly as the pool listing prints it.
-//  * Code attributes nested in Code attributes are followed kCodeNestingLimit
+//  * Code attributes nested in Code attributes are followed kAttributeNestingLimit
 //    levels deep; a deeper one is dumped raw, so the recursion stays bounded
 //    whatever the file holds.
 //  * Code's code length goes to the bytecode listing as a signed 32-bit
@@ -29,6 +29,8 @@
 #include <cstring>
 
 #include "classfile/reader.h"
+#include "listing/decode.h"
+#include "listing/flags.h"
 #include "listing/listing.h"
 #include "listing/output.h"
 #include "listing/text.h"
@@ -39,24 +41,23 @@ namespace {
 // indent of the Code attribute itself.
 constexpr char kNestedIndent[] = "            ";
 
-// A Code attribute that has this many Code attributes around it is dumped raw
-// instead of decoded.
-constexpr int kCodeNestingLimit = 16;
-int g_code_depth = 0;  // Code attributes being decoded around the current one
+// Attributes being decoded around the current one (Code attributes, and in
+// krelx's listing also record components); this thread's listing only.
+thread_local int g_attribute_depth = 0;
 
+}  // namespace
 
-// The text of the entry at `index` as it is printed with "%s".
-const char* entry_text(const ClassModel* model, uint32_t index) {
-    return shown_text(model, pool_entry_at(model, index).value);
-}
+bool nesting_full() { return g_attribute_depth >= kAttributeNestingLimit; }
+NestingLevel::NestingLevel() { ++g_attribute_depth; }
+NestingLevel::~NestingLevel() { --g_attribute_depth; }
 
-// "#%u%s%s": the index, then "=" and the entry text unless the index is 0.
+// Shared with the decoders of listing/decode.h.
 void print_optional_reference(const ClassModel* model, uint32_t index) {
     out_char('#');
     out_u(index);
     if (index != 0) {
         out_char('=');
-        out_str(entry_text(model, index));
+        out_model_text(model, pool_entry_at(model, index).value);
     }
 }
 
@@ -65,7 +66,7 @@ void print_reference(const ClassModel* model, uint32_t index) {
     out_char('#');
     out_u(index);
     out_char('=');
-    out_str(entry_text(model, index));
+    out_model_text(model, pool_entry_at(model, index).value);
 }
 
 // The indent and the six spaces that open most decoded lines.
@@ -74,19 +75,19 @@ void print_line_start(const char* indent) {
     out_lit("      ");
 }
 
-// A u2 count at offset 0 followed by that many records of `record_bytes`:
-// true, with the count, when they all lie within the attribute.
 bool counted_records_fit(const AttributeRecord* a, uint64_t record_bytes, uint32_t& count) {
     if (a->length < 2) return false;
     count = u2_at(a->data);
     return 2 + count * record_bytes <= a->length;
 }
 
+namespace {
+
 void decode_source_file(const ClassModel* model, const AttributeRecord* a, const char* indent) {
     if (a->length < 2) return print_raw_attribute(a, indent);
     // Six spaces and the name, whatever the indent.
     out_lit("      ");
-    out_str(entry_text(model, u2_at(a->data)));
+    out_model_text(model, pool_entry_at(model, u2_at(a->data)).value);
     out_char('\n');
 }
 
@@ -103,7 +104,7 @@ void decode_inner_classes(const ClassModel* model, const AttributeRecord* a, con
         out_lit(", INNERNAME=");
         print_optional_reference(model, u2_at(r + 4));
         out_lit(", INNERFLAGS=");
-        print_class_flags(static_cast<uint16_t>(u2_at(r + 6)));
+        print_flag_words(static_cast<uint16_t>(u2_at(r + 6)), FlagKind::INNER_CLASS, model->extended);
         out_lit("}\n");
     }
 }
@@ -197,7 +198,7 @@ bool read_code_layout(const AttributeRecord* a, CodeLayout& c) {
 
 void decode_code(const ClassModel* model, const AttributeRecord* a, const char* indent) {
     CodeLayout c;
-    if (g_code_depth >= kCodeNestingLimit || !read_code_layout(a, c)) return print_raw_attribute(a, indent);
+    if (nesting_full() || !read_code_layout(a, c)) return print_raw_attribute(a, indent);
     print_line_start(indent);
     out_lit("Maximum Operand Stack:    ");
     out_u(u2_at(a->data));
@@ -238,7 +239,7 @@ void decode_code(const ClassModel* model, const AttributeRecord* a, const char* 
     // ... number them 1, 2, 3, ...
     AttributeRecord nested;
     const uint8_t* p = c.attributes;
-    ++g_code_depth;
+    NestingLevel level;
     for (uint32_t i = 0; i < c.attribute_count; ++i) {
         nested.name = pool_entry_at(model, u2_at(p)).value;
         nested.length = u4_at(p + 2);
@@ -246,7 +247,6 @@ void decode_code(const ClassModel* model, const AttributeRecord* a, const char* 
         print_attribute(model, &nested, -static_cast<int32_t>(i), kNestedIndent);
         p += 6 + static_cast<size_t>(nested.length);
     }
-    --g_code_depth;
 }
 
 // u2 count, then per bootstrap method: u2 method handle index, u2 argument
@@ -291,12 +291,6 @@ void decode_bootstrap_methods(const ClassModel* model, const AttributeRecord* a,
     }
 }
 
-struct DecoderRow {
-    const char* name;
-    AttributeDecoder decode;
-    bool extended_only;  // decoded only in a class parsed in the extended mode
-};
-
 // Compared in this order, exactly and case-sensitively.
 constexpr DecoderRow kDecoders[] = {
     {"SourceFile", decode_source_file, false},
@@ -307,6 +301,36 @@ constexpr DecoderRow kDecoders[] = {
     {"LocalVariableTable", decode_local_variables, false},
     {"Code", decode_code, false},
     {"BootstrapMethods", decode_bootstrap_methods, true},
+    // Decoded by krelx only; krel dumps them.
+    {"StackMapTable", decode_stack_map_table, true},
+    {"StackMap", decode_stack_map, true},
+    {"Signature", decode_signature, true},
+    {"LocalVariableTypeTable", decode_local_variable_type_table, true},
+    {"Record", decode_record, true},
+    {"MethodParameters", decode_method_parameters, true},
+    {"RuntimeVisibleAnnotations", decode_annotations, true},
+    {"RuntimeInvisibleAnnotations", decode_annotations, true},
+    {"RuntimeVisibleParameterAnnotations", decode_parameter_annotations, true},
+    {"RuntimeInvisibleParameterAnnotations", decode_parameter_annotations, true},
+    {"RuntimeVisibleTypeAnnotations", decode_type_annotations, true},
+    {"RuntimeInvisibleTypeAnnotations", decode_type_annotations, true},
+    {"AnnotationDefault", decode_annotation_default, true},
+    {"Module", decode_module, true},
+    {"ModulePackages", decode_module_packages, true},
+    {"ModuleMainClass", decode_module_main_class, true},
+    {"ModuleHashes", decode_module_hashes, true},
+    {"ModuleResolution", decode_module_resolution, true},
+    {"ModuleTarget", decode_module_target, true},
+    {"NestHost", decode_nest_host, true},
+    {"NestMembers", decode_class_list, true},
+    {"PermittedSubclasses", decode_class_list, true},
+    {"EnclosingMethod", decode_enclosing_method, true},
+    {"Synthetic", decode_marker, true},
+    {"Deprecated", decode_marker, true},
+    {"SourceDebugExtension", decode_source_debug_extension, true},
+    {"CharacterRangeTable", decode_character_range_table, true},
+    {"SourceID", decode_source_id_or_compilation_id, true},
+    {"CompilationID", decode_source_id_or_compilation_id, true},
 };
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include "classfile/model.h"
 
 // 1 by default: the known attributes are decoded. 0 (-b): every
-// attribute is shown as a raw dump. Set by the driver before parsing.
-extern int expand_attributes;
+// attribute is shown as a raw dump. Set by the driver before parsing, on the
+// thread that lists; each thread has its own.
+extern thread_local int expand_attributes;
 
 // The whole listing: summary, ATTRIBUTES, CONSTANT POOL, FIELDS, METHODS and
 // a final empty line. Always returns 1.
@@ -42,6 +43,9 @@ void print_raw_attribute(const AttributeRecord* attribute, const char* indent);
 // their values, classes dotted, fields and methods as source-style signatures.
 // The text stays valid until the next call.
 const char* format_pool_ref(int32_t index, const ClassModel* model);
+// Prints the reference text of `index`: format_pool_ref's text in krel's
+// listing; in krelx's, the same text whole and escaped (out_escaped).
+void print_pool_ref(int32_t index, const ClassModel* model);
 // "#%u=%s": a pool index and its reference text, as pool operands and
 // bootstrap method lines show them.
 void print_pool_operand(uint32_t index, const ClassModel* model);

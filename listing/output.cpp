@@ -1,21 +1,25 @@
 #include "listing/output.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/platform.h"
 
-OutputBuffer g_out;
+thread_local OutputBuffer g_out;
 
 namespace {
 
 enum class Target { Stdout, Capture, Discard };
-Target g_target = Target::Stdout;
-std::string g_captured;
-bool g_failed = false;
+// Where this thread's listing goes. Standard output itself is shared: a
+// thread that lists for others hands its bytes to the one that writes.
+thread_local Target g_target = Target::Stdout;
+thread_local std::string g_captured;
+// Standard output failed once: the rest of the process's listing is dropped.
+std::atomic<bool> g_failed{false};
 
 // Once a write has failed, the rest of the listing has nowhere to go.
 void write_stdout(const char* p, size_t n, const char* q = nullptr, size_t m = 0) {
-    if (!g_failed && !stdout_write(p, n, q, m)) g_failed = true;
+    if (!g_failed.load(std::memory_order_relaxed) && !stdout_write(p, n, q, m)) g_failed = true;
 }
 
 }  // namespace
@@ -140,4 +144,4 @@ std::string out_capture_end() {
     return s;
 }
 
-bool out_failed() { return g_failed; }
+bool out_failed() { return g_failed.load(); }

@@ -16,7 +16,8 @@ struct OutputBuffer {
     char bytes[kCapacity];
     size_t used = 0;
 };
-extern OutputBuffer g_out;
+// One per thread: listings on different threads share nothing they write.
+extern thread_local OutputBuffer g_out;
 
 // Hands everything buffered so far to the current target.
 void out_flush();

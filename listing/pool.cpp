@@ -41,7 +41,7 @@ void print_index_and_text(const ClassModel* model, uint32_t index) {
     out_char('#');
     out_u(index);
     out_char('=');
-    out_str(shown_text(model, pool_entry_at(model, index).value));
+    out_model_text(model, pool_entry_at(model, index).value);
 }
 
 // "NAME=#%u=%s, DESCRIPTOR=#%u=%s": the body of a NameAndType.
@@ -101,7 +101,8 @@ void print_constant_value(const ClassModel* model, const PoolEntry& e) {
             out_char('#');
             out_u(e.first);
             out_char('=');
-            print_pool_text(text.first, shown_text(model, text.value));
+            print_pool_text(text.tag == TAG_UTF8 ? text.first : kTextToTerminator, shown_text(model, text.value),
+                            model->extended);
             break;
         }
         default: break;
@@ -118,7 +119,7 @@ uint32_t print_pool_entry(uint32_t index, const ClassModel* model) {
     out_str(kind.body_lead);
     switch (e.tag) {
         case TAG_UTF8:
-            print_pool_text(e.first, shown_text(model, e.value));
+            print_pool_text(e.first, shown_text(model, e.value), model->extended);
             break;
         case TAG_INTEGER:
         case TAG_FLOAT:

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "listing/listing.h"
+#include "listing/output.h"
 #include "listing/text.h"
 
 namespace {
@@ -27,14 +28,30 @@ namespace {
 // Texts longer than this are cut here; the buffer is never written past.
 constexpr size_t kReferenceLimit = 4095;
 
-char g_reference[kReferenceLimit + 1];
+thread_local char g_reference[kReferenceLimit + 1];
 constexpr char kEmptyText[] = "";
 
-// Appends to the reference buffer, cutting at the limit.
+// Appends to the reference buffer, cutting at the limit; or, for a class
+// listed by krelx (`stream`), writes each piece at once through out_escaped,
+// whole, '/' written as '.' while `dotted`.
 struct ReferenceWriter {
+    bool stream = false;
+    bool dotted = true;
     size_t used = 0;
 
+    // The type name of a descriptor: cut at the reference limit in krel's
+    // listing (the buffer cuts it anyway), whole in krelx's.
+    void add_type(const char* descriptor) { add(type_name(descriptor, stream ? kWholeTypeNameLimit : kTypeNameLimit)); }
+
+    // True while more text can still show.
+    bool open() const { return stream || used < kReferenceLimit; }
+
     void add(const char* s, size_t n) {
+        if (stream) {
+            out_escaped(s, n, dotted);
+            used += n;
+            return;
+        }
         if (n > kReferenceLimit - used) n = kReferenceLimit - used;
         std::memcpy(g_reference + used, s, n);
         used += n;
@@ -70,7 +87,7 @@ const char* text_at(const ClassModel* model, uint32_t index) {
 void add_field(ReferenceWriter& w, const ClassModel* model, const PoolEntry& ref) {
     const PoolEntry& nat = pool_entry_at(model, ref.second);
     w.add("{FIELD: ");
-    w.add(nat.descriptor ? type_name(shown_text(model, nat.descriptor)) : "(null)");
+    if (nat.descriptor) w.add_type(shown_text(model, nat.descriptor)); else w.add("(null)");
     w.add(" ");
     w.add(text_at(model, ref.first));
     w.add(".");
@@ -83,7 +100,7 @@ void add_field(ReferenceWriter& w, const ClassModel* model, const PoolEntry& ref
 void add_return_type(ReferenceWriter& w, const char* d) {
     if (d == nullptr) return w.add("(null)");
     const char* close = std::strchr(d, ')');
-    w.add(type_name(close ? close + 1 : d + std::strlen(d)));
+    w.add_type(close ? close + 1 : d + std::strlen(d));
 }
 
 // "(parameters)" of method descriptor `d`. Every '(' met in the walk opens
@@ -93,14 +110,14 @@ void add_parameters(ReferenceWriter& w, const char* d) {
     if (const char* p = d ? std::strchr(d, '(') : nullptr) {
         // Once the text is full nothing more can show, so the walk stops
         // there: the work per reference stays bounded by the limit.
-        while (*p != ')' && *p != 0 && w.used < kReferenceLimit) {
+        while (*p != ')' && *p != 0 && w.open()) {
             if (*p == '(') {
                 ++p;
                 if (*p == ')') break;
             } else {
                 w.add(", ");
             }
-            w.add(type_name(p));
+            w.add_type(p);
             p = skip_parameter_type(p);
         }
     }
@@ -156,10 +173,14 @@ void dot_slashes(size_t used) {
 
 }  // namespace
 
-const char* format_pool_ref(int32_t index, const ClassModel* model) {
+namespace {
+
+// The reference text of slot `index` into `w`. Returns the text itself when it
+// is one the model holds (a Utf8 entry's text) or the empty text, for the
+// caller to print; nullptr when it went into `w`.
+const char* write_pool_ref(ReferenceWriter& w, int32_t index, const ClassModel* model) {
     if (index < 1 || index >= static_cast<int32_t>(model->pool_count)) return kEmptyText;
     const PoolEntry& e = model->pool[index];
-    ReferenceWriter w;
     switch (e.tag) {
         case TAG_UTF8:
             return shown_text(model, e.value);
@@ -167,28 +188,29 @@ const char* format_pool_ref(int32_t index, const ClassModel* model) {
             w.add("{INTEGER: ");
             w.add_i(static_cast<int32_t>(e.first));
             w.add("}");
-            return w.finish();
+            return nullptr;
         case TAG_FLOAT:
             w.add("{FLOAT: ");
             w.add_g(float_value(e));
             w.add("}");
-            return w.finish();
+            return nullptr;
         case TAG_LONG:
             w.add("{LONG: ");
             w.add(long_to_decimal(long_value(e)));
             w.add("}");
-            return w.finish();
+            return nullptr;
         case TAG_DOUBLE:
             w.add("{DOUBLE: ");
             w.add_g(double_value(e));
             w.add("}");
-            return w.finish();
+            return nullptr;
         case TAG_STRING:
             // The string's stored bytes, '/' kept, nothing escaped.
+            w.dotted = false;
             w.add("{STRING: \"");
             w.add(shown_text(model, e.value));
             w.add("\"}");
-            return w.finish();
+            return nullptr;
         case TAG_CLASS:
             w.add("{CLASS: ");
             w.add(shown_text(model, e.value));
@@ -230,7 +252,7 @@ const char* format_pool_ref(int32_t index, const ClassModel* model) {
             const PoolEntry& nat = name_and_type_at(model, e.second);
             w.add("{DYNAMIC: ");
             const char* d = descriptor_of(model, nat);
-            w.add(d ? type_name(d) : "(null)");
+            if (d) w.add_type(d); else w.add("(null)");
             w.add(" ");
             w.add(shown_text(model, nat.value));
             add_bootstrap(w, e);
@@ -249,6 +271,22 @@ const char* format_pool_ref(int32_t index, const ClassModel* model) {
         default:  // NameAndType, slot 0 and anything unknown render nothing
             return kEmptyText;
     }
-    dot_slashes(w.used);
+    return nullptr;
+}
+
+}  // namespace
+
+const char* format_pool_ref(int32_t index, const ClassModel* model) {
+    ReferenceWriter w;
+    if (const char* text = write_pool_ref(w, index, model)) return text;
+    const PoolEntry& e = model->pool[index];
+    if (e.tag != TAG_STRING) dot_slashes(w.used);
     return w.finish();
+}
+
+void print_pool_ref(int32_t index, const ClassModel* model) {
+    if (!model->extended) return out_str(format_pool_ref(index, model));
+    ReferenceWriter w;
+    w.stream = true;
+    if (const char* text = write_pool_ref(w, index, model)) out_listed_text(model, text);
 }

@@ -59,11 +59,12 @@ int32_t decode_modified_utf8(const char* text, uint16_t* units, size_t capacity)
     return result;
 }
 
-void print_pool_text(uint32_t /*length*/, const char* text) {
+void print_pool_text(uint32_t length, const char* text, bool extended) {
     if (text == nullptr) {
         out_str(text);
         return;
     }
+    if (extended) return out_escaped(text, length == kTextToTerminator ? std::strlen(text) : length);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     // Sequences may begin only before `end`: the terminator or the last start.
     size_t end = strnlen(text, kLastSequenceStart);
@@ -100,14 +101,19 @@ constexpr BaseType kBaseTypes[] = {
     {'J', "long"}, {'S', "short"}, {'V', "void"},  {'Z', "boolean"},
 };
 
-char g_type_name[kTypeNameLimit + 1];
+thread_local char g_type_name[kWholeTypeNameLimit + 1];
 
 }  // namespace
 
-const char* type_name(const char* descriptor) {
+const char* listed_type_name(const ClassModel* model, const char* descriptor) {
+    return type_name(descriptor, model->extended ? kWholeTypeNameLimit : kTypeNameLimit);
+}
+
+const char* type_name(const char* descriptor, size_t limit) {
+    if (limit > kWholeTypeNameLimit) limit = kWholeTypeNameLimit;
     size_t n = 0;
     auto put = [&](const char* s, size_t len) {
-        if (len > kTypeNameLimit - n) len = kTypeNameLimit - n;
+        if (len > limit - n) len = limit - n;
         std::memcpy(g_type_name + n, s, len);
         n += len;
     };
@@ -124,13 +130,13 @@ const char* type_name(const char* descriptor) {
         if (*base == 'L') ++base;
         // Only as much of the name as can still show is scanned.
         size_t len = 0;
-        while (len < kTypeNameLimit - n && base[len] != ';' && base[len] != 0) ++len;
+        while (len < limit - n && base[len] != ';' && base[len] != 0) ++len;
         size_t start = n;
         put(base, len);
         for (size_t i = start; i < n; ++i)
             if (g_type_name[i] == '/') g_type_name[i] = '.';
     }
-    for (size_t i = 0; i < dims && n < kTypeNameLimit; ++i) put("[]", 2);
+    for (size_t i = 0; i < dims && n < limit; ++i) put("[]", 2);
     g_type_name[n] = 0;
     return g_type_name;
 }
@@ -145,7 +151,7 @@ const char* skip_parameter_type(const char* p) {
 }
 
 const char* long_to_decimal(int64_t value) {
-    static char buffer[63];
+    thread_local char buffer[63];
     char* p = buffer + sizeof buffer - 1;
     *p = 0;
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
@@ -202,3 +208,114 @@ const char* method_handle_kind_name(uint32_t kind) {
     const char* name = kind < 10 ? kMethodHandleKinds[kind] : nullptr;
     return name != nullptr ? name : "unknown";
 }
+
+namespace {
+
+// The characters above U+007F that out_escaped writes as \uXXXX.
+struct EscapedRange {
+    uint16_t first, last;
+};
+constexpr EscapedRange kEscapedUnits[] = {
+    {0x0080, 0x009F},  // C1 controls (0x9B is a terminal's CSI)
+    {0x2028, 0x2029},  // line and paragraph separators
+    {0x202A, 0x202E},  // bidirectional embeddings and overrides
+    {0x2066, 0x2069},  // bidirectional isolates
+    {0xD800, 0xDFFF},  // surrogates that are not part of a pair
+};
+
+bool escaped_unit(uint32_t unit) {
+    for (const EscapedRange& r : kEscapedUnits)
+        if (unit >= r.first && unit <= r.last) return true;
+    return false;
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void out_unit_escape(uint32_t unit) {
+    char s[6] = {'\\', 'u', kHexDigits[unit >> 12 & 15], kHexDigits[unit >> 8 & 15], kHexDigits[unit >> 4 & 15],
+                 kHexDigits[unit & 15]};
+    out_write(s, 6);
+}
+
+void out_byte_escape(uint8_t byte) {
+    char s[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+    out_write(s, 4);
+}
+
+// True for a byte that is copied as it stands (printable ASCII but the
+// backslash, and but '/' when dotted).
+inline bool plain_byte(unsigned char b, bool dotted) {
+    return b >= 0x20 && b < 0x7F && b != '\\' && !(dotted && b == '/');
+}
+
+inline bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+void out_escaped(const char* text, size_t length, bool dotted) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (i < length) {
+        size_t run = i;
+        while (run < length && plain_byte(p[run], dotted)) ++run;
+        out_write(text + i, run - i);
+        i = run;
+        if (i >= length) return;
+        unsigned b = p[i];
+        if (b < 0x80) {
+            switch (b) {
+                case '\\': out_lit("\\\\"); break;
+                case '\n': out_lit("\\n"); break;
+                case '\t': out_lit("\\t"); break;
+                case '\r': out_lit("\\r"); break;
+                case '/': out_char('.'); break;  // only when dotted
+                case 0: out_byte_escape(0); break;  // a raw 00 is never well-formed
+                default: out_unit_escape(b); break;
+            }
+            ++i;
+            continue;
+        }
+        if ((b & 0xE0) == 0xC0 && i + 1 < length && continuation(p[i + 1])) {
+            uint32_t unit = (b & 0x1F) << 6 | (p[i + 1] & 0x3F);
+            if (unit >= 0x80 || b == 0xC0) {  // C0 80 is U+0000; other short forms are not
+                if (unit < 0x80 || escaped_unit(unit))
+                    out_unit_escape(unit);
+                else
+                    out_write(text + i, 2);
+                i += 2;
+                continue;
+            }
+        } else if ((b & 0xF0) == 0xE0 && i + 2 < length && continuation(p[i + 1]) && continuation(p[i + 2])) {
+            uint32_t unit = (b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+            if (unit >= 0x800) {
+                if (unit >= 0xD800 && unit <= 0xDBFF && i + 5 < length && p[i + 3] == 0xED &&
+                    (p[i + 4] & 0xF0) == 0xB0 && continuation(p[i + 5])) {
+                    // A surrogate pair: one character, four UTF-8 bytes.
+                    uint32_t low = 0xD000 | (p[i + 4] & 0x3F) << 6 | (p[i + 5] & 0x3F);
+                    uint32_t c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    char s[4] = {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                                 static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+                    out_write(s, 4);
+                    i += 6;
+                    continue;
+                }
+                if (escaped_unit(unit))
+                    out_unit_escape(unit);
+                else
+                    out_write(text + i, 3);
+                i += 3;
+                continue;
+            }
+        }
+        out_byte_escape(static_cast<uint8_t>(b));
+        ++i;
+    }
+}
+
+void out_listed_text(const ClassModel* model, const char* text) {
+    if (!model->extended) return out_str(text);
+    if (text == nullptr) text = "(null)";
+    out_escaped(text, std::strlen(text));
+}
+
+void out_model_text(const ClassModel* model, const char* value) { out_listed_text(model, shown_text(model, value)); }

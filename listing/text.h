@@ -21,14 +21,53 @@ int32_t decode_modified_utf8(const char* text, uint16_t* units, size_t capacity)
 // the decoding is bounded by the text's own terminator, so a length that does
 // not match the text (a String naming some other kind of entry) is harmless.
 // An absent text prints "(null)".
-void print_pool_text(uint32_t length, const char* text);
+//
+// For a class listed by krelx (`extended`), the text is written whole through
+// out_escaped instead: `length` bytes when it is kTextToTerminator, else up to
+// the terminator. The caller passes a length only for a Utf8 entry's own
+// text, which the model holds with exactly that many bytes.
+constexpr uint32_t kTextToTerminator = UINT32_MAX;
+void print_pool_text(uint32_t length, const char* text, bool extended = false);
+
+// krelx's one text writer: `length` bytes of modified UTF-8 written as UTF-8,
+// every character a terminal or a line-based tool could act on escaped, so
+// the line stays one line, the listing is valid UTF-8 and the bytes can be
+// read back exactly:
+//   \\         the backslash itself
+//   \n \t \r   newline, tab, carriage return
+//   \uXXXX     one 16-bit unit, four upper-case hex digits: the other C0
+//              controls, DEL, an encoded U+0000 (C0 80), the C1 controls
+//              U+0080..U+009F, a surrogate without its partner, the line and
+//              paragraph separators U+2028 and U+2029 and the bidirectional
+//              controls U+202A..U+202E and U+2066..U+2069
+//   \xHH       one byte that is not part of a well-formed modified UTF-8
+//              sequence (a stray continuation byte, a lead byte without its
+//              continuation, an overlong form other than C0 80, a byte F0 and
+//              above, a raw 00)
+// A high surrogate followed by a low one is joined into one character and
+// written as its four-byte UTF-8 form. Everything else is copied as it
+// stands; with `dotted`, each '/' is written as '.'.
+void out_escaped(const char* text, size_t length, bool dotted = false);
+
+// A text the listing prints (a model text already through shown_text, a type
+// name, a reference text): as it stands in krel's listing, through
+// out_escaped in krelx's (`model->extended`).
+void out_listed_text(const ClassModel* model, const char* text);
+// A model text as the listing shows it: shown_text, then out_listed_text.
+void out_model_text(const ClassModel* model, const char* value);
 
 // The Java type name of the descriptor at the start of `descriptor` ("int",
 // "java.lang.String[]"). The result lives in a static buffer until the next
 // call; names longer than kTypeNameLimit characters are cut at the limit.
 // nullptr gives the empty text.
 constexpr size_t kTypeNameLimit = 4095;
-const char* type_name(const char* descriptor);
+const char* type_name(const char* descriptor, size_t limit = kTypeNameLimit);
+// Long enough for the type name of any descriptor a class file can hold (at
+// most 65535 bytes, each '[' becoming "[]").
+constexpr size_t kWholeTypeNameLimit = 2 * 65536;
+// The type name as the listing of `model` shows it: cut at kTypeNameLimit in
+// krel's listing, whole in krelx's.
+const char* listed_type_name(const ClassModel* model, const char* descriptor);
 
 // Steps over one parameter type inside a method descriptor: any run of '[',
 // then an "L...;" name (to the end of the text when the ';' is missing) or one

@@ -1,0 +1,95 @@
+#include "listing/flags.h"
+
+#include <span>
+
+#include "listing/output.h"
+
+namespace {
+
+struct FlagWord {
+    uint16_t bit;
+    const char* word;
+    bool classic;  // also named in krel's listing
+};
+
+constexpr FlagWord kClassFlags[] = {
+    {0x0001, "public", true},     {0x0010, "final", true},       {0x0020, "super", true},
+    {0x0200, "interface", true},  {0x0400, "abstract", true},    {0x1000, "synthetic", false},
+    {0x2000, "annotation", false}, {0x4000, "enum", false},      {0x8000, "module", false},
+};
+
+// krel shows an inner class's flags with the class words, 0x0020 "super"
+// included; krelx adds the words that only a member class can have.
+constexpr FlagWord kInnerClassFlags[] = {
+    {0x0001, "public", true},     {0x0002, "private", false},   {0x0004, "protected", false},
+    {0x0008, "static", false},    {0x0010, "final", true},      {0x0020, "super", true},
+    {0x0200, "interface", true},  {0x0400, "abstract", true},   {0x1000, "synthetic", false},
+    {0x2000, "annotation", false}, {0x4000, "enum", false},
+};
+
+constexpr FlagWord kFieldFlags[] = {
+    {0x0001, "public", true},    {0x0002, "private", true},   {0x0004, "protected", true},
+    {0x0008, "static", true},    {0x0010, "final", true},     {0x0040, "volatile", true},
+    {0x0080, "transient", true}, {0x1000, "synthetic", false}, {0x4000, "enum", false},
+};
+
+constexpr FlagWord kMethodFlags[] = {
+    {0x0001, "public", true},       {0x0002, "private", true},   {0x0004, "protected", true},
+    {0x0008, "static", true},       {0x0010, "final", true},     {0x0020, "synchronized", true},
+    {0x0040, "bridge", false},      {0x0080, "varargs", false},  {0x0100, "native", true},
+    {0x0400, "abstract", true},     {0x0800, "strict", true},    {0x1000, "synthetic", false},
+};
+
+constexpr FlagWord kParameterFlags[] = {
+    {0x0010, "final", false},
+    {0x1000, "synthetic", false},
+    {0x8000, "mandated", false},
+};
+
+constexpr FlagWord kModuleFlags[] = {
+    {0x0020, "open", false},
+    {0x1000, "synthetic", false},
+    {0x8000, "mandated", false},
+};
+
+constexpr FlagWord kRequiresFlags[] = {
+    {0x0020, "transitive", false},
+    {0x0040, "static", false},
+    {0x1000, "synthetic", false},
+    {0x8000, "mandated", false},
+};
+
+constexpr FlagWord kExportsFlags[] = {
+    {0x1000, "synthetic", false},
+    {0x8000, "mandated", false},
+};
+
+// By FlagKind.
+constexpr std::span<const FlagWord> kFlagTables[] = {
+    kClassFlags, kInnerClassFlags, kFieldFlags, kMethodFlags, kParameterFlags, kModuleFlags, kRequiresFlags,
+    kExportsFlags,
+};
+
+template <typename Write>
+void for_each_word(uint16_t flags, FlagKind kind, bool extended, Write write) {
+    for (const FlagWord& f : kFlagTables[static_cast<unsigned>(kind)])
+        if ((flags & f.bit) && (extended || f.classic)) write(f.word);
+}
+
+}  // namespace
+
+void print_flag_words(uint16_t flags, FlagKind kind, bool extended) {
+    const char* separator = "";
+    for_each_word(flags, kind, extended, [&](const char* word) {
+        out_str(separator);
+        out_str(word);
+        separator = " ";
+    });
+}
+
+void print_modifier_words(uint16_t flags, FlagKind kind, bool extended) {
+    for_each_word(flags, kind, extended, [](const char* word) {
+        out_str(word);
+        out_char(' ');
+    });
+}

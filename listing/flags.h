@@ -1,0 +1,26 @@
+// Access-flag words: one table per kind of flags, each row a bit and its word.
+// krel's listing names only the classic words (the class, field and method
+// words it has always shown); krelx's names every flag the format defines.
+#pragma once
+
+#include <cstdint>
+
+enum class FlagKind : uint8_t {
+    CLASS,        // the class itself
+    INNER_CLASS,  // an InnerClasses entry
+    FIELD,
+    METHOD,
+    PARAMETER,  // a MethodParameters entry
+    MODULE,     // a Module attribute's own flags
+    REQUIRES,
+    EXPORTS,  // exports and opens alike
+};
+
+// The words of the bits set in `flags` that `kind` names, in bit order,
+// separated by single spaces ("public final super"). `extended`: every word,
+// else the classic ones only. Bits without a word show nothing.
+void print_flag_words(uint16_t flags, FlagKind kind, bool extended);
+
+// The same words, each followed by one space, as a member line opens
+// ("public static final ").
+void print_modifier_words(uint16_t flags, FlagKind kind, bool extended);

@@ -510,3 +510,40 @@ std::string java_parameters(const std::string& descriptor) {
 std::string java_return_type(const std::string& descriptor) {
     return java_type(descriptor.substr(descriptor.find(')') + 1));
 }
+
+std::string krelx_printed(const std::string& utf8) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t n = utf8.size();
+    auto unit_escape = [&](unsigned u) {
+        char s[8];
+        std::snprintf(s, sizeof s, "\\u%04X", u);
+        out += s;
+    };
+    for (size_t i = 0; i < n;) {
+        unsigned c = p[i];
+        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        unsigned cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; k < len && i + k < n; ++k) cp = cp << 6 | (p[i + k] & 0x3F);
+        std::string own = utf8.substr(i, len);
+        i += len;
+        if (cp == '\\') out += "\\\\";
+        else if (cp == '\n') out += "\\n";
+        else if (cp == '\t') out += "\\t";
+        else if (cp == '\r') out += "\\r";
+        else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 ||
+                 (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || (cp >= 0xD800 && cp <= 0xDFFF))
+            unit_escape(cp);
+        else
+            out += own;
+    }
+    return out;
+}
+
+std::string listed_text(const JavapClass& c, const std::string& utf8) {
+    return c.listed_by_krelx ? krelx_printed(utf8) : modified_utf8(utf8);
+}
+
+std::string listed_pool_text(const JavapClass& c, const std::string& utf8) {
+    return c.listed_by_krelx ? krelx_printed(utf8) : latin1_printed(utf8);
+}

@@ -89,6 +89,9 @@ struct JavapClass {
     std::vector<JavapInnerClass> inner_classes;
     std::vector<JavapBootstrapMethod> bootstrap_methods;  // in javap's order, numbered from 0
     std::string error;  // set when the text did not read as expected
+    // Set by the test, not read from javap: the class is listed by krelx,
+    // whose texts are written whole and escaped.
+    bool listed_by_krelx = false;
 };
 
 JavapClass read_javap(const std::string& text);
@@ -114,6 +117,18 @@ std::string modified_utf8(const std::string& utf8);
 // The bytes the tool prints for a decoded pool text: each code unit up to
 // 0xFF as one byte, ending at a U+0000 or at the first unit above 0xFF.
 std::string latin1_printed(const std::string& utf8);
+
+// How krelx prints a text (UTF-8 here): printable ASCII as it stands, the
+// backslash doubled, \n \t \r, the other C0 controls, DEL, U+0000, the C1
+// controls, U+2028, U+2029, the bidirectional controls U+202A..U+202E and
+// U+2066..U+2069 and unpaired surrogates as \uXXXX, everything else as UTF-8.
+std::string krelx_printed(const std::string& utf8);
+// A name or other text as the listing of `c` prints it: the stored bytes in
+// krel's listing, krelx_printed in krelx's.
+std::string listed_text(const JavapClass& c, const std::string& utf8);
+// A Utf8 or String pool text as the listing of `c` prints it: latin1_printed
+// in krel's listing, krelx_printed in krelx's.
+std::string listed_pool_text(const JavapClass& c, const std::string& utf8);
 
 // javap's spelling of a number ("-5l", "1.5f", "NaNd", "-Infinityd") as the
 // tool's: the decimal integer, or "%g" of the value.

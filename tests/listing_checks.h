@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,4 +66,148 @@ inline void expect_binary_outcome(const std::string& path, bool raw, bool parsed
         EXPECT_EQ(r.status, 252) << where;
         EXPECT_EQ(r.out, krelx ? kCorruptedOutputX : kCorruptedOutput) << where;
     }
+}
+
+// krelx's listing of a class next to krel's. For a class whose texts are all
+// printable ASCII without a backslash, and short enough that krel cuts no
+// text, krelx prints krel's lines in order and differs only by
+//  - its interface section between the summary and the attributes,
+//  - flag words that krel has no word for (synthetic, bridge, varargs, enum,
+//    annotation, module, mandated, and the member-class words of an inner
+//    class: private, protected, static), added to krel's lines,
+//  - and, decoded (not with -b), the bodies of the attributes that only krelx
+//    decodes, which krel dumps.
+inline bool within_krelx_contract(const ClassModel* classic) {
+    for (uint32_t i = 1; i < classic->pool_count; ++i) {
+        const PoolEntry& e = classic->pool[i];
+        if (e.tag != TAG_UTF8) continue;
+        if (e.first > 900) return false;
+        for (uint32_t k = 0; k < e.first; ++k) {
+            unsigned char c = static_cast<unsigned char>(e.value[k]);
+            if (c < 0x20 || c > 0x7E || c == '\\') return false;
+        }
+    }
+    return true;
+}
+
+namespace krelx_contract {
+
+inline std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < s.size()) {
+        size_t end = s.find('\n', at);
+        if (end == std::string::npos) end = s.size();
+        out.push_back(s.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+inline size_t leading_spaces(const std::string& line) {
+    size_t n = 0;
+    while (n < line.size() && line[n] == ' ') ++n;
+    return n;
+}
+
+// The attributes that krelx decodes and krel dumps.
+inline bool decoded_by_krelx_only(const std::string& name) {
+    static const char* const names[] = {
+        "BootstrapMethods", "StackMapTable", "StackMap", "Signature", "LocalVariableTypeTable", "Record",
+        "MethodParameters", "RuntimeVisibleAnnotations", "RuntimeInvisibleAnnotations",
+        "RuntimeVisibleParameterAnnotations", "RuntimeInvisibleParameterAnnotations",
+        "RuntimeVisibleTypeAnnotations", "RuntimeInvisibleTypeAnnotations", "AnnotationDefault", "Module",
+        "ModulePackages", "ModuleMainClass", "ModuleHashes", "ModuleResolution", "ModuleTarget", "NestHost",
+        "NestMembers", "PermittedSubclasses", "EnclosingMethod", "Synthetic", "Deprecated",
+        "SourceDebugExtension", "CharacterRangeTable", "SourceID", "CompilationID"};
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+// Drops the body lines under every header "N) Name" of an attribute that
+// krelx alone decodes: the lines after it that are deeper than the header.
+inline std::vector<std::string> without_krelx_bodies(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out.push_back(lines[i]);
+        const std::string& l = lines[i];
+        size_t lead = leading_spaces(l);
+        size_t close = l.find(") ", lead);
+        if (close == std::string::npos || close == lead) continue;
+        bool numbered = true;
+        for (size_t k = lead; k < close; ++k) numbered = numbered && std::isdigit(static_cast<unsigned char>(l[k]));
+        if (!numbered || !decoded_by_krelx_only(l.substr(close + 2))) continue;
+        while (i + 1 < lines.size() && !lines[i + 1].empty() && leading_spaces(lines[i + 1]) > lead) ++i;
+    }
+    return out;
+}
+
+// Words and single other characters.
+inline std::vector<std::string> tokens(const std::string& line) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < line.size();) {
+        size_t j = i;
+        while (j < line.size() && std::isalpha(static_cast<unsigned char>(line[j]))) ++j;
+        if (j == i) ++j;
+        out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+inline bool added_flag_word(const std::string& t) {
+    static const char* const words[] = {"synthetic", "bridge", "varargs",  "enum",   "annotation",
+                                        "module",    "mandated", "private", "protected", "static"};
+    for (const char* w : words)
+        if (t == w) return true;
+    return false;
+}
+
+// True when `x` is `k` with flag words (each with one space beside it)
+// inserted.
+inline bool same_but_added_flags(const std::string& k, const std::string& x) {
+    std::vector<std::string> kt = tokens(k), xt = tokens(x);
+    size_t i = 0, j = 0;
+    while (j < xt.size()) {
+        if (i < kt.size() && xt[j] == kt[i]) {
+            ++i, ++j;
+        } else if (added_flag_word(xt[j])) {
+            j += j + 1 < xt.size() && xt[j + 1] == " " ? 2 : 1;
+        } else if (xt[j] == " " && j + 1 < xt.size() && added_flag_word(xt[j + 1])) {
+            j += 2;
+        } else {
+            return false;
+        }
+    }
+    return i == kt.size();
+}
+
+}  // namespace krelx_contract
+
+// "" when krelx's listing `x` keeps to the contract above against krel's `k`;
+// else the first line where it does not.
+inline std::string krelx_contract_fault(const std::string& k, const std::string& x, bool expand) {
+    using namespace krelx_contract;
+    std::vector<std::string> kl = lines_of(k), xl = lines_of(x);
+    // The interface section: two empty lines, the banner, its rule, one
+    // numbered line per interface.
+    size_t banner = 0;
+    while (banner < xl.size() && xl[banner] != "INTERFACES:") ++banner;
+    if (banner == xl.size() || banner < 2 || banner + 1 >= xl.size() || xl[banner + 1] != "===========")
+        return "no interface section";
+    size_t end = banner + 2;
+    while (end < xl.size() && !xl[end].empty()) ++end;
+    xl.erase(xl.begin() + static_cast<std::ptrdiff_t>(banner - 2), xl.begin() + static_cast<std::ptrdiff_t>(end));
+    if (expand) {
+        kl = without_krelx_bodies(kl);
+        xl = without_krelx_bodies(xl);
+    }
+    for (size_t i = 0; i < kl.size() || i < xl.size(); ++i) {
+        if (i >= kl.size()) return "krelx adds: " + xl[i];
+        if (i >= xl.size()) return "krelx lacks: " + kl[i];
+        if (kl[i] != xl[i] && !same_but_added_flags(kl[i], xl[i]))
+            return "krel: [" + kl[i] + "] krelx: [" + xl[i] + "]";
+    }
+    return "";
 }

@@ -210,10 +210,10 @@ std::string pool_ref_text(const JavapClass& c, unsigned index) {
     if (e->kind == "Float") return "{FLOAT: " + javap_float_text(e->value) + "}";
     if (e->kind == "Long") return "{LONG: " + javap_long_text(e->value) + "}";
     if (e->kind == "Double") return "{DOUBLE: " + javap_double_text(e->value) + "}";
-    if (e->kind == "String") return "{STRING: \"" + modified_utf8(javap_text(c, e->first)) + "\"}";
-    if (e->kind == "Class") return dotted("{CLASS: " + modified_utf8(javap_text(c, e->first)) + "}");
-    if (e->kind == "Module") return dotted("{MODULE: " + modified_utf8(javap_text(c, e->first)) + "}");
-    if (e->kind == "Package") return dotted("{PACKAGE: " + modified_utf8(javap_text(c, e->first)) + "}");
+    if (e->kind == "String") return "{STRING: \"" + listed_text(c, javap_text(c, e->first)) + "\"}";
+    if (e->kind == "Class") return dotted("{CLASS: " + listed_text(c, javap_text(c, e->first)) + "}");
+    if (e->kind == "Module") return dotted("{MODULE: " + listed_text(c, javap_text(c, e->first)) + "}");
+    if (e->kind == "Package") return dotted("{PACKAGE: " + listed_text(c, javap_text(c, e->first)) + "}");
     if (e->kind == "MethodHandle") return dotted("{METHODHANDLE: " + e->value + " " + pool_ref_text(c, e->second) + "}");
     if (e->kind == "MethodType") {
         std::string d = javap_text(c, e->first);
@@ -236,14 +236,14 @@ std::string pool_ref_text(const JavapClass& c, unsigned index) {
 
 std::string expected_pool_line(const JavapClass& c, const JavapPoolEntry& e) {
     std::string line = fmt("%4u) ", e.index);
-    auto text_of = [&](unsigned index) { return modified_utf8(javap_text(c, index)); };
-    if (e.kind == "Utf8") return line + "Utf8:      " + latin1_printed(e.value);
+    auto text_of = [&](unsigned index) { return listed_text(c, javap_text(c, index)); };
+    if (e.kind == "Utf8") return line + "Utf8:      " + listed_pool_text(c, e.value);
     if (e.kind == "Integer") return line + "Integer:   " + e.value;
     if (e.kind == "Float") return line + "Float:     " + javap_float_text(e.value);
     if (e.kind == "Long") return line + "Long:      " + javap_long_text(e.value);
     if (e.kind == "Double") return line + "Double:    " + javap_double_text(e.value);
     if (e.kind == "Class") return line + fmt("Class:     #%u=", e.first) + text_of(e.first);
-    if (e.kind == "String") return line + fmt("String:    #%u=", e.first) + latin1_printed(javap_text(c, e.first));
+    if (e.kind == "String") return line + fmt("String:    #%u=", e.first) + listed_pool_text(c, javap_text(c, e.first));
     auto name_and_type = [&](unsigned index) {
         const JavapPoolEntry* nt = javap_entry(c, index);
         unsigned name = nt ? nt->first : 0, descriptor = nt ? nt->second : 0;
@@ -377,6 +377,7 @@ Fixture load_fixture(const std::string& name) {
     if (parsed) f.listing = list_class(parsed.model);
     f.cut = cut_listing(f.listing);
     f.javap = read_javap(file_text(fixture_file(name, "javap", ".txt")));
+    f.javap.listed_by_krelx = is_modern(name);
     return f;
 }
 
@@ -450,12 +451,27 @@ protected:
     std::vector<std::pair<const JavapMember*, const ListedMember*>> fields_;
 };
 
-std::string class_flag_words(unsigned flags) {
-    static const std::pair<unsigned, const char*> words[] = {
-        {0x0001, "public"}, {0x0010, "final"}, {0x0020, "super"}, {0x0200, "interface"}, {0x0400, "abstract"}};
+// The class-flag words krel shows; krelx names the rest of the class flags
+// too, and for an inner class the member-class flags.
+std::string class_flag_words(unsigned flags, bool krelx, bool inner = false) {
+    struct Word {
+        unsigned bit;
+        const char* word;
+        bool krel, krelx_class, krelx_inner;
+    };
+    static const Word words[] = {
+        {0x0001, "public", true, true, true},         {0x0002, "private", false, false, true},
+        {0x0004, "protected", false, false, true},    {0x0008, "static", false, false, true},
+        {0x0010, "final", true, true, true},          {0x0020, "super", true, true, true},
+        {0x0200, "interface", true, true, true},      {0x0400, "abstract", true, true, true},
+        {0x1000, "synthetic", false, true, true},     {0x2000, "annotation", false, true, true},
+        {0x4000, "enum", false, true, true},          {0x8000, "module", false, true, false},
+    };
     std::string out;
-    for (const auto& w : words)
-        if (flags & w.first) out.append(out.empty() ? "" : " ").append(w.second);
+    for (const Word& w : words) {
+        bool shown = !krelx ? w.krel : inner ? w.krelx_inner : w.krelx_class;
+        if (shown && (flags & w.bit)) out.append(out.empty() ? "" : " ").append(w.word);
+    }
     return out;
 }
 
@@ -464,11 +480,11 @@ TEST_P(JavapCrossCheck, SummaryAgreesWithJavap) {
     const JavapPoolEntry& last = j.pool.back();
     unsigned pool_count = last.index + (last.kind == "Long" || last.kind == "Double" ? 2 : 1);
     std::vector<std::string> want = {
-        "Class:               " + modified_utf8(j.this_name),
+        "Class:               " + listed_text(j, j.this_name),
         // module-info has no super class: its absent text shows as "(null)".
-        "Super Class:         " + (j.super_index == 0 ? "(null)" : modified_utf8(javap_text(j, j.super_index))),
+        "Super Class:         " + (j.super_index == 0 ? "(null)" : listed_text(j, javap_text(j, j.super_index))),
         fmt("Version:             %u.%u", j.major, j.minor),
-        "Flags:               " + class_flag_words(j.flags),
+        "Flags:               " + class_flag_words(j.flags, j.listed_by_krelx),
         fmt("Attributes Count:    %u", j.attribute_count),
         fmt("Constant Pool Count: %u", pool_count),
         fmt("Fields Count:        %u", j.field_count),
@@ -519,7 +535,7 @@ std::string expected_constant(const JavapClass& c, const std::string& javap) {
     if (kind == "float") return line + javap_float_text(value);
     if (kind == "double") return line + javap_double_text(value);
     std::string text = javap_unescape(value);
-    return line + fmt("#%u=", javap_utf8_index(c, text)) + latin1_printed(text);
+    return line + fmt("#%u=", javap_utf8_index(c, text)) + listed_pool_text(c, text);
 }
 
 TEST_P(JavapCrossCheck, ClassAttributesAgreeWithJavap) {
@@ -546,7 +562,7 @@ TEST_P(JavapCrossCheck, ClassAttributesAgreeWithJavap) {
         {"final", 0x0010},     {"interface", 0x0200}, {"abstract", 0x0400},  {"synthetic", 0x1000},
         {"annotation", 0x2000}, {"enum", 0x4000}};
     auto optional_ref = [&](unsigned index) {
-        return index == 0 ? fmt("#%u", index) : fmt("#%u=", index) + modified_utf8(javap_text(j, index));
+        return index == 0 ? fmt("#%u", index) : fmt("#%u=", index) + listed_text(j, javap_text(j, index));
     };
     want.clear();
     for (const JavapInnerClass& ic : j.inner_classes) {
@@ -563,9 +579,12 @@ TEST_P(JavapCrossCheck, ClassAttributesAgreeWithJavap) {
         if (std::filesystem::exists(inner_file)) {
             unsigned own_flags = read_javap(file_text(inner_file)).flags;
             if (own_flags & 0x0200) flags |= own_flags & 0x0600;
+            // Nor does it show synthetic, annotation and enum, which the
+            // nested class's own flags carry.
+            if (j.listed_by_krelx) flags |= own_flags & 0x7000;
         }
         want.push_back("      {INNERCLASS=" + optional_ref(ic.inner) + ", OUTERCLASS=" + optional_ref(ic.outer) +
-                       ", INNERNAME=" + optional_ref(ic.name) + ", INNERFLAGS=" + class_flag_words(flags) + "}");
+                       ", INNERNAME=" + optional_ref(ic.name) + ", INNERFLAGS=" + class_flag_words(flags, j.listed_by_krelx, true) + "}");
     }
     for (const ListedMember& a : f_.cut.attributes) {
         if (a.line.substr(6) != "InnerClasses") continue;
@@ -636,7 +655,7 @@ TEST_P(JavapCrossCheck, ThrowsClausesAgreeWithJavap) {
         for (const std::string& dotted_name : methods_[i].first->throws) {
             std::string name = dotted_name;
             std::replace(name.begin(), name.end(), '.', '/');
-            want.push_back(fmt("            %u) #%u=", ++k, javap_class_index(f_.javap, name)) + modified_utf8(name));
+            want.push_back(fmt("            %u) #%u=", ++k, javap_class_index(f_.javap, name)) + listed_text(f_.javap, name));
         }
         bool present = attribute_lines(listed, "      ", "Exceptions", got);
         EXPECT_EQ(present, !want.empty()) << listed.line;
@@ -686,7 +705,7 @@ TEST_P(JavapCrossCheck, ExceptionTablesAgreeWithJavap) {
         for (const JavapHandler& h : m.handlers) {
             unsigned type = h.type == "any" ? 0 : javap_class_index(f_.javap, h.type);
             std::string line = fmt("            %4u) Pc=%u-%u, HandlerPc=%u, Type=#%u", ++k, h.from, h.to, h.target, type);
-            if (type != 0) line.append("=").append(modified_utf8(h.type));
+            if (type != 0) line.append("=").append(listed_text(f_.javap, h.type));
             want.push_back(line);
         }
         expect_same_lines(want, handler_lines(*methods_[i].second),
@@ -713,7 +732,8 @@ TEST_P(JavapCrossCheck, LineAndLocalVariableTablesAgreeWithJavap) {
             unsigned name = javap_utf8_index(f_.javap, v.name);
             unsigned descriptor = javap_utf8_index(f_.javap, v.signature);
             want.push_back(fmt("                  %3u) Pc=%u-%u, Name=#%u=", ++k, v.start, v.start + v.length, name) +
-                           modified_utf8(v.name) + fmt(", Descriptor=#%u=", descriptor) + modified_utf8(v.signature) +
+                           listed_text(f_.javap, v.name) + fmt(", Descriptor=#%u=", descriptor) +
+                           listed_text(f_.javap, v.signature) +
                            fmt(", Index=%u", v.slot));
         }
         ASSERT_EQ(attribute_lines(listed, nested, "LocalVariableTable", got), m.has_local_table) << listed.line;

@@ -1,8 +1,10 @@
-// krel and krelx side by side. krelx lists every class that krel lists and
-// that holds no BootstrapMethods attribute in exactly the same bytes; krel
-// itself refuses the later constant kinds, leaves 0xBA unrecognised and dumps
-// BootstrapMethods, as it always has. (The mutation test holds the same
-// comparison to every damaged file krel lists.)
+// krel and krelx side by side. krelx lists every class that krel lists, and
+// for one whose texts are plain printable ASCII it prints krel's lines,
+// changed only by its interface section, the flag words krel has no word for
+// and the attributes only it decodes; krel itself refuses the later constant
+// kinds, leaves 0xBA unrecognised and dumps BootstrapMethods, as it always
+// has. (The mutation test holds the same comparison to every damaged file
+// krel lists.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,33 +22,37 @@ TEST(KrelxIdentity, ClassesKrelListsAreListedTheSame) {
     std::set<std::string> compared;
     for (const NamedClass& c : sample_classes()) {
         ParsedClass classic(c.bytes, PoolKinds::CLASSIC);
-        if (!classic || holds_text(c.bytes, "BootstrapMethods")) continue;
+        if (!classic || !within_krelx_contract(classic.model)) continue;
         ParsedClass extended(c.bytes, PoolKinds::EXTENDED);
         ASSERT_TRUE(extended) << c.name;
         for (bool expand : {true, false})
-            EXPECT_TRUE(list_class(extended.model, expand) == list_class(classic.model, expand))
+            EXPECT_EQ(krelx_contract_fault(list_class(classic.model, expand), list_class(extended.model, expand), expand),
+                      "")
                 << c.name << (expand ? "" : " -b");
         compared.insert(c.name);
     }
     // Compiled classes of both fixture sets, the example and hand-built ones.
-    for (const char* name : {"Switches", "Wide", "Indy$Color", "Hello", "hand_every_attribute", "hand_wrong_indexes"})
+    for (const char* name : {"Switches", "Wide", "Indy$Color", "Hello", "hand_wrong_indexes"})
         EXPECT_TRUE(compared.count(name)) << name;
 }
 
-// The programs themselves, on every compiled class krel lists.
+// The programs themselves, on every compiled class krel lists whose texts
+// are plain ASCII.
 TEST(KrelxIdentity, ProgramsWriteTheSameBytes) {
     size_t compared = 0;
     for (const char* dir : {"tests/fixtures/classes", "tests/fixtures/modern/classes", "examples"}) {
         for (const auto& entry : std::filesystem::directory_iterator(source_path(dir))) {
             if (entry.path().extension() != ".class") continue;
             std::string path = entry.path().string();
+            ParsedClass classic(read_file(path), PoolKinds::CLASSIC);
+            if (!classic || !within_krelx_contract(classic.model)) continue;
             for (bool raw : {false, true}) {
                 std::vector<std::string> args = raw ? std::vector<std::string>{"-b", path} : std::vector<std::string>{path};
                 RunResult krel = run_krel_binary(args);
                 if (krel.status != 1) continue;
                 RunResult krelx = run_krelx_binary(args);
                 EXPECT_EQ(krelx.status, 1) << path;
-                EXPECT_TRUE(krelx.out == krel.out) << path << (raw ? " -b" : "");
+                EXPECT_EQ(krelx_contract_fault(krel.out, krelx.out, !raw), "") << path << (raw ? " -b" : "");
                 ++compared;
             }
         }

@@ -209,7 +209,7 @@ std::string class_attributes(const std::vector<uint8_t>& bytes, PoolKinds kinds)
     ParsedClass c(bytes, kinds);
     if (!c) return "refused";
     std::string all = list_class(c.model);
-    size_t start = all.find("===========\n") + 12;
+    size_t start = all.find("ATTRIBUTES:\n===========\n") + 24;
     return all.substr(start, all.find("\n\nCONSTANT POOL:") - start);
 }
 

@@ -408,7 +408,7 @@ TEST_P(Mutation, EveryDamageIsRefusedOrListedWhole) {
     size_t seen = 0, listed = 0, failures = 0;
     for_each_damage(original, walked, [&](const Damage& d) {
         if (failures >= 5) return;
-        bool parsed = false, parsed_x = false;
+        bool parsed = false, parsed_x = false, plain_texts = false;
         std::string krel_listing[2];  // by expand
         for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED}) {
             bool x = kinds == PoolKinds::EXTENDED;
@@ -421,15 +421,19 @@ TEST_P(Mutation, EveryDamageIsRefusedOrListedWhole) {
                 continue;
             }
             (x ? parsed_x : parsed) = true;
+            if (!x) plain_texts = within_krelx_contract(model.get());
             if (x) ++listed;
-            // krelx must list what krel lists the same way, unless a
-            // BootstrapMethods attribute is there for it to decode.
-            bool same = x && parsed && !holds_text(d.bytes, "BootstrapMethods");
+            // krelx must list what krel lists the same way, but for what
+            // it adds, where the class's texts are plain ASCII.
+            bool same = x && parsed && plain_texts;
             for (bool expand : {true, false}) {
                 if (!(expand ? d.decoded : d.raw)) continue;
                 std::string out = list_class(model.get(), expand);
                 std::string fault = listing_fault(out);
-                if (fault.empty() && same && out != krel_listing[expand]) fault = "krelx lists it unlike krel";
+                if (fault.empty() && same) {
+                    std::string unlike = krelx_contract_fault(krel_listing[expand], out, expand);
+                    if (!unlike.empty()) fault = "krelx lists it unlike krel: " + unlike;
+                }
                 if (!fault.empty()) {
                     ADD_FAILURE() << subject.name << " " << d.label << (x ? " krelx" : "") << (expand ? "" : " -b")
                                   << ": " << fault;

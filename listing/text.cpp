@@ -277,7 +277,7 @@ void out_escaped(const char* text, size_t length, bool dotted) {
         }
         if ((b & 0xE0) == 0xC0 && i + 1 < length && continuation(p[i + 1])) {
             uint32_t unit = (b & 0x1F) << 6 | (p[i + 1] & 0x3F);
-            if (unit >= 0x80 || b == 0xC0) {  // C0 80 is U+0000; other short forms are not
+            if (unit >= 0x80 || unit == 0) {  // C0 80 is U+0000; other short forms are not
                 if (unit < 0x80 || escaped_unit(unit))
                     out_unit_escape(unit);
                 else

@@ -198,3 +198,121 @@ TEST(Output, LargeWritesPassThroughWhole) {
     });
     EXPECT_EQ(got, "a" + big + std::string(100, ' ') + "(null)");
 }
+
+// krelx's text writer. Each expectation is worked out by hand from the
+// documented forms: printable ASCII as it stands, \\ \n \t \r, \uXXXX for the
+// characters a terminal or a line-based tool acts on and for unpaired
+// surrogates, \xHH for bytes that are not well-formed modified UTF-8,
+// everything else as UTF-8.
+TEST(EscapedText, EveryForm) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"plain ascii", "java/lang/Object", "java/lang/Object"},
+        {"backslash doubled", "a\\b", "a\\\\b"},
+        {"newline, tab, carriage return", "a\nb\tc\rd", "a\\nb\\tc\\rd"},
+        {"escape and the other C0 controls", "\x1B[31m\x01\x1F", "\\u001B[31m\\u0001\\u001F"},
+        {"DEL", "\x7F", "\\u007F"},
+        {"encoded U+0000", "a\xC0\x80" "b", "a\\u0000b"},
+        {"raw 00 byte", std::string("a\0b", 3), "a\\x00b"},
+        {"latin-1 as UTF-8", "caf\xC3\xA9 \xC2\xA9 \xC3\xBF", "caf\xC3\xA9 \xC2\xA9 \xC3\xBF"},
+        {"C1 control (a terminal's CSI)", "\xC2\x9B" "2J", "\\u009B2J"},
+        {"NEL is a C1 control", "\xC2\x85", "\\u0085"},
+        {"euro sign", "CYAN_\xE2\x82\xAC tail", "CYAN_\xE2\x82\xAC tail"},
+        {"CJK", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"surrogate pair joined (U+1F600)", "\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},
+        {"high surrogate alone", "\xED\xA0\xBD" "x", "\\uD83Dx"},
+        {"low surrogate alone", "\xED\xB8\x80", "\\uDE00"},
+        {"low then high: two lone surrogates", "\xED\xB8\x80\xED\xA0\xBD", "\\uDE00\\uD83D"},
+        {"line and paragraph separators", "\xE2\x80\xA8\xE2\x80\xA9", "\\u2028\\u2029"},
+        {"bidirectional override and isolate", "\xE2\x80\xAE" "a\xE2\x81\xA6", "\\u202Ea\\u2066"},
+        {"four-byte UTF-8 is not modified UTF-8", "\xF0\x9F\x98\x80", "\\xF0\\x9F\\x98\\x80"},
+        {"stray continuation byte", "a\x80" "b", "a\\x80b"},
+        {"lead byte without continuation", "\xC3(", "\\xC3("},
+        {"three-byte form cut short", "\xE2\x82", "\\xE2\\x82"},
+        {"overlong two-byte form", "\xC1\x81", "\\xC1\\x81"},
+        {"overlong three-byte form", "\xE0\x81\x81", "\\xE0\\x81\\x81"},
+        {"bytes F8 and FF", "\xF8\xFF", "\\xF8\\xFF"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(capture([&] { out_escaped(c.bytes.data(), c.bytes.size()); }), c.printed) << c.what;
+        // Whatever the text, the result is one line of valid UTF-8 with no
+        // control byte.
+        std::string printed = capture([&] { out_escaped(c.bytes.data(), c.bytes.size()); });
+        for (unsigned char b : printed) EXPECT_TRUE(b >= 0x20 && b != 0x7F) << c.what;
+    }
+    // Dotted: '/' as '.', an escaped form keeps its own characters.
+    std::string name = "java/lang/\\Str\ning";
+    EXPECT_EQ(capture([&] { out_escaped(name.data(), name.size(), true); }), "java.lang.\\\\Str\\ning");
+}
+
+// Reading the escapes back gives the stored bytes again, for every text a
+// class file can hold: a round trip over random bytes.
+TEST(EscapedText, ReadsBackToTheStoredBytes) {
+    auto hex = [](char c) { return static_cast<unsigned>(c <= '9' ? c - '0' : c - 'A' + 10); };
+    auto read_back = [&](const std::string& s) {
+        std::string out;
+        for (size_t i = 0; i < s.size();) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c != '\\') {
+                if (c < 0x80) {
+                    out += s[i++];
+                    continue;
+                }
+                // A four-byte UTF-8 character goes back to its surrogate pair.
+                size_t len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+                if (len < 4) {
+                    out += s.substr(i, len);
+                } else {
+                    uint32_t cp = (c & 0x07u) << 18 | (s[i + 1] & 0x3Fu) << 12 | (s[i + 2] & 0x3Fu) << 6 |
+                                  (s[i + 3] & 0x3Fu);
+                    uint32_t hi = 0xD800 + ((cp - 0x10000) >> 10), lo = 0xDC00 + ((cp - 0x10000) & 0x3FF);
+                    for (uint32_t u : {hi, lo}) {
+                        out += static_cast<char>(0xE0 | u >> 12);
+                        out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+                        out += static_cast<char>(0x80 | (u & 0x3F));
+                    }
+                }
+                i += len;
+                continue;
+            }
+            char kind = s[i + 1];
+            if (kind == '\\') out += '\\', i += 2;
+            else if (kind == 'n') out += '\n', i += 2;
+            else if (kind == 't') out += '\t', i += 2;
+            else if (kind == 'r') out += '\r', i += 2;
+            else if (kind == 'x') out += static_cast<char>(hex(s[i + 2]) << 4 | hex(s[i + 3])), i += 4;
+            else {
+                uint32_t u = hex(s[i + 2]) << 12 | hex(s[i + 3]) << 8 | hex(s[i + 4]) << 4 | hex(s[i + 5]);
+                if (u < 0x80 && u != 0) {
+                    out += static_cast<char>(u);
+                } else if (u < 0x800) {
+                    out += static_cast<char>(0xC0 | u >> 6);
+                    out += static_cast<char>(0x80 | (u & 0x3F));
+                } else {
+                    out += static_cast<char>(0xE0 | u >> 12);
+                    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+                    out += static_cast<char>(0x80 | (u & 0x3F));
+                }
+                i += 6;
+            }
+        }
+        return out;
+    };
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    // Bytes drawn mostly from the lead and continuation ranges, so that
+    // well-formed sequences, pairs and broken ones all occur.
+    const uint8_t alphabet[] = {0x00, 0x0A, 0x1B, 'a', '\\', '/', 0x7F, 0x80, 0x85, 0x9B, 0xA0, 0xA8, 0xAE, 0xB8, 0xBD,
+                                0xBF, 0xC0, 0xC2, 0xC3, 0xE2, 0xE6, 0xED, 0xF0, 0xFF};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        size_t length = next() % 12;
+        for (size_t k = 0; k < length; ++k) text += static_cast<char>(alphabet[next() % sizeof alphabet]);
+        std::string printed = capture([&] { out_escaped(text.data(), text.size()); });
+        EXPECT_EQ(read_back(printed), text) << printed;
+    }
+}

@@ -1,0 +1,99 @@
+// krelx writes every text of a class whole, as UTF-8, with the characters a
+// terminal or a line-based tool could act on escaped; krel keeps its own
+// one-byte-per-character texts. The class is assembled by hand and every
+// expected line is worked out from the escape forms.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "class_builder.h"
+#include "listing_checks.h"
+#include "test_support.h"
+
+namespace {
+
+// Modified UTF-8 of the texts below.
+const std::string kLatin1 = "caf\xC3\xA9";                      // café
+const std::string kEuro = "CYAN_\xE2\x82\xAC tail";             // CYAN_€ tail
+const std::string kCjk = "\xE6\x97\xA5\xE6\x9C\xAC";            // 日本
+const std::string kEmojiPair = "\xED\xA0\xBD\xED\xB8\x80";      // U+1F600 as a surrogate pair
+const std::string kLoneSurrogate = "\xED\xA0\xBD";              // U+D83D alone
+const std::string kNul = "\xC0\x80";                            // U+0000
+const std::string kControls = "a\nb\tc\x1B[2Jd\\e";            // newline, tab, escape, backslash
+
+std::vector<uint8_t> odd_texts_class() {
+    ClassBuilder cb;
+    cb.this_class = cb.class_named("pkg/" + kEmojiPair + "Name");                        // 1, 2
+    cb.super_class = cb.class_named("java/lang/Object");                                  // 3, 4
+    uint16_t text = cb.utf8(kLatin1 + " " + kEuro + " " + kCjk + " " + kLoneSurrogate + kNul + kControls);  // 5
+    uint16_t string = cb.string(text);                                                    // 6
+    uint16_t code = cb.utf8("Code");                                                      // 7
+    uint16_t field_name = cb.utf8("line\nbreak");                                         // 8
+    uint16_t descriptor = cb.utf8("L" + kCjk + "/Type;");                                 // 9
+    uint16_t method_name = cb.utf8("m");                                                  // 10
+    uint16_t method_descriptor = cb.utf8("()V");                                          // 11
+    uint16_t source_file = cb.utf8("SourceFile");                                         // 12
+    uint16_t source = cb.utf8("\xE2\x80\xAE" "evil.java");                                // 13
+    uint16_t iface = cb.class_named("Tab\tInterface");                                    // 14, 15
+    cb.interfaces = {iface, 200};
+    cb.fields.push_back({0x0002, field_name, descriptor, {}});
+    cb.methods.push_back({0x0008, method_name, method_descriptor,
+                          {{code, code_body(1, 0, {0x12, static_cast<uint8_t>(string), 0x57, 0xB1})}}});
+    cb.attributes.push_back({source_file, Bytes().u2(source).v});
+    return cb.build();
+}
+
+// Every line one line of valid UTF-8 without a control byte.
+std::string text_fault(const std::string& out) {
+    size_t i = 0;
+    while (i < out.size()) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c == '\n' || (c >= 0x20 && c < 0x7F)) {
+            ++i;
+            continue;
+        }
+        size_t len = c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+        if (len == 0 || i + len > out.size()) return "bad byte at " + std::to_string(i);
+        for (size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(out[i + k]) & 0xC0) != 0x80) return "bad sequence at " + std::to_string(i);
+        i += len;
+    }
+    return "";
+}
+
+TEST(KrelxTexts, EveryCharacterShownAsDocumented) {
+    std::string path = write_temp_file("odd_texts.class", odd_texts_class());
+    RunResult x = run_krelx_binary({path});
+    ASSERT_EQ(x.status, 1) << x.out;
+    EXPECT_EQ(text_fault(x.out), "");
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const std::string shown_text = "caf\xC3\xA9 CYAN_\xE2\x82\xAC tail \xE6\x97\xA5\xE6\x9C\xAC "
+                                   "\\uD83D\\u0000a\\nb\\tc\\u001B[2Jd\\\\e";
+    for (const std::string& line : std::vector<std::string>{
+             "Class:               pkg/" + emoji + "Name",
+             "   5) Utf8:      " + shown_text,
+             "   6) String:    #5=" + shown_text,
+             "   8) Utf8:      line\\nbreak",
+             "  13) Utf8:      \\u202Eevil.java",
+             "   1) #15=Tab\\tInterface",
+             "   2) #200=(null)",
+             "      \\u202Eevil.java",
+             "   1) private " + std::string("\xE6\x97\xA5\xE6\x9C\xAC") + ".Type line\\nbreak;",
+             "                   0    ldc           #6={STRING: \"" + shown_text + "\"}",
+         })
+        EXPECT_NE(("\n" + x.out).find("\n" + line + "\n"), std::string::npos) << line << "\n" << x.out;
+}
+
+TEST(KrelxTexts, KrelKeepsItsOwnTexts) {
+    std::string path = write_temp_file("odd_texts_krel.class", odd_texts_class());
+    RunResult k = run_krel_binary({path});
+    ASSERT_EQ(k.status, 1);
+    // One byte per character up to U+00FF, the text ending at the first
+    // character above it; the newline of the field name written as it is.
+    EXPECT_NE(k.out.find("\n   5) Utf8:      caf\xE9 CYAN_\n"), std::string::npos);
+    EXPECT_NE(k.out.find("\n   8) Utf8:      line\nbreak\n"), std::string::npos);
+    EXPECT_EQ(k.out.find("INTERFACES:"), std::string::npos);
+}
+
+}  // namespace

@@ -36,8 +36,8 @@ extern char** environ;
 namespace {
 
 struct Options {
-    std::string krel, noop, memprobe, gen_dir, classes_dir, fixtures_dir, javap, work_dir, revision = "unknown";
-    std::string figures = "12345";  // which figures to measure
+    std::string krel, krelx, noop, memprobe, gen_dir, classes_dir, fixtures_dir, javap, work_dir, revision = "unknown";
+    std::string figures = "123456";  // which figures to measure
     int rounds = 10;
     size_t files = 400;       // per-file set: at most this many JDK classes
     size_t javap_files = 20;  // of which this many also go to javap
@@ -299,6 +299,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string k = argv[i], v = argv[i + 1];
         if (k == "--krel") o.krel = v;
+        else if (k == "--krelx") o.krelx = v;
         else if (k == "--noop") o.noop = v;
         else if (k == "--memprobe") o.memprobe = v;
         else if (k == "--gen") o.gen_dir = v;
@@ -319,7 +320,7 @@ int main(int argc, char** argv) {
     if (o.krel.empty() || o.noop.empty() || o.memprobe.empty() || o.gen_dir.empty() || o.work_dir.empty()) {
         std::fprintf(stderr,
                      "usage: bench --krel K --noop N --memprobe M --gen DIR --work DIR [--classes DIR] [--fixtures DIR] "
-                     "[--javap J] [--rounds R] [--files N] [--javap-files N] [--figures 12345]\n");
+                     "[--javap J] [--krelx X] [--rounds R] [--files N] [--javap-files N] [--figures 123456]\n");
         return 2;
     }
     const int rounds = o.rounds;
@@ -335,7 +336,7 @@ int main(int argc, char** argv) {
 
     // -- figure 1: the per-file set
     std::vector<std::string> jdk, jdk_ok, fixtures_ok, files;
-    if (want('1') || want('2')) {
+    if (want('1') || want('2') || want('6')) {
         progress("choosing the per-file set (every JDK class krel lists with status 1)");
         jdk = class_files(o.classes_dir);
         for (const std::string& f : jdk)
@@ -467,6 +468,48 @@ int main(int argc, char** argv) {
         Row row{"5. peak memory: extra / allowed", "<= 1.0", spread(ratios), true, 1.0, "", false};
         row.note = "krel " + fmt(spread(krel_kib).median) + " KiB, static no-op " + fmt(spread(noop_kib).median) +
                    " KiB, allowed extra 2 x " + fmt(size_kib) + " + 4096 = " + fmt(allowed) + " KiB";
+        rows.push_back(row);
+    }
+
+    // -- figure 6: krelx against krel, time per byte of listing
+    if (want('6')) progress("figure 6: krelx against krel, per byte of listing");
+    auto listing_bytes = [&](const std::string& program, const std::vector<std::string>& paths) {
+        double total = 0;
+        std::string out = o.work_dir + "/per_byte.txt";
+        for (const std::string& f : paths) {
+            run({program, f}, out.c_str());
+            total += static_cast<double>(file_size(out));
+        }
+        return total;
+    };
+    for (bool max : {false, true}) {
+        if (!want('6')) break;
+        Row row{max ? "6b. max class: krelx / krel per byte" : "6a. per file: krelx / krel per byte", "<= 1.1", {},
+                true, 1.1, "", false};
+        std::vector<std::string> set = max ? std::vector<std::string>{max_class} : files;
+        if (o.krelx.empty() || set.empty()) {
+            row.skipped = true;
+            row.note = "no krelx or no class files";
+            rows.push_back(row);
+            continue;
+        }
+        double bk = listing_bytes(o.krel, set), bx = listing_bytes(o.krelx, set);
+        std::vector<double> tk, tx;
+        auto k = commands({o.krel}, set);
+        auto x = commands({o.krelx}, set);
+        std::vector<double> ratios;
+        for (int r = 0; r < rounds; ++r) {
+            double a = time_batch(x);
+            double b = time_batch(k);
+            tx.push_back(a);
+            tk.push_back(b);
+            ratios.push_back((a / bx) / (b / bk));
+        }
+        row.measured = spread(ratios);
+        double n = static_cast<double>(set.size());
+        row.note = std::to_string(set.size()) + (max ? " class" : " files") + "; listing krel " +
+                   fmt(bk / n / 1024) + " KiB, krelx " + fmt(bx / n / 1024) + " KiB per file; per file: krel " +
+                   ms(spread(tk).median / n) + ", krelx " + ms(spread(tx).median / n);
         rows.push_back(row);
     }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The benchmark, in one command: bench/run.sh [--rounds R] [--files N] [--javap-files N] [--figures 12345]
+# The benchmark, in one command: bench/run.sh [--rounds R] [--files N] [--javap-files N] [--figures 123456]
 #
 # Builds krel (Release) in build-bench-release, the class generator, the
 # driver and a statically linked no-op; generates the test classes; unpacks
@@ -16,7 +16,7 @@ say() { echo "bench: $*" >&2; }
 
 say "building krel (Release) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKREL_TESTS=OFF >/dev/null
-cmake --build "$build" --target krel -j2 >/dev/null
+cmake --build "$build" --target krel krelx -j2 >/dev/null
 
 tools=$build/bench
 mkdir -p "$tools"
@@ -60,5 +60,5 @@ if [[ -n $java_home && -f $jmod_file ]]; then
 fi
 [[ -n $classes ]] || say "no java.base.jmod found: figures 1 and 2 are skipped"
 
-"$tools/bench" --krel "$build/krel" --noop "$tools/noop" --memprobe "$tools/memprobe" --gen "$work/gen" --work "$work" --revision "$revision" \
+"$tools/bench" --krel "$build/krel" --krelx "$build/krelx" --noop "$tools/noop" --memprobe "$tools/memprobe" --gen "$work/gen" --work "$work" --revision "$revision" \
     --classes "$classes" --fixtures "$root/tests/fixtures/classes" --javap "$javap" "$@"

@@ -47,10 +47,13 @@ constexpr BitWord kRangeFlagWords[] = {
     {0x0040, "create"},      {0x0080, "branch_true"}, {0x0100, "branch_false"},
 };
 
-// The source-style text of a NameAndType entry: "return name(parameters)" for
-// a method descriptor, "type name" for any other. An absent descriptor shows
-// as "(null)".
-void print_name_and_type_text(const ClassModel* model, const PoolEntry& nat) {
+// "#N=" and the source-style text of NameAndType entry N: "return
+// name(parameters)" for a method descriptor, "type name" for any other. An
+// absent descriptor shows as "(null)".
+void print_name_and_type_reference(const ClassModel* model, uint32_t index, const PoolEntry& nat) {
+    out_char('#');
+    out_u(index);
+    out_char('=');
     const char* d = nat.descriptor ? shown_text(model, nat.descriptor) : nullptr;
     if (d == nullptr || d[0] != '(') {
         out_listed_text(model, d ? listed_type_name(model, d) : "(null)");
@@ -99,10 +102,7 @@ void decode_enclosing_method(const ClassModel* model, const AttributeRecord* a, 
     } else if (nat.tag != TAG_NAME_AND_TYPE) {
         print_reference(model, method);
     } else {
-        out_char('#');
-        out_u(method);
-        out_char('=');
-        print_name_and_type_text(model, nat);
+        print_name_and_type_reference(model, method, nat);
     }
     out_char('\n');
 }

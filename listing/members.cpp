@@ -1,9 +1,168 @@
-#include "listing/decode.h"
+// The small attributes about a class's place among others and about its
+// source, decoded in krelx's listing: NestHost, NestMembers,
+// PermittedSubclasses, EnclosingMethod, Synthetic, Deprecated,
+// SourceDebugExtension, CharacterRangeTable, SourceID and CompilationID.
+//
+//  * NestHost, SourceID, CompilationID: the one reference, "#N=text".
+//    NestMembers, PermittedSubclasses: "%3u) #N=text" per class.
+//  * EnclosingMethod: "Class: #N=text", then "Method: #N=<source-style
+//    method>" ("java.lang.Object make(int)"), or "Method: #0 (none)" for a
+//    class that is not inside a method (an initializer's class). A method
+//    index naming another kind than a NameAndType shows that entry's own
+//    text; a NameAndType whose descriptor has no '(' shows as "type name".
+//  * Synthetic, Deprecated: no body at all. They carry no bytes; one whose
+//    length is not 0 is dumped raw, so whatever it carries stays visible.
+//  * SourceDebugExtension: "Text (length=N):", then the text's lines six
+//    spaces deeper, split at each LF. Every byte other than printable ASCII
+//    (0x20..0x7E) shows as \xHH (upper-case hex; a CR as \x0D, so CR LF line
+//    ends stay visible), and the backslash as \\, so no class file can send
+//    a control byte or an unchecked UTF-8 sequence to the terminal. A text
+//    whose last line has no LF is followed by the line "No line end after the
+//    last line", at the level of the "Text" line.
+//  * CharacterRangeTable: per entry
+//      "%3u) Pc=start-end, Start=line:column, End=line:column, Flags=words 0xHHHH"
+//    the character positions decoded as line << 10 | column (column 0..1023),
+//    the flags as kRangeFlagWords and the hex value.
+//
+// Malformed attributes: the whole layout (4 bytes for EnclosingMethod, 2 for
+// the single references, 2 + 2n for the class lists, 2 + 14n for
+// CharacterRangeTable) must lie within the attribute's length, else the
+// attribute is dumped raw; bytes after the layout are ignored. Every pool
+// index prints through print_reference (outside the pool: slot 0,
+// "(null)"; an entry of another kind than the layout names shows its own
+// text). SourceDebugExtension reads exactly its length, as bytes.
+#include <cstring>
 
-void decode_nest_host(const ClassModel*, const AttributeRecord* a, const char* indent) { print_raw_attribute(a, indent); }
-void decode_class_list(const ClassModel*, const AttributeRecord* a, const char* indent) { print_raw_attribute(a, indent); }
-void decode_enclosing_method(const ClassModel*, const AttributeRecord* a, const char* indent) { print_raw_attribute(a, indent); }
-void decode_marker(const ClassModel*, const AttributeRecord* a, const char* indent) { print_raw_attribute(a, indent); }
-void decode_source_debug_extension(const ClassModel*, const AttributeRecord* a, const char* indent) { print_raw_attribute(a, indent); }
-void decode_character_range_table(const ClassModel*, const AttributeRecord* a, const char* indent) { print_raw_attribute(a, indent); }
-void decode_source_id_or_compilation_id(const ClassModel*, const AttributeRecord* a, const char* indent) { print_raw_attribute(a, indent); }
+#include "classfile/reader.h"
+#include "listing/decode.h"
+#include "listing/decode_parts.h"
+#include "listing/output.h"
+#include "listing/text.h"
+
+namespace {
+
+constexpr BitWord kRangeFlagWords[] = {
+    {0x0001, "statement"},   {0x0002, "block"},  {0x0004, "assignment"},
+    {0x0008, "flow_controller"}, {0x0010, "flow_target"}, {0x0020, "invoke"},
+    {0x0040, "create"},      {0x0080, "branch_true"}, {0x0100, "branch_false"},
+};
+
+// "#N=" and the source-style text of NameAndType entry N: "return
+// name(parameters)" for a method descriptor, "type name" for any other. An
+// absent descriptor shows as "(null)".
+void print_name_and_type_reference(const ClassModel* model, uint32_t index, const PoolEntry& nat) {
+    out_char('#');
+    out_u(index);
+    out_char('=');
+    const char* d = nat.descriptor ? shown_text(model, nat.descriptor) : nullptr;
+    if (d == nullptr || d[0] != '(') {
+        out_listed_text(model, d ? listed_type_name(model, d) : "(null)");
+        out_char(' ');
+        out_model_text(model, nat.value);
+        return;
+    }
+    const char* close = std::strchr(d, ')');
+    out_listed_text(model, listed_type_name(model, close ? close + 1 : d + std::strlen(d)));
+    out_char(' ');
+    out_model_text(model, nat.value);
+    out_char('(');
+    for (const char* p = d + 1; *p != ')' && *p != 0; p = skip_parameter_type(p)) {
+        if (p != d + 1) out_lit(", ");
+        out_listed_text(model, listed_type_name(model, p));
+    }
+    out_char(')');
+}
+
+}  // namespace
+
+void decode_nest_host(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_one_reference(model, a, indent);
+}
+
+void decode_class_list(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_reference_list(model, a, indent);
+}
+
+void decode_source_id_or_compilation_id(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_one_reference(model, a, indent);
+}
+
+void decode_enclosing_method(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (a->length < 4) return print_raw_attribute(a, indent);
+    print_line_start(indent);
+    out_lit("Class: ");
+    print_reference(model, u2_at(a->data));
+    out_char('\n');
+    print_line_start(indent);
+    out_lit("Method: ");
+    uint32_t method = u2_at(a->data + 2);
+    const PoolEntry& nat = pool_entry_at(model, method);
+    if (method == 0) {
+        out_lit("#0 (none)");
+    } else if (nat.tag != TAG_NAME_AND_TYPE) {
+        print_reference(model, method);
+    } else {
+        print_name_and_type_reference(model, method, nat);
+    }
+    out_char('\n');
+}
+
+void decode_marker(const ClassModel*, const AttributeRecord* a, const char* indent) {
+    if (a->length != 0) print_raw_attribute(a, indent);
+}
+
+void decode_source_debug_extension(const ClassModel*, const AttributeRecord* a, const char* indent) {
+    print_line_start(indent);
+    out_lit("Text (length=");
+    out_u(a->length);
+    out_lit("):\n");
+    bool line_open = false;
+    for (uint32_t i = 0; i < a->length; ++i) {
+        uint8_t c = a->data[i];
+        if (!line_open) {
+            print_line_start(indent);
+            out_lit("      ");
+            line_open = true;
+        }
+        if (c == '\n') {
+            out_char('\n');
+            line_open = false;
+        } else if (c == '\\') {
+            out_lit("\\\\");
+        } else if (c >= 0x20 && c <= 0x7E) {
+            out_char(static_cast<char>(c));
+        } else {
+            out_lit("\\x");
+            out_hex2(c);
+        }
+    }
+    if (line_open) {
+        out_char('\n');
+        print_line_start(indent);
+        out_lit("No line end after the last line\n");
+    }
+}
+
+void decode_character_range_table(const ClassModel*, const AttributeRecord* a, const char* indent) {
+    uint32_t count;
+    if (!counted_records_fit(a, 14, count)) return print_raw_attribute(a, indent);
+    for (uint32_t k = 1; k <= count; ++k) {
+        const uint8_t* r = a->data + 2 + 14 * (k - 1);
+        print_line_start(indent);
+        out_u(k, 3);
+        out_lit(") Pc=");
+        out_u(u2_at(r));
+        out_char('-');
+        out_u(u2_at(r + 2));
+        for (int end = 0; end < 2; ++end) {
+            uint32_t position = u4_at(r + 4 + 4 * end);
+            out_str(end ? ", End=" : ", Start=");
+            out_u(position >> 10);
+            out_char(':');
+            out_u(position & 0x3FF);
+        }
+        out_lit(", Flags=");
+        print_flags_with_words(static_cast<uint16_t>(u2_at(r + 12)), kRangeFlagWords);
+        out_char('\n');
+    }
+}

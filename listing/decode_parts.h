@@ -1,0 +1,51 @@
+// What the decoders of module.cpp and members.cpp share: flag values, and
+// the attributes that are one reference or a counted list of references.
+//
+// Flag values show as the words of their bits, then the hex value
+// ("statement flow_controller 0x0009"); the access-flag kinds of
+// listing/flags.h the same way. Each word table stays in its decoder's file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "classfile/model.h"
+#include "listing/flags.h"
+#include "listing/output.h"
+
+struct BitWord {
+    uint16_t bit;
+    const char* word;
+};
+
+// "0x%04X".
+inline void print_hex4(uint16_t value) {
+    out_lit("0x");
+    out_hex2(static_cast<uint8_t>(value >> 8));
+    out_hex2(static_cast<uint8_t>(value));
+}
+
+// "word " for each bit of `flags` that `words` names, in table order, then
+// "0x%04X": bits without a word show only in the value.
+inline void print_flags_with_words(uint16_t flags, std::span<const BitWord> words) {
+    for (const BitWord& w : words) {
+        if ((flags & w.bit) == 0) continue;
+        out_str(w.word);
+        out_char(' ');
+    }
+    print_hex4(flags);
+}
+
+// The same for the access-flag kinds of listing/flags.h, every word named.
+inline void print_access_flags(uint16_t flags, FlagKind kind) {
+    print_modifier_words(flags, kind, true);
+    print_hex4(flags);
+}
+
+// An attribute that is one u2 pool index: "#N=text" on one line; dumped raw
+// when it is shorter than 2 bytes. Defined in module.cpp.
+void decode_one_reference(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+
+// A u2 count and that many u2 pool indexes: "%3u) #N=text" per index; dumped
+// raw when they do not all lie within the attribute. Defined in module.cpp.
+void decode_reference_list(const ClassModel* model, const AttributeRecord* attribute, const char* indent);

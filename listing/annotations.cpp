@@ -44,14 +44,14 @@
 //    above 3, and element values nested more than kValueNestingLimit (64)
 //    levels deep (a value of an annotation is level 1; each array or nested
 //    annotation adds one), so the walk's recursion stays bounded.
-//  * Pool indexes go through pool_entry_at (outside the pool: slot 0). A
-//    name or descriptor index that names a Utf8 entry shows its text (a
-//    descriptor as a type name); one that names any other kind shows that
-//    entry's text as it stands through shown_text ("(null)" for slot 0,
-//    nothing for a number), never turned into a type. A constant value
-//    whose entry is not of the kind its tag needs (Integer for B C I S Z,
-//    Long, Float, Double, Utf8 for s) shows "?" and that entry's text the
-//    same way: "#16:?(null)".
+//  * Pool indexes go through pool_entry_at (outside the pool: slot 0). An
+//    index that names no entry of the kind the layout needs (a Utf8 for
+//    names, descriptors and strings; an Integer for B C I S Z; a Long,
+//    Float or Double for J F D) shows "?" and that entry's own text through
+//    shown_text, nothing read through it: "#16:?(null)" for slot 0, "#9:?"
+//    for a number, "#4:?p/C" for a Class. A descriptor text that is not
+//    exactly one field descriptor (or "V") shows "?" and the text escaped:
+//    "#5:@?Foo" rather than a type name made from its first letter.
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -75,19 +75,45 @@ void print_index(uint32_t index) {
     out_char(':');
 }
 
-// A name: the Utf8 text, or the entry's own text for another kind.
-void print_name_text(const ClassModel* model, uint32_t index) {
-    const PoolEntry& e = pool_entry_at(model, index);
-    if (e.tag == TAG_UTF8) return out_escaped(e.value, e.first);
+// What an index shows when it names no entry of the kind the layout needs:
+// "?" and the entry's own text as it stands ("(null)" for slot 0, nothing
+// for a number).
+void print_wrong_kind(const ClassModel* model, const PoolEntry& e) {
+    out_char('?');
     out_model_text(model, e.value);
 }
 
-// A field or return descriptor as a type name ("java.lang.String[]",
-// "void"); another kind of entry as its own text.
+// A name: the Utf8 text.
+void print_name_text(const ClassModel* model, uint32_t index) {
+    const PoolEntry& e = pool_entry_at(model, index);
+    if (e.tag != TAG_UTF8) return print_wrong_kind(model, e);
+    out_escaped(e.value, e.first);
+}
+
+// True when the `length` bytes of `text` are exactly one field descriptor
+// (any run of '[', then a base type letter or "L<name>;") or "V".
+bool one_descriptor(const char* text, size_t length) {
+    if (length == 1 && text[0] == 'V') return true;
+    size_t k = 0;
+    while (k < length && text[k] == '[') ++k;
+    if (k == length) return false;
+    if (text[k] != 'L') return k + 1 == length && text[k] != 0 && std::strchr("BCDFIJSZ", text[k]) != nullptr;
+    if (length - k < 3 || text[length - 1] != ';') return false;
+    for (size_t i = k + 1; i + 1 < length; ++i)
+        if (text[i] == ';' || text[i] == 0) return false;
+    return true;
+}
+
+// A descriptor as a type name ("java.lang.String[]", "void"); a text that is
+// not one descriptor is shown as it stands, after "?".
 void print_type_text(const ClassModel* model, uint32_t index) {
     const PoolEntry& e = pool_entry_at(model, index);
-    if (e.tag == TAG_UTF8) return out_listed_text(model, listed_type_name(model, e.value));
-    out_model_text(model, e.value);
+    if (e.tag != TAG_UTF8) return print_wrong_kind(model, e);
+    if (!one_descriptor(e.value, e.first)) {
+        out_char('?');
+        return out_escaped(e.value, e.first);
+    }
+    out_listed_text(model, listed_type_name(model, e.value));
 }
 
 // A text between quotes, through out_escaped, each quote written as \".
@@ -202,10 +228,7 @@ const ValueTag* find_value_tag(uint8_t tag) {
 void print_constant(const ClassModel* model, const ValueTag& t, uint32_t index) {
     print_index(index);
     const PoolEntry& e = pool_entry_at(model, index);
-    if (e.tag != t.pool_tag) {
-        out_char('?');
-        return out_model_text(model, e.value);
-    }
+    if (e.tag != t.pool_tag) return print_wrong_kind(model, e);
     const auto int_value = static_cast<int32_t>(e.first);
     switch (t.kind) {
     case ValueKind::INTEGER:

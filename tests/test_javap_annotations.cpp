@@ -666,6 +666,10 @@ TEST(AnnotationDecoding, ElementValuesOfEveryTag) {
     uint16_t red = p.b.utf8("RED");
     uint16_t vdesc = p.b.utf8("V");
     uint16_t arr = p.b.utf8("[[I");
+    uint16_t bare = p.b.utf8("Ljava/lang/String");
+    uint16_t two = p.b.utf8("II");
+    uint16_t empty_name = p.b.utf8("[L;");
+    uint16_t fname = p.b.utf8("Foo");
     auto ev = [](char tag, uint16_t index) { return Bytes().u1(static_cast<uint8_t>(tag)).u2(index); };
     struct Case {
         Bytes value;
@@ -699,7 +703,14 @@ TEST(AnnotationDecoding, ElementValuesOfEveryTag) {
         {ev('s', i2), "#" + std::to_string(i2) + ":?"},
         {ev('I', v), "#" + std::to_string(v) + ":?v"},
         {ev('J', 0xFFFF), "#65535:?(null)"},
-        {ev('c', i2), "#" + std::to_string(i2) + ":.class"},
+        {ev('c', i2), "#" + std::to_string(i2) + ":?.class"},
+        // Texts that are not one descriptor.
+        {ev('c', v), "#" + std::to_string(v) + ":?v.class"},
+        {ev('c', bare), "#" + std::to_string(bare) + ":?Ljava/lang/String.class"},
+        {ev('c', two), "#" + std::to_string(two) + ":?II.class"},
+        {ev('c', empty_name), "#" + std::to_string(empty_name) + ":?[L;.class"},
+        {Bytes().u1('e').u2(fname).u2(red), "#" + std::to_string(fname) + ":#" + std::to_string(red) + ":?Foo.RED"},
+        {Bytes().u1('@').u2(bare).u2(0), "#" + std::to_string(bare) + ":@?Ljava/lang/String"},
     };
     for (const Case& c : cases) {
         Bytes attr = Bytes().u2(1).u2(type).u2(1).u2(v).raw(c.value);
@@ -838,7 +849,8 @@ TEST(AnnotationDecoding, NestingIsBoundedAt64Levels) {
 }
 
 // Names and types that name other kinds of entries, or lie outside the pool,
-// show what the entry holds as it stands; texts from the file are escaped.
+// show "?" and what the entry holds as it stands; texts from the file are
+// escaped.
 TEST(AnnotationDecoding, WrongKindsAndHostileTexts) {
     Pool p;
     uint16_t number = p.b.integer(7);
@@ -848,8 +860,8 @@ TEST(AnnotationDecoding, WrongKindsAndHostileTexts) {
     Bytes attr = Bytes().u2(3).u2(number).u2(0).u2(cls).u2(1).u2(0xFFFF).u1('I').u2(number).u2(odd).u2(1).u2(name).u1(
         '[').u2(0);
     EXPECT_EQ(p.print("RuntimeVisibleAnnotations", attr.v),
-              header(1, "RuntimeVisibleAnnotations") + kSix + "1) #" + std::to_string(number) + ":@\n" + kSix +
-                  "2) #" + std::to_string(cls) + ":@p/C(#65535:(null)=#" + std::to_string(number) + ":7)\n" + kSix +
+              header(1, "RuntimeVisibleAnnotations") + kSix + "1) #" + std::to_string(number) + ":@?\n" + kSix +
+                  "2) #" + std::to_string(cls) + ":@?p/C(#65535:?(null)=#" + std::to_string(number) + ":7)\n" + kSix +
                   "3) #" + std::to_string(odd) + ":@\\u001B[31m(#" + std::to_string(name) + ":a\\tb={})\n");
 }
 

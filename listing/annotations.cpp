@@ -30,10 +30,18 @@
 // empty, then the annotation:
 //       1) method type parameter 0, bound 1, path [TYPE_ARGUMENT(0)]: #30:@TA
 //       2) local variable {start=2, length=9, index=1}: #30:@TA
-// with every target type the format defines (kTargets below) and the path
-// steps ARRAY, INNER_TYPE, WILDCARD and TYPE_ARGUMENT(i) (the first three show
-// an argument index only when it is not 0). AnnotationDefault: its one value
-// on one line.
+// The targets (kTargets below), every one the format defines: "class type
+// parameter N" / "method type parameter N", "extends" (the superclass) /
+// "implements N" (N indexes the class's interfaces), "class type parameter N,
+// bound M" / "method type parameter N, bound M", "field", "return",
+// "receiver", "formal parameter N", "throws N" (N indexes Exceptions),
+// "local variable" / "resource variable" with each range as
+// "{start=S, length=L, index=I}", "catch N" (N indexes the exception table),
+// "instanceof" / "new" / "constructor reference" / "method reference at pc P",
+// and "cast" / "constructor call" / "method call" / "constructor reference" /
+// "method reference at pc P, type argument A". The path steps are ARRAY,
+// INNER_TYPE, WILDCARD and TYPE_ARGUMENT(i); the first three show an argument
+// index only when it is not 0. AnnotationDefault: its one value on one line.
 //
 // Malformed attributes:
 //  * The whole layout is walked once without printing; when it does not fit

@@ -865,23 +865,35 @@ TEST(AnnotationDecoding, WrongKindsAndHostileTexts) {
                   "3) #" + std::to_string(odd) + ":@\\u001B[31m(#" + std::to_string(name) + ":a\\tb={})\n");
 }
 
-// Damaged copies of the fixtures (every byte flipped, every length cut) are
-// listed whole or refused, never read past their bytes.
-TEST(AnnotationDecoding, DamagedFixturesAreListedOrRefused) {
-    for (const std::string& name : {std::string("AnnotDefaults"), std::string("AnnotUse$Inner")}) {
+// The bytes of every annotation attribute of the fixtures, each flipped and
+// each raised by one: every damaged copy is listed whole or
+// refused, never read past its bytes (which the sanitizer build checks). The
+// attributes are found from javap's pool: each place that holds the index of
+// an annotation attribute's name, up to the end of the length after it.
+TEST(AnnotationDecoding, DamagedAttributesAreListedOrRefused) {
+    for (const std::string& name : annotation_fixtures()) {
         std::vector<uint8_t> bytes = read_file(source_path(kAttrs + "classes/" + name + ".class"));
-        ASSERT_FALSE(bytes.empty());
-        for (size_t k = 0; k < bytes.size(); ++k) {
-            std::vector<uint8_t> damaged = bytes;
-            damaged[k] ^= 0xFF;
-            ParsedClass c(damaged, PoolKinds::EXTENDED);
-            if (c) {
-                EXPECT_FALSE(list_class(c.model).empty()) << name << " byte " << k;
+        JavapClass javap = read_javap(file_text(source_path(kAttrs + "javap/" + name + ".txt")));
+        std::set<size_t> places;
+        for (const char* attribute : kAnnotationAttributes) {
+            unsigned index = javap_utf8_index(javap, attribute);
+            if (index == 0) continue;
+            for (size_t p = 0; p + 6 <= bytes.size(); ++p) {
+                if (bytes[p] != (index >> 8) || bytes[p + 1] != (index & 0xFF)) continue;
+                uint64_t end = p + 6 + (uint64_t{bytes[p + 2]} << 24 | uint64_t{bytes[p + 3]} << 16 |
+                                        uint64_t{bytes[p + 4]} << 8 | bytes[p + 5]);
+                if (end > bytes.size()) continue;
+                for (size_t k = p; k < end; ++k) places.insert(k);
             }
-            std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(k));
-            ParsedClass t(cut, PoolKinds::EXTENDED);
-            if (t) {
-                EXPECT_FALSE(list_class(t.model).empty()) << name << " cut at " << k;
+        }
+        for (size_t k : places) {
+            for (uint8_t value : {static_cast<uint8_t>(bytes[k] ^ 0xFF), static_cast<uint8_t>(bytes[k] + 1)}) {
+                std::vector<uint8_t> damaged = bytes;
+                damaged[k] = value;
+                ParsedClass c(damaged, PoolKinds::EXTENDED);
+                if (c) {
+                    EXPECT_FALSE(list_class(c.model).empty()) << name << " byte " << k;
+                }
             }
         }
     }

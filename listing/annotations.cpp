@@ -1,6 +1,552 @@
-#include "listing/decode.h"
+// The annotation attributes, decoded in krelx's listing:
+// RuntimeVisibleAnnotations and RuntimeInvisibleAnnotations,
+// RuntimeVisibleParameterAnnotations and RuntimeInvisibleParameterAnnotations,
+// RuntimeVisibleTypeAnnotations and RuntimeInvisibleTypeAnnotations, and
+// AnnotationDefault.
+//
+// An annotation is written on one line in source form, each pool index as
+// "#N:" just before the text it names (print_index, the one place that
+// prints them):
+//       1) #14:@java.lang.Deprecated(#15:since=#16:"9", #17:forRemoval=#18:true)
+// The type comes from its descriptor, dotted; an annotation without elements
+// is "@T" alone. Element values:
+//   B S        (byte)5 (short)-3     I   42           J   7L
+//   C          'x', with \' \\ \b \t \n \f \r and \uXXXX for anything outside
+//              printable ASCII; a value outside 0..65535 as (char)N
+//   Z          true / false, any other value as (boolean)N
+//   F D        the shortest text that reads back as the same value, with f
+//              for a float and .0 added to a whole double (1.5f, 2.0, 1e+20f);
+//              Float.NaN, Float.POSITIVE_INFINITY, ... and, for a NaN with
+//              other bits than the canonical one, Float.intBitsToFloat(0x...)
+//              or Double.longBitsToDouble(0x...L)
+//   s          "text", through out_escaped, with a quote written as \"
+//   e          #20:#21:java.lang.annotation.RetentionPolicy.RUNTIME
+//              (the type descriptor's index, then the constant name's)
+//   c          #22:java.lang.String.class, int.class, void.class
+//   @          a nested annotation       [   {a, b} ({} when empty)
+// Parameter annotations: "Parameter N:" for each parameter, numbered from 0
+// as the attribute counts them, with its annotations numbered below it, six
+// spaces deeper. Type annotations: the target, the type path when it is not
+// empty, then the annotation:
+//       1) method type parameter 0, bound 1, path [TYPE_ARGUMENT(0)]: #30:@TA
+//       2) local variable {start=2, length=9, index=1}: #30:@TA
+// The targets (kTargets below), every one the format defines: "class type
+// parameter N" / "method type parameter N", "extends" (the superclass) /
+// "implements N" (N indexes the class's interfaces), "class type parameter N,
+// bound M" / "method type parameter N, bound M", "field", "return",
+// "receiver", "formal parameter N", "throws N" (N indexes Exceptions),
+// "local variable" / "resource variable" with each range as
+// "{start=S, length=L, index=I}", "catch N" (N indexes the exception table),
+// "instanceof" / "new" / "constructor reference" / "method reference at pc P",
+// and "cast" / "constructor call" / "method call" / "constructor reference" /
+// "method reference at pc P, type argument A". The path steps are ARRAY,
+// INNER_TYPE, WILDCARD and TYPE_ARGUMENT(i); the first three show an argument
+// index only when it is not 0. AnnotationDefault: its one value on one line.
+//
+// Malformed attributes:
+//  * The whole layout is walked once without printing; when it does not fit
+//    in the attribute's length, the attribute is dumped raw and nothing else
+//    is printed. Bytes after the layout are ignored.
+//  * Also dumped: an element value tag that is none of B C D F I J S Z s e c
+//    @ [, a target type the format does not define, a type path step kind
+//    above 3, and element values nested more than kValueNestingLimit (64)
+//    levels deep (a value of an annotation is level 1; each array or nested
+//    annotation adds one), so the walk's recursion stays bounded.
+//  * Pool indexes go through pool_entry_at (outside the pool: slot 0). An
+//    index that names no entry of the kind the layout needs (a Utf8 for
+//    names, descriptors and strings; an Integer for B C I S Z; a Long,
+//    Float or Double for J F D) shows "?" and that entry's own text through
+//    shown_text, nothing read through it: "#16:?(null)" for slot 0, "#9:?"
+//    for a number, "#4:?p/C" for a Class. A descriptor text that is not
+//    exactly one field descriptor (or "V") shows "?" and the text escaped:
+//    "#5:@?Foo" rather than a type name made from its first letter.
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
-void decode_annotations(const ClassModel*, const AttributeRecord* a, const char* indent) { print_raw_attribute(a, indent); }
-void decode_parameter_annotations(const ClassModel*, const AttributeRecord* a, const char* indent) { print_raw_attribute(a, indent); }
-void decode_type_annotations(const ClassModel*, const AttributeRecord* a, const char* indent) { print_raw_attribute(a, indent); }
-void decode_annotation_default(const ClassModel*, const AttributeRecord* a, const char* indent) { print_raw_attribute(a, indent); }
+#include "classfile/reader.h"
+#include "listing/decode.h"
+#include "listing/output.h"
+#include "listing/text.h"
+
+namespace {
+
+// Element values nested deeper than this make the whole attribute a dump.
+constexpr int kValueNestingLimit = 64;
+
+// The one printer of a pool index in the annotation listings: "#N:" before
+// the text that the index names. A listing form without pool indexes drops
+// them here.
+void print_index(uint32_t index) {
+    out_char('#');
+    out_u(index);
+    out_char(':');
+}
+
+// What an index shows when it names no entry of the kind the layout needs:
+// "?" and the entry's own text as it stands ("(null)" for slot 0, nothing
+// for a number).
+void print_wrong_kind(const ClassModel* model, const PoolEntry& e) {
+    out_char('?');
+    out_model_text(model, e.value);
+}
+
+// A name: the Utf8 text.
+void print_name_text(const ClassModel* model, uint32_t index) {
+    const PoolEntry& e = pool_entry_at(model, index);
+    if (e.tag != TAG_UTF8) return print_wrong_kind(model, e);
+    out_escaped(e.value, e.first);
+}
+
+// True when the `length` bytes of `text` are exactly one field descriptor
+// (any run of '[', then a base type letter or "L<name>;") or "V".
+bool one_descriptor(const char* text, size_t length) {
+    if (length == 1 && text[0] == 'V') return true;
+    size_t k = 0;
+    while (k < length && text[k] == '[') ++k;
+    if (k == length) return false;
+    if (text[k] != 'L') return k + 1 == length && text[k] != 0 && std::strchr("BCDFIJSZ", text[k]) != nullptr;
+    if (length - k < 3 || text[length - 1] != ';') return false;
+    for (size_t i = k + 1; i + 1 < length; ++i)
+        if (text[i] == ';' || text[i] == 0) return false;
+    return true;
+}
+
+// A descriptor as a type name ("java.lang.String[]", "void"); a text that is
+// not one descriptor is shown as it stands, after "?".
+void print_type_text(const ClassModel* model, uint32_t index) {
+    const PoolEntry& e = pool_entry_at(model, index);
+    if (e.tag != TAG_UTF8) return print_wrong_kind(model, e);
+    if (!one_descriptor(e.value, e.first)) {
+        out_char('?');
+        return out_escaped(e.value, e.first);
+    }
+    out_listed_text(model, listed_type_name(model, e.value));
+}
+
+// A text between quotes, through out_escaped, each quote written as \".
+void print_quoted(const char* text, size_t length) {
+    out_char('"');
+    size_t start = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] != '"') continue;
+        out_escaped(text + start, i - start);
+        out_lit("\\\"");
+        start = i + 1;
+    }
+    out_escaped(text + start, length - start);
+    out_char('"');
+}
+
+void print_int(int32_t v) {
+    if (v < 0) out_char('-');
+    out_u(v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v));
+}
+
+// The escapes of a char literal besides \uXXXX.
+struct CharEscape {
+    uint32_t unit;
+    char letter;
+};
+constexpr CharEscape kCharEscapes[] = {{'\'', '\''}, {'\\', '\\'}, {'\b', 'b'}, {'\t', 't'},
+                                       {'\n', 'n'},  {'\f', 'f'},  {'\r', 'r'}};
+
+void print_char_literal(int32_t v) {
+    if (v < 0 || v > 0xFFFF) {
+        out_lit("(char)");
+        return print_int(v);
+    }
+    const auto unit = static_cast<uint32_t>(v);
+    out_char('\'');
+    const CharEscape* escape = nullptr;
+    for (const CharEscape& e : kCharEscapes)
+        if (e.unit == unit) escape = &e;
+    if (escape != nullptr) {
+        out_char('\\');
+        out_char(escape->letter);
+    } else if (unit >= 0x20 && unit < 0x7F) {
+        out_char(static_cast<char>(unit));
+    } else {
+        out_lit("\\u");
+        out_hex2(static_cast<uint8_t>(unit >> 8));
+        out_hex2(static_cast<uint8_t>(unit));
+    }
+    out_char('\'');
+}
+
+// A float or double as a Java expression of the same value: the shortest
+// decimal text that reads back as it ("f" after a float, ".0" after a whole
+// double), the named constants for infinities and the canonical NaN, and the
+// bits for any other NaN.
+template <typename T>
+void print_floating(T v, uint64_t bits, uint64_t canonical_nan) {
+    constexpr bool is_float = sizeof(T) == 4;
+    const char* type = is_float ? "Float" : "Double";
+    if (std::isnan(v) && bits != canonical_nan) {
+        out_str(is_float ? "Float.intBitsToFloat(0x" : "Double.longBitsToDouble(0x");
+        if (!is_float) out_hex8(static_cast<uint32_t>(bits >> 32));
+        out_hex8(static_cast<uint32_t>(bits));
+        out_str(is_float ? ")" : "L)");
+        return;
+    }
+    if (std::isnan(v) || std::isinf(v)) {
+        out_str(type);
+        out_str(std::isnan(v) ? ".NaN" : v > 0 ? ".POSITIVE_INFINITY" : ".NEGATIVE_INFINITY");
+        return;
+    }
+    char text[64];  // the shortest form of any float or double is far shorter
+    const char* end = std::to_chars(text, text + sizeof text, v).ptr;
+    const auto n = static_cast<size_t>(end - text);
+    out_write(text, n);
+    if (is_float) return out_char('f');
+    if (std::memchr(text, '.', n) == nullptr && std::memchr(text, 'e', n) == nullptr) out_lit(".0");
+}
+
+// How each element value tag is laid out and shown.
+enum class ValueKind : uint8_t { INTEGER, LONG, FLOAT, DOUBLE, STRING, ENUM, CLASS, ANNOTATION, ARRAY };
+struct ValueTag {
+    char tag;
+    ValueKind kind;
+    uint8_t pool_tag;  // the entry kind a constant needs; 0 for the others
+    const char* cast;  // INTEGER shown as a number: "(byte)", "(short)" or ""
+};
+constexpr ValueTag kValueTags[] = {
+    {'B', ValueKind::INTEGER, TAG_INTEGER, "(byte)"},
+    {'C', ValueKind::INTEGER, TAG_INTEGER, nullptr},
+    {'D', ValueKind::DOUBLE, TAG_DOUBLE, nullptr},
+    {'F', ValueKind::FLOAT, TAG_FLOAT, nullptr},
+    {'I', ValueKind::INTEGER, TAG_INTEGER, ""},
+    {'J', ValueKind::LONG, TAG_LONG, nullptr},
+    {'S', ValueKind::INTEGER, TAG_INTEGER, "(short)"},
+    {'Z', ValueKind::INTEGER, TAG_INTEGER, nullptr},
+    {'s', ValueKind::STRING, TAG_UTF8, nullptr},
+    {'e', ValueKind::ENUM, 0, nullptr},
+    {'c', ValueKind::CLASS, 0, nullptr},
+    {'@', ValueKind::ANNOTATION, 0, nullptr},
+    {'[', ValueKind::ARRAY, 0, nullptr},
+};
+
+const ValueTag* find_value_tag(uint8_t tag) {
+    for (const ValueTag& t : kValueTags)
+        if (static_cast<uint8_t>(t.tag) == tag) return &t;
+    return nullptr;
+}
+
+// The value of a constant element (tags B C D F I J S Z s).
+void print_constant(const ClassModel* model, const ValueTag& t, uint32_t index) {
+    print_index(index);
+    const PoolEntry& e = pool_entry_at(model, index);
+    if (e.tag != t.pool_tag) return print_wrong_kind(model, e);
+    const auto int_value = static_cast<int32_t>(e.first);
+    switch (t.kind) {
+    case ValueKind::INTEGER:
+        if (t.tag == 'C') return print_char_literal(int_value);
+        if (t.tag == 'Z' && e.first <= 1) return out_str(e.first ? "true" : "false");
+        out_str(t.cast != nullptr ? t.cast : "(boolean)");
+        return print_int(int_value);
+    case ValueKind::LONG:
+        out_str(long_to_decimal(long_value(e)));
+        return out_char('L');
+    case ValueKind::FLOAT:
+        return print_floating(static_cast<float>(float_value(e)), e.first, 0x7FC00000u);
+    case ValueKind::DOUBLE:
+        return print_floating(double_value(e), static_cast<uint64_t>(e.second) << 32 | e.first, 0x7FF8000000000000u);
+    default:
+        return print_quoted(e.value, e.first);
+    }
+}
+
+// How the target_info of each target type is laid out and shown.
+enum class TargetLayout : uint8_t {
+    TYPE_PARAMETER,    // u1 index
+    SUPERTYPE,         // u2 interface index, 65535 for the superclass
+    BOUND,             // u1 type parameter index, u1 bound index
+    EMPTY,             // nothing
+    FORMAL_PARAMETER,  // u1 index
+    THROWS,            // u2 index into Exceptions
+    LOCAL_VARIABLE,    // u2 count, then start, length, index (u2 each)
+    CATCH,             // u2 index into the exception table
+    OFFSET,            // u2 code offset
+    TYPE_ARGUMENT,     // u2 code offset, u1 type argument index
+};
+struct Target {
+    uint8_t type;
+    TargetLayout layout;
+    const char* words;
+};
+constexpr Target kTargets[] = {
+    {0x00, TargetLayout::TYPE_PARAMETER, "class type parameter"},
+    {0x01, TargetLayout::TYPE_PARAMETER, "method type parameter"},
+    {0x10, TargetLayout::SUPERTYPE, nullptr},
+    {0x11, TargetLayout::BOUND, "class type parameter"},
+    {0x12, TargetLayout::BOUND, "method type parameter"},
+    {0x13, TargetLayout::EMPTY, "field"},
+    {0x14, TargetLayout::EMPTY, "return"},
+    {0x15, TargetLayout::EMPTY, "receiver"},
+    {0x16, TargetLayout::FORMAL_PARAMETER, "formal parameter"},
+    {0x17, TargetLayout::THROWS, "throws"},
+    {0x40, TargetLayout::LOCAL_VARIABLE, "local variable"},
+    {0x41, TargetLayout::LOCAL_VARIABLE, "resource variable"},
+    {0x42, TargetLayout::CATCH, "catch"},
+    {0x43, TargetLayout::OFFSET, "instanceof"},
+    {0x44, TargetLayout::OFFSET, "new"},
+    {0x45, TargetLayout::OFFSET, "constructor reference"},
+    {0x46, TargetLayout::OFFSET, "method reference"},
+    {0x47, TargetLayout::TYPE_ARGUMENT, "cast"},
+    {0x48, TargetLayout::TYPE_ARGUMENT, "constructor call"},
+    {0x49, TargetLayout::TYPE_ARGUMENT, "method call"},
+    {0x4A, TargetLayout::TYPE_ARGUMENT, "constructor reference"},
+    {0x4B, TargetLayout::TYPE_ARGUMENT, "method reference"},
+};
+
+const Target* find_target(uint8_t type) {
+    for (const Target& t : kTargets)
+        if (t.type == type) return &t;
+    return nullptr;
+}
+
+// The step kinds of a type path, by their number.
+constexpr const char* kPathSteps[] = {"ARRAY", "INNER_TYPE", "WILDCARD", "TYPE_ARGUMENT"};
+constexpr uint8_t kTypeArgumentStep = 3;
+
+// Walks annotations and element values over a bounded reader. With `print`
+// false it only checks that everything fits (the validating pass); with
+// `print` true, on bytes that pass accepted, it also prints. Every read is
+// checked either way, so the two passes cannot part.
+struct Walk {
+    const ClassModel* model;
+    ByteReader r;
+    bool print;
+
+    bool element_value(int level);
+    bool annotation(int level);
+    bool type_annotation();
+    bool target(const Target& t);
+    bool type_path();
+    // u2 count, then that many annotations, one numbered line each, opening
+    // with print_line_start(indent) and `deeper`.
+    bool annotation_lines(const char* indent, const char* deeper);
+
+    // A number, then `after`, when printing.
+    void number(uint32_t v, const char* after = "") {
+        if (!print) return;
+        out_u(v);
+        out_str(after);
+    }
+    void text(const char* s) {
+        if (print) out_str(s);
+    }
+};
+
+// One element value whose level is `level` (1 for an annotation's own values).
+bool Walk::element_value(int level) {
+    if (level > kValueNestingLimit) return false;
+    const ValueTag* t = find_value_tag(r.u1());
+    if (t == nullptr || r.failed) return false;
+    if (t->kind == ValueKind::ANNOTATION) return annotation(level + 1);
+    uint32_t first = r.u2();
+    if (t->kind == ValueKind::ARRAY) {
+        text("{");
+        for (uint32_t k = 0; k < first && !r.failed; ++k) {
+            if (k > 0) text(", ");
+            if (!element_value(level + 1)) return false;
+        }
+        text("}");
+        return !r.failed;
+    }
+    uint32_t second = t->kind == ValueKind::ENUM ? r.u2() : 0;
+    if (r.failed || !print) return !r.failed;
+    if (t->kind == ValueKind::ENUM) {
+        print_index(first);
+        print_index(second);
+        print_type_text(model, first);
+        out_char('.');
+        print_name_text(model, second);
+    } else if (t->kind == ValueKind::CLASS) {
+        print_index(first);
+        print_type_text(model, first);
+        out_lit(".class");
+    } else {
+        print_constant(model, *t, first);
+    }
+    return true;
+}
+
+// An annotation whose element values are at `level`.
+bool Walk::annotation(int level) {
+    uint32_t type = r.u2();
+    uint32_t pairs = r.u2();
+    if (r.failed) return false;
+    if (print) {
+        print_index(type);
+        out_char('@');
+        print_type_text(model, type);
+    }
+    text(pairs > 0 ? "(" : "");
+    for (uint32_t k = 0; k < pairs; ++k) {
+        uint32_t name = r.u2();
+        if (r.failed) return false;
+        if (print) {
+            if (k > 0) out_lit(", ");
+            print_index(name);
+            print_name_text(model, name);
+            out_char('=');
+        }
+        if (!element_value(level)) return false;
+    }
+    text(pairs > 0 ? ")" : "");
+    return true;
+}
+
+bool Walk::target(const Target& t) {
+    if (t.layout == TargetLayout::SUPERTYPE) {
+        uint32_t index = r.u2();
+        text(index == 0xFFFF ? "extends" : "implements ");
+        if (index != 0xFFFF) number(index);
+        return !r.failed;
+    }
+    text(t.words);
+    switch (t.layout) {
+    case TargetLayout::TYPE_PARAMETER:
+    case TargetLayout::FORMAL_PARAMETER:
+        text(" ");
+        number(r.u1());
+        break;
+    case TargetLayout::BOUND:
+        text(" ");
+        number(r.u1(), ", bound ");
+        number(r.u1());
+        break;
+    case TargetLayout::THROWS:
+    case TargetLayout::CATCH:
+        text(" ");
+        number(r.u2());
+        break;
+    case TargetLayout::LOCAL_VARIABLE: {
+        uint32_t count = r.u2();
+        for (uint32_t k = 0; k < count && !r.failed; ++k) {
+            text(k > 0 ? ", {start=" : " {start=");
+            number(r.u2(), ", length=");
+            number(r.u2(), ", index=");
+            number(r.u2(), "}");
+        }
+        break;
+    }
+    case TargetLayout::OFFSET:
+        text(" at pc ");
+        number(r.u2());
+        break;
+    case TargetLayout::TYPE_ARGUMENT:
+        text(" at pc ");
+        number(r.u2(), ", type argument ");
+        number(r.u1());
+        break;
+    default:
+        break;
+    }
+    return !r.failed;
+}
+
+// ", path [ARRAY, TYPE_ARGUMENT(0)]"; nothing for an empty path.
+bool Walk::type_path() {
+    uint32_t length = r.u1();
+    if (length > 0) text(", path [");
+    for (uint32_t k = 0; k < length; ++k) {
+        uint8_t kind = r.u1();
+        uint8_t argument = r.u1();
+        if (r.failed || kind > kTypeArgumentStep) return false;
+        if (k > 0) text(", ");
+        text(kPathSteps[kind]);
+        if (kind == kTypeArgumentStep || argument != 0) {
+            text("(");
+            number(argument, ")");
+        }
+    }
+    if (length > 0) text("]");
+    return !r.failed;
+}
+
+bool Walk::type_annotation() {
+    const Target* t = find_target(r.u1());
+    if (t == nullptr || r.failed || !target(*t) || !type_path()) return false;
+    text(": ");
+    return annotation(1);
+}
+
+bool Walk::annotation_lines(const char* indent, const char* deeper) {
+    uint32_t count = r.u2();
+    for (uint32_t k = 1; k <= count && !r.failed; ++k) {
+        if (print) {
+            print_line_start(indent);
+            out_str(deeper);
+            out_u(k);
+            out_lit(") ");
+        }
+        if (!annotation(1)) return false;
+        text("\n");
+    }
+    return !r.failed;
+}
+
+using Body = bool (*)(Walk& w, const char* indent);
+
+// Prints the body when the validating walk accepts the whole layout, else the
+// raw dump.
+void decode_walked(const ClassModel* model, const AttributeRecord* a, const char* indent, Body body) {
+    Walk check{model, ByteReader(a->data, a->length), false};
+    if (!body(check, indent)) return print_raw_attribute(a, indent);
+    Walk w{model, ByteReader(a->data, a->length), true};
+    body(w, indent);
+}
+
+bool annotations_body(Walk& w, const char* indent) { return w.annotation_lines(indent, ""); }
+
+bool parameter_annotations_body(Walk& w, const char* indent) {
+    uint32_t parameters = w.r.u1();
+    for (uint32_t p = 0; p < parameters && !w.r.failed; ++p) {
+        if (w.print) {
+            print_line_start(indent);
+            out_lit("Parameter ");
+            out_u(p);
+            out_lit(":\n");
+        }
+        if (!w.annotation_lines(indent, "      ")) return false;
+    }
+    return !w.r.failed;
+}
+
+bool type_annotations_body(Walk& w, const char* indent) {
+    uint32_t count = w.r.u2();
+    for (uint32_t k = 1; k <= count && !w.r.failed; ++k) {
+        if (w.print) {
+            print_line_start(indent);
+            out_u(k);
+            out_lit(") ");
+        }
+        if (!w.type_annotation()) return false;
+        w.text("\n");
+    }
+    return !w.r.failed;
+}
+
+bool annotation_default_body(Walk& w, const char* indent) {
+    if (w.print) print_line_start(indent);
+    if (!w.element_value(1)) return false;
+    w.text("\n");
+    return true;
+}
+
+}  // namespace
+
+void decode_annotations(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_walked(model, a, indent, annotations_body);
+}
+void decode_parameter_annotations(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_walked(model, a, indent, parameter_annotations_body);
+}
+void decode_type_annotations(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_walked(model, a, indent, type_annotations_body);
+}
+void decode_annotation_default(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_walked(model, a, indent, annotation_default_body);
+}

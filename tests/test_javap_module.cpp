@@ -130,8 +130,10 @@ std::vector<std::string> javap_module(const JavapClass& c, const std::vector<std
     // The lines deeper than the directive line just read.
     auto deeper = [&](size_t depth) {
         std::string refs;
-        while (i < p.size() && p[i].indent > depth && p[i].code[0] == '#')
-            refs += " " + javap_ref(c, hash_index(p[i++].code));
+        while (i < p.size() && p[i].indent > depth && p[i].code[0] == '#') {
+            refs += ' ';
+            refs += javap_ref(c, hash_index(p[i++].code));
+        }
         return refs;
     };
     out.push_back("module " + javap_flagged(c, p.at(i)));

@@ -90,11 +90,16 @@ std::vector<NamedClass> sample_classes() {
          {"tests/fixtures/classes", "tests/fixtures/modern/classes", "tests/fixtures/attrs/classes", "examples"}) {
         std::filesystem::path p = source_path(dir);
         if (!std::filesystem::is_directory(p)) continue;
+        // Classes in subfolders (packages, modules) are named by their path
+        // below the folder, without ".class".
         std::vector<std::filesystem::path> files;
-        for (const auto& e : std::filesystem::directory_iterator(p))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(p))
             if (e.path().extension() == ".class") files.push_back(e.path());
         std::sort(files.begin(), files.end());
-        for (const auto& f : files) all.push_back({f.stem().string(), read_file(f.string())});
+        for (const auto& f : files) {
+            std::string name = std::filesystem::relative(f, p).replace_extension().generic_string();
+            all.push_back({name, read_file(f.string())});
+        }
     }
     for (NamedClass& c : hand_built_classes()) all.push_back({"hand_" + c.name, std::move(c.bytes)});
     return all;

@@ -11,17 +11,9 @@
 
 namespace {
 
-struct BaseTypeWord {
-    char code;
-    char length;
-    const char* word;
-};
-constexpr BaseTypeWord kBaseTypes[] = {
-    {'B', 4, "byte"}, {'C', 4, "char"}, {'D', 6, "double"}, {'F', 5, "float"},  {'I', 3, "int"},
-    {'J', 4, "long"}, {'S', 5, "short"}, {'Z', 7, "boolean"}, {'V', 4, "void"},
-};
-// The rows above 'V': the base types a field, parameter or element can be.
-constexpr size_t kValueTypeCount = 8;
+// The base types a field, parameter or array element can be; their words
+// are the descriptor's (type_name).
+constexpr char kBaseTypeCodes[] = "BCDFIJSZ";
 
 // The characters that end an identifier.
 bool ends_identifier(char c) { return c == '.' || c == ';' || c == '[' || c == '/' || c == '<' || c == '>' || c == ':'; }
@@ -37,9 +29,6 @@ struct Reader {
         if (!at(c)) return false;
         ++p;
         return true;
-    }
-    void put(const char* s, size_t n) const {
-        if (write) out_write(s, n);
     }
     // The reader's own words and punctuation.
     void put(const char* s) const {
@@ -57,23 +46,19 @@ struct Reader {
         return p != start;
     }
 
-    // The base type whose code stands at p among the first `count` rows.
-    const BaseTypeWord* base_type(size_t count) const {
-        if (p >= end) return nullptr;
-        for (size_t i = 0; i < count; ++i)
-            if (kBaseTypes[i].code == *p) return &kBaseTypes[i];
-        return nullptr;
+    // The base type (or with `void_allowed` also void) whose code stands at
+    // p: stepped over and written.
+    bool base_type(bool void_allowed) {
+        if (p >= end || *p == 0) return false;
+        if (std::strchr(kBaseTypeCodes, *p) == nullptr && !(void_allowed && *p == 'V')) return false;
+        const char descriptor[2] = {*p++, 0};
+        put(type_name(descriptor));
+        return true;
     }
 
     // A reference type, or a base type when `base_allowed`; one level deeper.
     bool type(bool base_allowed) {
-        if (base_allowed) {
-            if (const BaseTypeWord* b = base_type(kValueTypeCount)) {
-                ++p;
-                put(b->word, static_cast<size_t>(b->length));
-                return true;
-            }
-        }
+        if (base_allowed && base_type(false)) return true;
         if (depth >= kSignatureDepthLimit) return false;
         ++depth;
         bool ok = reference_type();
@@ -184,14 +169,12 @@ struct Reader {
         const char* parameters = p;
         bool saved = write;
         write = false;
-        while (!at(')'))
-            if (!type(true)) return (write = saved, false);
+        bool ok = true;
+        while (ok && !at(')')) ok = type(true);
         write = saved;
+        if (!ok) return false;
         ++p;  // the ')'
-        if (take('V'))
-            put("void");
-        else if (!type(true))
-            return false;
+        if (!base_type(true) && !type(false)) return false;
         const char* after_result = p;
         put(" (");
         p = parameters;

@@ -1,0 +1,55 @@
+// The generic-signature reader: a class, method or field signature as the
+// Signature attribute stores it, written in source form.
+//
+//   class   <K, V extends java.lang.Number & java.io.Serializable> extends
+//           java.util.AbstractMap<K, V> implements java.util.Map<K, V>
+//   method  <T extends java.lang.Comparable<? super T>> java.util.List<T>
+//           (T[], java.util.Map<java.lang.String, ? extends java.lang.Number>)
+//           throws E, java.io.IOException
+//   type    java.util.Map<java.lang.String, ? extends B>[]
+//
+// Source form: packages dotted, '$' kept as it stands in a name; type
+// arguments in "<...>" separated by ", "; wildcards "?", "? extends X",
+// "? super X"; a type variable by its name; arrays as "[]" after the element;
+// primitives and void by their keywords; an inner class of a generic outer as
+// "Outer<A>.Inner<B>". A type parameter shows "N extends B1 & B2 & ..." with
+// its class bound (when present) and then its interface bounds as stored, or
+// "N" alone with neither. A method shows its type parameters (if any), its
+// result, " (", its parameters, ")" and " throws " with the thrown types; a
+// class its type parameters (if any), "extends " and the superclass, and
+// " implements " with the interfaces when there are any.
+//
+// Bounded: the reader looks at the bytes before the text's terminator only,
+// and follows at most kSignatureDepthLimit nested reference types (a type
+// argument, a bound, an array's element or a parameter each go one level
+// deeper); a text nesting deeper does not read as a signature. A text reads
+// as a form only when the whole of it does: nothing may follow. Where the
+// grammar lets a bound's ':' be followed either by a type or by the next
+// type parameter's name, a name starting with 'L', 'T' or '[' is read as the
+// type. Names are written through out_escaped.
+#pragma once
+
+#include <cstdint>
+
+// How a text reads. UNPARSED: as none of the three forms.
+enum class SignatureForm : uint8_t { UNPARSED, CLASS, METHOD, TYPE };
+
+// Reference types nested deeper than this do not read.
+constexpr int kSignatureDepthLimit = 64;
+
+// True when the whole of `text` reads as a signature of `form` (UNPARSED:
+// always false). nullptr reads as nothing.
+bool reads_as_signature(const char* text, SignatureForm form);
+
+// The form `text` is shown in, found by its shape: a method signature (only
+// it holds a '('), else a reference type, else a class signature (a
+// superclass and perhaps type parameters and interfaces); UNPARSED when it
+// reads as none. With `class_first` the class form is tried first, as for the
+// class's own Signature: a class signature naming only its superclass reads
+// as a reference type too, and the class form is the one meant there.
+SignatureForm find_signature_form(const char* text, bool class_first);
+
+// Writes `text` in the source form of `form`, which it must read as (the
+// result of find_signature_form or of a true reads_as_signature). UNPARSED
+// writes the stored text as it stands, escaped ("(null)" for nullptr).
+void print_signature(const char* text, SignatureForm form);

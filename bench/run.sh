@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The benchmark, in one command: bench/run.sh [--rounds R] [--files N] [--javap-files N] [--figures 123456]
 #
-# Builds krel (Release) in build-bench-release, the class generator, the
-# driver and a statically linked no-op; generates the test classes; unpacks
-# java.base from the local JDK; then runs bench/bench.cpp, which prints the
-# table. Needs bash, coreutils, a C++20 compiler, cmake, and for figures 1
-# and 2 a JDK (jmod or unzip, javap). Set KREL_BENCH_BUILD to build elsewhere.
+# Builds krel (Release, linked statically: KREL_STATIC) in build-bench-release,
+# the class generator, the driver and a statically linked no-op; generates the
+# test classes; unpacks java.base from the local JDK; then runs
+# bench/bench.cpp, which prints the table. Needs bash, coreutils, a C++20
+# compiler, cmake, and for figures 1 and 2 a JDK (jmod or unzip, javap). Set
+# KREL_BENCH_BUILD to build elsewhere.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,8 +15,8 @@ cxx=${CXX:-c++}
 
 say() { echo "bench: $*" >&2; }
 
-say "building krel (Release) in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKREL_TESTS=OFF >/dev/null
+say "building krel and krelx (Release, static) in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKREL_TESTS=OFF -DKREL_STATIC=ON >/dev/null
 cmake --build "$build" --target krel krelx -j2 >/dev/null
 
 tools=$build/bench

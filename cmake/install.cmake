@@ -28,7 +28,15 @@ endif()
 
 set(CPACK_PACKAGE_NAME krel)
 set(CPACK_PACKAGE_VENDOR "the krel developers")
-set(CPACK_PACKAGE_CONTACT "krel developers <krel@localhost>")
+# Who answers for the packages: the Maintainer of the .deb and the signer of
+# its changelog. Set it when building packages that others will install.
+set(KREL_PACKAGE_MAINTAINER "krel developers <krel@example.org>" CACHE STRING
+    "Maintainer of the packages: a name and a mail address in angle brackets")
+if(NOT KREL_PACKAGE_MAINTAINER MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^<>@ .]+>$")
+  message(FATAL_ERROR "KREL_PACKAGE_MAINTAINER is \"${KREL_PACKAGE_MAINTAINER}\"; "
+                      "it must be a name and a mail address, as in \"Jane Doe <jane@example.org>\"")
+endif()
+set(CPACK_PACKAGE_CONTACT "${KREL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list a compiled Java class file as plain text")
 # The long description as dpkg shows it: lines of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION [[
@@ -46,9 +54,24 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps finds the libraries of every program that is not linked
-# statically; a static one adds nothing.
+# dpkg-shlibdeps names the shared libraries that the programs link (the C and
+# C++ runtimes) in the package's Depends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package is krel's upstream version packaged once (Debian revision 1):
+# its changelog is changelog.Debian.gz, written from the version and the
+# maintainer; its date is that of the configure run, or SOURCE_DATE_EPOCH.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+if(UNIX)
+  set(KREL_DEB_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+  string(TIMESTAMP KREL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file(cmake/changelog.Debian.in changelog.Debian @ONLY)
+  find_program(KREL_GZIP gzip)
+  set(CPACK_KREL_GZIP ${KREL_GZIP})
+  set(CPACK_KREL_DEB_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian)
+  set(CPACK_KREL_MANDIR ${CMAKE_INSTALL_MANDIR})
+  set(CPACK_KREL_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/deb_files.cmake)
+endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git(/|$)" "/build[^/]*/" "/fuzz/corpus-run/")

@@ -516,8 +516,8 @@ std::string krelx_printed(const std::string& utf8) {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     size_t n = utf8.size();
     auto unit_escape = [&](unsigned u) {
-        char s[8];
-        std::snprintf(s, sizeof s, "\\u%04X", u);
+        char s[16];
+        std::snprintf(s, sizeof s, "\\u%04X", u & 0xFFFF);
         out += s;
     };
     for (size_t i = 0; i < n;) {
@@ -525,7 +525,7 @@ std::string krelx_printed(const std::string& utf8) {
         size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         unsigned cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
         for (size_t k = 1; k < len && i + k < n; ++k) cp = cp << 6 | (p[i + k] & 0x3F);
-        std::string own = utf8.substr(i, len);
+        size_t start = i;
         i += len;
         if (cp == '\\') out += "\\\\";
         else if (cp == '\n') out += "\\n";
@@ -535,7 +535,7 @@ std::string krelx_printed(const std::string& utf8) {
                  (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || (cp >= 0xD800 && cp <= 0xDFFF))
             unit_escape(cp);
         else
-            out += own;
+            out.append(utf8, start, len);
     }
     return out;
 }

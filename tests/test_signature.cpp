@@ -98,7 +98,7 @@ TEST(SignatureReader, SourceForms) {
         {"<T:Ljava/lang/Number;:Ljava/lang/Comparable<TT;>;>Ljava/lang/Object;", F::CLASS,
          "<T extends java.lang.Number & java.lang.Comparable<T>> extends java.lang.Object"},
         // Long arrays are a loop, not a recursion.
-        {repeated("[", 300) + "TT;", F::TYPE, "T" + repeated("[]", 300)},
+        {repeated("[", 300) + "TT;", F::TYPE, std::string("T") + repeated("[]", 300)},
         // The deepest nesting that reads: kSignatureDepthLimit reference types.
         {repeated("Ljava/util/List<", kSignatureDepthLimit - 1) + "TT;" + repeated(">;", kSignatureDepthLimit - 1),
          F::TYPE, repeated("java.util.List<", kSignatureDepthLimit - 1) + "T" + repeated(">", kSignatureDepthLimit - 1)},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/listing.h"
 #include "test_support.h"
 
 // The eight summary labels, in the order the listing prints them.
@@ -25,6 +26,19 @@ inline constexpr char kCorruptedOutputX[] =
     "Orvane 1.02\n\nERROR: Class file corrupted.\n\nUsing:      krelx [-b] source\n\n"
     "  -b        not expand attributes\n  source    .class file\n\n"
     "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
+
+// True when the pool of `model` holds the name of an attribute that krelx
+// decodes and krel dumps. Every attribute name is the text of a Utf8 entry,
+// so a class without such a text has no such attribute, and its expanded
+// listing is the same in both programs.
+inline bool names_krelx_only_decoder(const ClassModel* model) {
+    for (uint32_t i = 1; i < model->pool_count; ++i) {
+        const PoolEntry& e = model->pool[i];
+        if (e.tag == TAG_UTF8 && e.value != nullptr && find_decoder(e.value, true) != find_decoder(e.value, false))
+            return true;
+    }
+    return false;
+}
 
 // The shape of a whole listing: the eight summary lines first, the four
 // section banners in order after them, and a line end at the very end.

@@ -1,5 +1,7 @@
 // krel and krelx side by side. krelx lists every class that krel lists and
-// that holds no BootstrapMethods attribute in exactly the same bytes; krel
+// that holds no BootstrapMethods attribute in exactly the same bytes (the
+// expanded listing only where the class names no other attribute that krelx
+// alone decodes); krel
 // itself refuses the later constant kinds, leaves 0xBA unrecognised and dumps
 // BootstrapMethods, as it always has. (The mutation test holds the same
 // comparison to every damaged file krel lists.)
@@ -23,9 +25,11 @@ TEST(KrelxIdentity, ClassesKrelListsAreListedTheSame) {
         if (!classic || holds_text(c.bytes, "BootstrapMethods")) continue;
         ParsedClass extended(c.bytes, PoolKinds::EXTENDED);
         ASSERT_TRUE(extended) << c.name;
-        for (bool expand : {true, false})
+        for (bool expand : {true, false}) {
+            if (expand && names_krelx_only_decoder(classic.model)) continue;
             EXPECT_TRUE(list_class(extended.model, expand) == list_class(classic.model, expand))
                 << c.name << (expand ? "" : " -b");
+        }
         compared.insert(c.name);
     }
     // Compiled classes of both fixture sets, the example and hand-built ones.
@@ -40,7 +44,9 @@ TEST(KrelxIdentity, ProgramsWriteTheSameBytes) {
         for (const auto& entry : std::filesystem::directory_iterator(source_path(dir))) {
             if (entry.path().extension() != ".class") continue;
             std::string path = entry.path().string();
+            ParsedClass classic(read_file(path), PoolKinds::CLASSIC);
             for (bool raw : {false, true}) {
+                if (!raw && classic && names_krelx_only_decoder(classic.model)) continue;
                 std::vector<std::string> args = raw ? std::vector<std::string>{"-b", path} : std::vector<std::string>{path};
                 RunResult krel = run_krel_binary(args);
                 if (krel.status != 1) continue;

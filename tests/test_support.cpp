@@ -86,7 +86,8 @@ std::string source_path(const std::string& relative) { return std::string(KREL_S
 
 std::vector<NamedClass> sample_classes() {
     std::vector<NamedClass> all;
-    for (const char* dir : {"tests/fixtures/classes", "tests/fixtures/modern/classes", "examples"}) {
+    for (const char* dir : {"tests/fixtures/classes", "tests/fixtures/modern/classes", "tests/fixtures/attrs/classes",
+                            "examples"}) {
         std::filesystem::path p = source_path(dir);
         if (!std::filesystem::is_directory(p)) continue;
         std::vector<std::filesystem::path> files;

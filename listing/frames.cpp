@@ -35,7 +35,12 @@
 //    than a Class shows "#N=" and that entry's own text, as print_reference
 //    shows any entry. A Class whose name is absent shows "(null)".
 //  * Offsets are added up in 64 bits, so no count of frames or deltas can
-//    wrap them.
+//    wrap them; they are shown as the attribute gives them, not checked
+//    against the code length, the instructions or each other.
+//  * A class name is written through out_escaped with '/' as '.'; an array
+//    class goes through the type name of its descriptor, so a malformed one
+//    shows what that makes of it ("[X" as X[], "[La/B" as a.B[]).
+//  * Nothing nests inside a frame: no recursion, no bound to share.
 #include <cstring>
 
 #include "classfile/reader.h"

@@ -8,7 +8,9 @@
 // javap names object types by class ("class java/lang/String",
 // `class "[I"`); the pool index krelx shows with them is the index of the
 // Class entry that javap's own pool listing gives that name. Each frame's
-// code offset must also be the offset of an instruction in javap's code.
+// code offset must also be the offset of an instruction in javap's code. The
+// listing is made in process; for the Frames fixtures the krelx program must
+// write the very same text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -323,7 +325,10 @@ TEST(JavapFrames, EveryFrameOfEveryFixture) {
         ASSERT_TRUE(c);
         std::vector<std::string> keys = model_method_keys(c.model);
         std::set<std::string> key_set(keys.begin(), keys.end());
-        std::vector<ListedMethod> listed = listed_methods(list_class(c.model));
+        std::string listing = list_class(c.model);
+        // The program itself writes that listing.
+        if (starts_with(fixture.name, "Frames")) EXPECT_EQ(run_krelx_binary({fixture.class_path}).out, listing);
+        std::vector<ListedMethod> listed = listed_methods(listing);
         ASSERT_EQ(listed.size(), keys.size());
         std::map<std::string, const ListedMethod*> by_key;
         for (size_t i = 0; i < keys.size(); ++i) by_key[keys[i]] = &listed[i];

@@ -327,7 +327,9 @@ TEST(JavapFrames, EveryFrameOfEveryFixture) {
         std::set<std::string> key_set(keys.begin(), keys.end());
         std::string listing = list_class(c.model);
         // The program itself writes that listing.
-        if (starts_with(fixture.name, "Frames")) EXPECT_EQ(run_krelx_binary({fixture.class_path}).out, listing);
+        if (starts_with(fixture.name, "Frames")) {
+            EXPECT_EQ(run_krelx_binary({fixture.class_path}).out, listing);
+        }
         std::vector<ListedMethod> listed = listed_methods(listing);
         ASSERT_EQ(listed.size(), keys.size());
         std::map<std::string, const ListedMethod*> by_key;

@@ -493,6 +493,49 @@ inline std::vector<uint8_t> later_kinds_class() {
     return cb.build();
 }
 
+// Stack maps in both layouts inside one Code attribute: a StackMapTable with
+// every frame kind and every verification type (objects naming a class, an
+// array class, a Utf8 and a number), a StackMap with the same types, and a
+// StackMapTable whose reserved frame type makes it not fit.
+inline std::vector<uint8_t> stack_map_class() {
+    Pool p;
+    ClassBuilder& cb = p.cb;
+    uint16_t table_name = cb.utf8("StackMapTable");
+    uint16_t old_name = cb.utf8("StackMap");
+    auto all_types = [&](Bytes& b) {
+        b.u1(0).u1(1).u1(2).u1(3).u1(4).u1(5).u1(6);
+        b.u1(7).u2(p.this_class).u1(7).u2(p.string_class).u1(7).u2(p.field_name).u1(7).u2(p.integer);
+        b.u1(8).u2(3);
+    };
+    constexpr uint32_t kAllTypes = 12;
+    Bytes table;
+    table.u2(9);
+    table.u1(3);                                         // same
+    table.u1(64 + 2).u1(7).u2(p.runnable);               // same_locals_1_stack_item
+    table.u1(247).u2(100).u1(8).u2(0);                   // same_locals_1_stack_item_extended
+    table.u1(248).u2(1);                                 // chop 3
+    table.u1(251).u2(70);                                // same_extended
+    table.u1(254).u2(2).u1(1).u1(3).u1(7).u2(p.super_class);  // append 3
+    table.u1(255).u2(0).u2(kAllTypes);                   // full
+    all_types(table);
+    table.u2(kAllTypes);
+    all_types(table);
+    table.u1(255).u2(1).u2(0).u2(0);                     // full, empty
+    table.u1(0);
+    Bytes old;
+    old.u2(2);
+    old.u2(0).u2(kAllTypes);
+    all_types(old);
+    old.u2(1).u1(1);
+    old.u2(5).u2(0).u2(0);
+    Bytes reserved;
+    reserved.u2(2).u1(0).u1(200);
+    std::vector<AttrSpec> nested = {{table_name, table.v}, {old_name, old.v}, {table_name, reserved.v}};
+    cb.methods.push_back({0x0008, p.method_name, p.void_descriptor,
+                          {{p.name_code, code_body(2, 12, {0x03, 0x3B, 0xB1}, {}, nested)}}});
+    return cb.build();
+}
+
 }  // namespace hostile
 
 inline std::vector<NamedClass> hand_built_classes() {
@@ -507,5 +550,6 @@ inline std::vector<NamedClass> hand_built_classes() {
         {"odd_texts", hostile::odd_text_class()},
         {"condy", hostile::condy_class()},
         {"later_kinds", hostile::later_kinds_class()},
+        {"stack_maps", hostile::stack_map_class()},
     };
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/listing.h"
 #include "test_support.h"
 
 // The eight summary labels, in the order the listing prints them.

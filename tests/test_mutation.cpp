@@ -17,9 +17,9 @@
 // (which also accepts the later constant kinds), each decoded and raw (a
 // model spread over exact-size blocks, so that under AddressSanitizer a read
 // past an attribute, a text or the pool stops the test). Where krel lists a
-// damaged file that holds no BootstrapMethods attribute, krelx must list the
-// very same bytes. A fixed sample goes through both real binaries for their
-// status and standard error.
+// damaged file whose texts are plain ASCII, krelx must list the same lines
+// but for what it adds (krelx_contract_fault). A fixed sample goes through
+// both real binaries for their status and standard error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -224,8 +224,42 @@ private:
                 item(Kind::Index, 2);
             }
             attributes();
+        } else if (name == "StackMapTable") {
+            for (uint32_t n = item(Kind::Count, 2), i = 0; ok_ && i < n; ++i) {
+                uint32_t type = item(Kind::Plain, 1);
+                if (type >= 64 && type < 128) {
+                    verification_types(1);
+                } else if (type >= 247) {
+                    item(Kind::Plain, 2);  // offset delta
+                    if (type == 247) verification_types(1);
+                    if (type >= 252 && type < 255) verification_types(type - 251);
+                    if (type == 255) {
+                        verification_types(item(Kind::Count, 2));
+                        verification_types(item(Kind::Count, 2));
+                    }
+                } else if (type >= 128) {
+                    ok_ = false;  // a reserved frame type: the rest is plain
+                }
+            }
+        } else if (name == "StackMap") {
+            for (uint32_t n = item(Kind::Count, 2), i = 0; ok_ && i < n; ++i) {
+                item(Kind::Plain, 2);  // offset
+                verification_types(item(Kind::Count, 2));
+                verification_types(item(Kind::Count, 2));
+            }
         } else {
             item(Kind::Plain, length);
+        }
+    }
+
+    // Stack map verification types: a tag, and for an object (7) its Class
+    // index, for an uninitialized value (8) the offset of its `new`.
+    void verification_types(uint32_t count) {
+        for (uint32_t i = 0; ok_ && i < count; ++i) {
+            uint32_t tag = item(Kind::Tag, 1);
+            if (tag == 7) item(Kind::Index, 2);
+            if (tag == 8) item(Kind::Plain, 2);
+            if (tag > 8) ok_ = false;
         }
     }
 

@@ -59,8 +59,9 @@ std::string temp_dir();
 std::string source_path(const std::string& relative);
 
 // Every class file the tests have at hand, in a fixed order: the compiled
-// fixtures (tests/fixtures/classes and tests/fixtures/modern/classes), the
-// bundled examples and the hand-assembled classes (named "hand_...").
+// fixtures (tests/fixtures/classes, tests/fixtures/modern/classes and
+// tests/fixtures/attrs/classes), the bundled examples and the hand-assembled
+// classes (named "hand_...").
 std::vector<NamedClass> sample_classes();
 
 // True when `bytes` hold the text anywhere (a class without the bytes of the

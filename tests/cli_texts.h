@@ -13,11 +13,12 @@ inline const std::string kUsage =
     "Using:      krel [-b] source\n\n"
     "  -b        not expand attributes\n"
     "  source    .class file\n\n";
-// krelx names itself and says in one more line what it adds.
+// krelx names itself, takes archives and folders, and says in one more line
+// what it adds.
 inline const std::string kUsageX =
     "Using:      krelx [-b] source\n\n"
     "  -b        not expand attributes\n"
-    "  source    .class file\n\n"
+    "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n"
     "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
 
 inline std::vector<uint8_t> tiny_class_with_attribute() {

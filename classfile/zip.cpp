@@ -182,8 +182,8 @@ bool zip_read_directory(const ZipSource& source, ZipDirectory& directory) {
         if (r.failed) return false;
         uint64_t* wide[3] = {&e.size, &e.compressed, &e.local};
         if (!take_zip64(extra, extra_length, wide, 3)) return false;
-        if (e.local > directory_start - base) return false;
-        e.local += base;
+        // A local header past the directory is that entry's fault alone.
+        e.local = e.local > directory_start - base ? directory_start : e.local + base;
         e.name_at = directory.names.size();
         e.name_length = name_length;
         directory.names.append(reinterpret_cast<const char*>(name), name_length);

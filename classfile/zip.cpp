@@ -35,7 +35,7 @@ constexpr size_t kInflateChunk = size_t{1} << 16;
 
 bool read_at(const ZipSource& source, uint64_t offset, void* bytes, size_t n) {
     if (offset > source.size || n > source.size - offset) return false;
-    return source.read_at(source.context, offset, bytes, n);
+    return n == 0 || source.read_at(source.context, offset, bytes, n);
 }
 
 // The values that a 32-bit field marks as kept in the zip64 extra field

@@ -52,7 +52,7 @@ for archive in "${archives[@]}"; do
   u=$(median <"$work/unzip")
   ratio=$(awk -v k="$k" -v u="$u" 'BEGIN { print k / u }')
   met=$(awk -v r="$ratio" 'BEGIN { print r <= 1 ? "yes" : "no" }')
-  peak=$( { /usr/bin/time -f '%M' "$krelx" "$archive" >/dev/null; } 2>&1 | tail -n 1)
+  peak=$( { /usr/bin/time -f "%M" "$krelx" "$archive" >/dev/null; } 2>&1 | tail -n 1 || true)
   # javap once over every class of the archive, in one JVM.
   rm -rf "$work/classes"
   mkdir -p "$work/classes"

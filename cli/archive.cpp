@@ -61,33 +61,47 @@ int list_bytes(uint8_t* bytes, int32_t size) {
 // captured by the worker that made it (`list_one` prints the listing and
 // returns its status) and written here in order. At most `window` listings
 // are made ahead of the one being written, so memory stays bounded by the
-// entries in flight. Returns 1, or the status of the first refused item.
+// entries in flight; the storage of written listings goes back to the
+// workers. Returns 1, or the status of the first refused item.
 int list_in_order(const std::vector<Item>& items, int expand, const std::function<int(const Item&)>& list_one) {
     unsigned workers = std::min<size_t>(listing_threads(), std::max<size_t>(items.size(), 1));
-    size_t window = 2 * size_t{workers};
+    size_t window = 4 * size_t{workers};
     struct Slot {
         std::string text;
         int status = 0;
         bool ready = false;
     };
     std::vector<Slot> slots(window);
+    std::vector<std::string> spare;  // storage of listings already written
     std::mutex lock;
     std::condition_variable made, room;
-    size_t next = 0;     // the next item a worker takes
-    size_t written = 0;  // the items written so far
-    bool stop = false;   // standard output failed: nothing more is made
+    size_t next = 0;        // the next item a worker takes
+    size_t written = 0;     // the items written so far
+    bool writer_waits = false;
+    size_t workers_waiting = 0;
+    bool stop = false;      // standard output failed: nothing more is made
 
     auto work = [&]() {
         expand_attributes = expand;
+        std::string storage;  // a written listing's, to capture the next one in
         for (;;) {
             size_t i;
             {
                 std::unique_lock<std::mutex> held(lock);
-                room.wait(held, [&] { return stop || next >= items.size() || next < written + window; });
+                auto may_take = [&] { return stop || next >= items.size() || next < written + window; };
+                if (!may_take()) {
+                    ++workers_waiting;
+                    room.wait(held, may_take);
+                    --workers_waiting;
+                }
                 if (stop || next >= items.size()) return;
                 i = next++;
+                if (!spare.empty()) {
+                    storage = std::move(spare.back());
+                    spare.pop_back();
+                }
             }
-            out_capture_begin();
+            out_capture_begin(std::move(storage));
             print_naming_line(items[i].name);
             int status = list_one(items[i]);
             std::string text = out_capture_end();
@@ -96,35 +110,47 @@ int list_in_order(const std::vector<Item>& items, int expand, const std::functio
             slot.text = std::move(text);
             slot.status = status;
             slot.ready = true;
-            made.notify_all();
+            if (writer_waits && i == written) made.notify_one();
         }
     };
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < workers; ++k) threads.emplace_back(work);
 
     int outcome = kStatusListed;
+    std::string text;
     for (size_t i = 0; i < items.size(); ++i) {
-        std::string text;
         int status;
         {
             std::unique_lock<std::mutex> held(lock);
+            if (spare.size() < window) spare.push_back(std::move(text));
             Slot& slot = slots[i % window];
-            made.wait(held, [&] { return slot.ready; });
-            text.swap(slot.text);
+            if (!slot.ready) {
+                writer_waits = true;
+                made.wait(held, [&] { return slot.ready; });
+                writer_waits = false;
+            }
+            text = std::move(slot.text);
             status = slot.status;
             slot.ready = false;
             written = i + 1;
+            if (workers_waiting > 0) room.notify_all();
         }
-        room.notify_all();
-        out_write(text.data(), text.size());
+        // Handed on whole, not copied into the buffer first.
+        out_write_through(text.data(), text.size());
         if (status != kStatusListed && outcome == kStatusListed) outcome = status;
-        out_flush();
         if (out_failed()) {
             std::lock_guard<std::mutex> held(lock);
             stop = true;
             room.notify_all();
             break;
         }
+    }
+    out_flush();
+    {
+        // A failure in the last flush still stops nothing: every item is made.
+        std::lock_guard<std::mutex> held(lock);
+        stop = true;
+        room.notify_all();
     }
     for (std::thread& t : threads) t.join();
     return outcome;

@@ -1,4 +1,5 @@
-// A bounded big-endian reader over untrusted bytes.
+// A bounded reader over untrusted bytes: big-endian for class files,
+// little-endian for zip archives.
 //
 // Every read checks what remains first. Once a read fails the reader stays
 // failed, every later read returns 0 and moves nothing, so a caller can read a
@@ -47,6 +48,21 @@ struct ByteReader {
         uint32_t v = u4_at(data + pos);
         pos += 4;
         return v;
+    }
+    // Little-endian numbers, as the zip format stores them.
+    uint16_t le2() {
+        if (!need(2)) return 0;
+        uint16_t v = static_cast<uint16_t>(data[pos] | data[pos + 1] << 8);
+        pos += 2;
+        return v;
+    }
+    uint32_t le4() {
+        uint32_t low = le2();
+        return low | static_cast<uint32_t>(le2()) << 16;
+    }
+    uint64_t le8() {
+        uint64_t low = le4();
+        return low | static_cast<uint64_t>(le4()) << 32;
     }
     // Steps over n bytes and returns where they start (nullptr on failure).
     const uint8_t* skip(size_t n) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "classfile/block.h"
+#include "cli/archive.h"
 #include "classfile/parser.h"
 #include "listing/listing.h"
 #include "listing/output.h"
@@ -12,13 +13,6 @@ bool is_raw_option(const char* argument) {
     // ASCII only, so no locale can make anything else equal to "-b".
     return argument[0] == '-' && (argument[1] == 'b' || argument[1] == 'B') && argument[2] == '\0';
 }
-
-namespace {
-
-struct LoadedFile {
-    uint8_t* bytes = nullptr;
-    int32_t size = 0;
-};
 
 // Reads the whole file, following the steps open, seek to the end, take the
 // size, seek back, read. Returns 0, or the failure status.
@@ -61,6 +55,8 @@ int load_file(const char* path, LoadedFile& file) {
     return 0;
 }
 
+namespace {
+
 int fail(int status, const char* option, Program program) {
     out_lit("Orvane 1.02\n\n");
     switch (status) {
@@ -79,9 +75,12 @@ int fail(int status, const char* option, Program program) {
         out_lit("Using:      krel [-b] source\n\n");
     }
     out_lit("  -b        not expand attributes\n");
-    out_lit("  source    .class file\n\n");
-    if (program == Program::KRELX)
+    if (program == Program::KRELX) {
+        out_lit("  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n");
         out_lit("  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n");
+    } else {
+        out_lit("  source    .class file\n\n");
+    }
     return status;
 }
 
@@ -97,6 +96,17 @@ int run_krel(int argc, const char* const* argv, Program program) {
         source = argv[2];
     } else {
         return fail(kStatusUsage, nullptr, program);
+    }
+
+    if (program == Program::KRELX) {
+        // krelx also lists every class of an archive or a folder; a source
+        // that cannot be read as one is refused as a single file would be.
+        SourceKind kind = source_kind(source);
+        if (kind != SourceKind::ClassFile) {
+            ManyOutcome many = kind == SourceKind::Archive ? list_archive(source, expand_attributes)
+                                                           : list_folder(source, expand_attributes);
+            return many.whole_refused ? fail(many.status, nullptr, program) : many.status;
+        }
     }
 
     LoadedFile file;

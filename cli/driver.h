@@ -12,6 +12,16 @@ constexpr int kStatusSeekFailed = -2;
 constexpr int kStatusCorrupted = -4;
 constexpr int kStatusUnknownOption = -5;
 
+// A whole file's bytes, in a block from obtain_block.
+struct LoadedFile {
+    uint8_t* bytes = nullptr;
+    int32_t size = 0;
+};
+// Reads the whole file at `path`. Returns 0, or the status a source that
+// cannot be read gets (kStatusFileNotFound, kStatusSeekFailed,
+// kStatusCorrupted for one larger than a class file can be).
+int load_file(const char* path, LoadedFile& file);
+
 // True for "-b" in either letter case, and for nothing else.
 bool is_raw_option(const char* argument);
 

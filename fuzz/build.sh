@@ -2,27 +2,36 @@
 # Builds the libFuzzer target and the seed generator with clang, apart from
 # the main CMake build (which also serves g++):
 #   fuzz/build.sh [build-dir]        (default: build-libfuzzer in the tree)
-# Produces <build-dir>/fuzz_krel and <build-dir>/seed_gen.
+# Produces <build-dir>/fuzz_krel, <build-dir>/fuzz_archive and their seed
+# generators <build-dir>/seed_gen and <build-dir>/archive_seed_gen; prints the
+# path of fuzz_krel last.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build-libfuzzer}
 mkdir -p "$out"
 cxx=${CLANGXX:-clang++}
 
-flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror -I$root -I$root/tests"
+flags="-std=c++20 -pthread -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror -I$root -I$root/tests"
 san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
 
 # One object per source, rebuilt only when it or a header is newer.
 objs=""
-for src in "$root"/classfile/*.cpp "$root"/listing/*.cpp "$root"/platform/posix.cpp "$root"/fuzz/fuzz_krel.cpp; do
+for src in "$root"/classfile/*.cpp "$root"/listing/*.cpp "$root"/platform/posix.cpp "$root"/cli/archive.cpp \
+           "$root"/cli/driver.cpp "$root"/fuzz/fuzz_krel.cpp "$root"/fuzz/fuzz_archive.cpp; do
     obj="$out/$(basename "$src" .cpp).o"
-    if [ ! -f "$obj" ] || [ -n "$(find "$src" "$root/classfile" "$root/listing" "$root/platform" "$root/tests/model_isolation.h" \
+    if [ ! -f "$obj" ] || [ -n "$(find "$src" "$root/classfile" "$root/listing" "$root/platform" "$root/cli" "$root/tests/model_isolation.h" \
             -newer "$obj" -name '*.[ch]*' 2>/dev/null | head -n 1)" ]; then
         # The listing sources get the sanitizers and coverage, not the fuzzer main.
         $cxx $flags $san -c "$src" -o "$obj"
     fi
-    objs="$objs $obj"
+    case "$src" in
+        */fuzz_*.cpp) ;;
+        *) objs="$objs $obj" ;;
+    esac
 done
-$cxx $flags $san $objs -o "$out/fuzz_krel"
+# Each target links the shared objects, its own main and zlib.
+$cxx $flags $san $objs "$out/fuzz_krel.o" -lz -o "$out/fuzz_krel"
+$cxx $flags $san $objs "$out/fuzz_archive.o" -lz -o "$out/fuzz_archive"
 $cxx $flags "$root/fuzz/seed_gen.cpp" -o "$out/seed_gen"
+$cxx $flags "$root/fuzz/archive_seed_gen.cpp" -lz -o "$out/archive_seed_gen"
 echo "$out/fuzz_krel"

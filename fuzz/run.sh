@@ -1,7 +1,11 @@
 #!/bin/sh
 # Builds the fuzzer, makes the seed corpus and fuzzes for a bounded time:
 #   fuzz/run.sh <seconds> [corpus-dir]
-# The corpus grows in fuzz/corpus-run/work (git-ignored) unless a directory is
+# KREL_FUZZ_TARGET picks the target: krel (the class-file parser and the
+# listing, the default) or archive (the zip reader, then the same parser and
+# listing for each entry, seeded with small archives and fuzz/archive.dict).
+# The corpus grows in fuzz/corpus-run/work (work-archive for the archive
+# target; git-ignored) unless a directory is
 # given; each run starts from that corpus plus fresh seeds. The seeds, the
 # findings and the log sit next to the corpus (<corpus>.seeds,
 # <corpus>.artifacts, <corpus>.log), so runs on different corpora can go on
@@ -12,15 +16,28 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: fuzz/run.sh <seconds> [corpus-dir]}
+target=${KREL_FUZZ_TARGET:-krel}
 run_dir=$root/fuzz/corpus-run
-work=${2:-$run_dir/work}
 build=${KREL_FUZZ_BUILD:-$root/build-libfuzzer}
 
-fuzzer=$("$root/fuzz/build.sh" "$build" | tail -n 1)
+"$root/fuzz/build.sh" "$build" >/dev/null
+case $target in
+    krel) work=${2:-$run_dir/work}; dict=$root/fuzz/class.dict ;;
+    archive) work=${2:-$run_dir/work-archive}; dict=$root/fuzz/archive.dict ;;
+    *) echo "fuzz: no target $target" >&2; exit 2 ;;
+esac
+fuzzer=$build/fuzz_$target
 seeds=$work.seeds
 artifacts=$work.artifacts
 log=$work.log
-"$root/fuzz/make_corpus.sh" "$build/seed_gen" "$seeds"
+if [ "$target" = krel ]; then
+    "$root/fuzz/make_corpus.sh" "$build/seed_gen" "$seeds"
+else
+    rm -rf "$seeds"
+    mkdir -p "$seeds"
+    "$build/archive_seed_gen" "$seeds"
+    echo "$(ls "$seeds" | wc -l) seeds in $seeds"
+fi
 mkdir -p "$work" "$artifacts"
 rm -f "$artifacts"/*
 
@@ -33,7 +50,7 @@ status=0
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
 "$fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-    -dict="$root/fuzz/class.dict" -print_final_stats=1 ${KREL_FUZZ_FLAGS:-} -artifact_prefix="$artifacts/" \
+    -dict="$dict" -print_final_stats=1 ${KREL_FUZZ_FLAGS:-} -artifact_prefix="$artifacts/" \
     "$work" "$seeds" >"$log" 2>&1 || status=$?
 
 executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
@@ -42,7 +59,7 @@ edges=$(sed -n 's/.*Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p'
 slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$log" | tail -n 1)
 peak=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -n 1)
 corpus=$(ls "$work" | wc -l)
-echo "fuzz: ${seconds}s, ${executions:-?} executions, ${coverage:-no coverage line} of ${edges:-?} edges," \
+echo "fuzz ($target): ${seconds}s, ${executions:-?} executions, ${coverage:-no coverage line} of ${edges:-?} edges," \
     "corpus $corpus inputs, slowest input ${slowest:-?}s, peak RSS ${peak:-?} MB"
 
 findings=$(ls "$artifacts" | wc -l)

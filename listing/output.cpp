@@ -136,6 +136,13 @@ void out_capture_begin() {
     g_target = Target::Capture;
 }
 
+void out_capture_begin(std::string storage) {
+    out_flush();
+    g_captured = std::move(storage);
+    g_captured.clear();
+    g_target = Target::Capture;
+}
+
 std::string out_capture_end() {
     out_flush();
     g_target = Target::Stdout;

@@ -71,5 +71,9 @@ void out_to_discard();
 // returns to standard output.
 void out_capture_begin();
 std::string out_capture_end();
+// The same, collecting into `storage` (emptied first, its capacity kept):
+// a thread that lists many classes hands the same storage round instead of
+// growing a new one each time.
+void out_capture_begin(std::string storage);
 // True once a write to standard output has failed (the rest is dropped).
 bool out_failed();

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The source file, opened for reading.
 struct SourceFile;
@@ -31,7 +33,26 @@ SourceSize source_size(SourceFile* file, int64_t* size);
 // Reads exactly n bytes; false when fewer arrive.
 bool source_read(SourceFile* file, void* bytes, size_t n);
 
+// Reads exactly n bytes at `offset`, leaving the position that source_read
+// uses alone; several threads may read one source at once. False when fewer
+// arrive.
+bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n);
+
 void source_close(SourceFile* file);
+
+// What a path names. path_kind follows a symbolic link (the source as the
+// user named it); the items of folder_list are taken as they stand, a
+// symbolic link being Other.
+enum class PathKind : uint8_t { Missing, File, Folder, Other };
+PathKind path_kind(const char* path);
+
+struct FolderItem {
+    std::string name;  // UTF-8 on Windows, as paths cross this interface
+    PathKind kind;
+};
+// The items of one folder, "." and ".." left out, in the system's order.
+// False when the folder cannot be read.
+bool folder_list(const char* path, std::vector<FolderItem>& items);
 
 // Zero-filled pages of `length` bytes straight from the system, or nullptr.
 void* pages_obtain(size_t length);

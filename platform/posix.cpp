@@ -1,4 +1,5 @@
 // POSIX: Linux and the like. Only code for these systems belongs here.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -42,7 +43,53 @@ SourceSize source_size(SourceFile* file, int64_t* size) {
 
 bool source_read(SourceFile* file, void* bytes, size_t n) { return std::fread(bytes, 1, n, stream_of(file)) == n; }
 
+bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n) {
+    int fd = fileno(stream_of(file));
+    auto* at = static_cast<char*>(bytes);
+    while (n > 0) {
+        if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+        ssize_t got = ::pread(fd, at, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += got;
+        offset += static_cast<uint64_t>(got);
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
 void source_close(SourceFile* file) { std::fclose(stream_of(file)); }
+
+namespace {
+PathKind kind_of(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return PathKind::File;
+    if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+    return PathKind::Other;
+}
+}  // namespace
+
+PathKind path_kind(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) != 0) return PathKind::Missing;
+    return kind_of(st);
+}
+
+bool folder_list(const char* path, std::vector<FolderItem>& items) {
+    items.clear();
+    DIR* folder = ::opendir(path);
+    if (folder == nullptr) return false;
+    int fd = ::dirfd(folder);
+    while (dirent* item = ::readdir(folder)) {
+        const char* name = item->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        // Not followed: a link is Other, whatever it points at.
+        struct stat st;
+        PathKind kind = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? kind_of(st) : PathKind::Other;
+        items.push_back({name, kind});
+    }
+    ::closedir(folder);
+    return true;
+}
 
 void* pages_obtain(size_t length) {
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -123,7 +123,54 @@ bool source_read(SourceFile* file, void* bytes, size_t n) {
     return true;
 }
 
+bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n) {
+    // The offset travels with each read, so reads on several threads do not
+    // disturb one another.
+    auto* at = static_cast<char*>(bytes);
+    while (n > 0) {
+        DWORD want = n < (DWORD{1} << 30) ? static_cast<DWORD>(n) : (DWORD{1} << 30);
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(offset);
+        where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD got = 0;
+        if (!ReadFile(handle_of(file), at, want, &got, &where) || got == 0) return false;
+        at += got;
+        offset += got;
+        n -= got;
+    }
+    return true;
+}
+
 void source_close(SourceFile* file) { CloseHandle(handle_of(file)); }
+
+PathKind path_kind(const char* path) {
+    DWORD attributes = GetFileAttributesW(to_utf16(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
+    return PathKind::File;
+}
+
+bool folder_list(const char* path, std::vector<FolderItem>& items) {
+    items.clear();
+    std::wstring pattern = to_utf16(path) + L"\\*";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const wchar_t* name = found.cFileName;
+        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+        // A symbolic link or junction is a reparse point: not followed.
+        PathKind kind = PathKind::File;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            kind = PathKind::Other;
+        else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            kind = PathKind::Folder;
+        items.push_back({to_utf8(name), kind});
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
+}
 
 void* pages_obtain(size_t length) { return VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
 

@@ -2,6 +2,8 @@
 // by the tests that run the binary on every system and on one system only.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -13,11 +15,12 @@ inline const std::string kUsage =
     "Using:      krel [-b] source\n\n"
     "  -b        not expand attributes\n"
     "  source    .class file\n\n";
-// krelx names itself and says in one more line what it adds.
+// krelx names itself, takes archives and folders, and says in one more line
+// what it adds.
 inline const std::string kUsageX =
     "Using:      krelx [-b] source\n\n"
     "  -b        not expand attributes\n"
-    "  source    .class file\n\n"
+    "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n"
     "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
 
 inline std::vector<uint8_t> tiny_class_with_attribute() {
@@ -27,6 +30,26 @@ inline std::vector<uint8_t> tiny_class_with_attribute() {
     uint16_t file = b.utf8("T.java");
     b.attributes.push_back({name, Bytes().u2(file).v});
     return b.build();
+}
+
+// A small valid class named `name` (with '/' for a package), with a
+// SourceFile attribute.
+inline std::vector<uint8_t> class_called(const std::string& name) {
+    ClassBuilder b;
+    b.this_class = b.class_named(name);
+    uint16_t attribute = b.utf8("SourceFile");
+    uint16_t file = b.utf8(name + ".java");
+    b.attributes.push_back({attribute, Bytes().u2(file).v});
+    return b.build();
+}
+
+// krelx's listing of a class as a single file (with -b when `raw`): the
+// truth for that class's listing inside an archive or a folder.
+inline std::string krelx_alone(const std::vector<uint8_t>& bytes, bool raw = false) {
+    std::string path = write_temp_file("krelx_alone.class", bytes);
+    RunResult r = raw ? run_krelx_binary({"-b", path}) : run_krelx_binary({path});
+    EXPECT_EQ(r.status, 1);
+    return r.out;
 }
 
 inline std::string valid_class_path() { return write_temp_file("Valid.class", tiny_class_with_attribute()); }

@@ -23,10 +23,11 @@ inline const char* const kSectionBanners[] = {"\n\nATTRIBUTES:\n===========\n", 
 inline constexpr char kCorruptedOutput[] =
     "Orvane 1.02\n\nERROR: Class file corrupted.\n\nUsing:      krel [-b] source\n\n"
     "  -b        not expand attributes\n  source    .class file\n\n";
-// The same for krelx, whose usage text names itself and what it adds.
+// The same for krelx, whose usage text names itself, the archives and
+// folders it takes, and what it adds.
 inline constexpr char kCorruptedOutputX[] =
     "Orvane 1.02\n\nERROR: Class file corrupted.\n\nUsing:      krelx [-b] source\n\n"
-    "  -b        not expand attributes\n  source    .class file\n\n"
+    "  -b        not expand attributes\n  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n"
     "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
 
 // The shape of a whole listing: the eight summary lines first, the four

@@ -57,6 +57,8 @@ TEST(Cli, SourcesThatAreNotRegularFiles) {
             {"a file that cannot be opened", unreadable, "", 255, not_found},
         };
         for (const Case& c : cases) {
+            // krelx lists the classes of a folder (tests/posix/test_folders.cpp).
+            if (krelx && c.path == temp_dir()) continue;
             RunResult r = krelx ? run_krelx_binary({c.path}, 10, c.input) : run_krel_binary({c.path}, 10, c.input);
             const char* program = krelx ? " (krelx)" : " (krel)";
             EXPECT_FALSE(r.timed_out) << c.what << program;

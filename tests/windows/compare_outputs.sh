@@ -1,6 +1,8 @@
 #!/bin/sh
 # Lists every class file under tests/ and examples/ with the POSIX krel and
 # with krel.exe (under wine, or whatever runs it), plain and with -b, and
+# also a jar of the system (when it has one) and a folder of classes, which
+# krelx lists whole (krel refuses them alike on both systems); and
 # requires the same status and the same bytes once the Windows output's
 # CR LF line ends are taken back to LF; also that the Windows output has no
 # LF without a CR before it.
@@ -15,12 +17,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 files=0
 failed=0
-for class in $(cd "$root" && find tests examples -name '*.class' | LC_ALL=C sort); do
+sources=$(cd "$root" && find tests examples -name '*.class' | LC_ALL=C sort | sed "s|^|$root/|")
+sources="$sources $root/tests/fixtures/classes"
+[ ! -f /usr/share/java/commons-cli.jar ] || sources="$sources /usr/share/java/commons-cli.jar"
+for source in $sources; do
+    class=${source#"$root/"}
     for option in "" -b; do
         status=0
-        "$posix" $option "$root/$class" >"$work/posix" 2>"$work/posix.err" || status=$?
+        "$posix" $option "$source" >"$work/posix" 2>"$work/posix.err" || status=$?
         wstatus=0
-        "$@" $option "$root/$class" >"$work/windows" 2>"$work/windows.err" || wstatus=$?
+        "$@" $option "$source" >"$work/windows" 2>"$work/windows.err" || wstatus=$?
         what="$class${option:+ $option}"
         # krel prints something for every file; a run that printed nothing at
         # all is the runner failing to start the program (seen now and then
@@ -28,7 +34,7 @@ for class in $(cd "$root" && find tests examples -name '*.class' | LC_ALL=C sort
         if [ -s "$work/posix" ] && [ ! -s "$work/windows" ]; then
             echo "note: $what: the Windows run printed nothing (status $wstatus), running it again"
             wstatus=0
-            "$@" $option "$root/$class" >"$work/windows" 2>"$work/windows.err" || wstatus=$?
+            "$@" $option "$source" >"$work/windows" 2>"$work/windows.err" || wstatus=$?
         fi
         if [ "$status" != "$wstatus" ]; then
             echo "DIFFERENT STATUS: $what: $status on POSIX, $wstatus on Windows"

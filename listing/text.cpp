@@ -250,6 +250,17 @@ inline bool plain_byte(unsigned char b, bool dotted) {
 
 inline bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// True when all eight bytes of `w` are plain (false may also mean a carry
+// between bytes; the caller then looks at the bytes one by one).
+inline bool plain_word(uint64_t w, bool dotted) {
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    auto has_zero = [](uint64_t x) { return (x - ones) & ~x & highs; };
+    uint64_t below_space = (w - 0x20 * ones) & ~w & highs;  // a byte under 0x20
+    uint64_t high_or_del = (w | (w + ones)) & highs;          // a byte 0x7F and above
+    uint64_t special = has_zero(w ^ ('\\' * ones)) | (dotted ? has_zero(w ^ ('/' * ones)) : 0);
+    return (below_space | high_or_del | special) == 0;
+}
+
 }  // namespace
 
 void out_escaped(const char* text, size_t length, bool dotted) {
@@ -257,6 +268,13 @@ void out_escaped(const char* text, size_t length, bool dotted) {
     size_t i = 0;
     while (i < length) {
         size_t run = i;
+        // Plain runs are found eight bytes at a time.
+        while (length - run >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p + run, 8);
+            if (!plain_word(word, dotted)) break;
+            run += 8;
+        }
         while (run < length && plain_byte(p[run], dotted)) ++run;
         out_write(text + i, run - i);
         i = run;

@@ -15,6 +15,11 @@ bool is_raw_option(const char* argument) {
 
 namespace {
 
+// krelx's "-d": the diff form of the listing. krel has no such option.
+bool is_diff_option(const char* argument, Program program) {
+    return program == Program::KRELX && argument[0] == '-' && argument[1] == 'd' && argument[2] == '\0';
+}
+
 struct LoadedFile {
     uint8_t* bytes = nullptr;
     int32_t size = 0;
@@ -92,8 +97,12 @@ int run_krel(int argc, const char* const* argv, Program program) {
     if (argc == 2) {
         source = argv[1];
     } else if (argc == 3) {
-        if (!is_raw_option(argv[1])) return fail(kStatusUnknownOption, argv[1], program);
-        expand_attributes = 0;
+        if (is_diff_option(argv[1], program))
+            diff_form = 1;
+        else if (is_raw_option(argv[1]))
+            expand_attributes = 0;
+        else
+            return fail(kStatusUnknownOption, argv[1], program);
         source = argv[2];
     } else {
         return fail(kStatusUsage, nullptr, program);

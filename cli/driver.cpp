@@ -79,11 +79,12 @@ int fail(int status, const char* option, Program program) {
         default: break;
     }
     if (program == Program::KRELX) {
-        out_lit("Using:      krelx [-b] source\n\n");
+        out_lit("Using:      krelx [-b | -d] source\n\n");
     } else {
         out_lit("Using:      krel [-b] source\n\n");
     }
     out_lit("  -b        not expand attributes\n");
+    if (program == Program::KRELX) out_lit("  -d        diff form: no pool indexes, code labels, relative lines\n");
     out_lit("  source    .class file\n\n");
     if (program == Program::KRELX)
         out_lit("  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n");

@@ -15,8 +15,9 @@ inline const std::string kUsage =
     "  source    .class file\n\n";
 // krelx names itself and says in one more line what it adds.
 inline const std::string kUsageX =
-    "Using:      krelx [-b] source\n\n"
+    "Using:      krelx [-b | -d] source\n\n"
     "  -b        not expand attributes\n"
+    "  -d        diff form: no pool indexes, code labels, relative lines\n"
     "  source    .class file\n\n"
     "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
 

@@ -38,6 +38,7 @@ struct FieldRecord {
     const char* descriptor;
     uint16_t attribute_count;
     AttributeRecord* attributes;
+    uint16_t file_index;  // its place among the class's fields in the file, from 0
 };
 
 struct MethodRecord {
@@ -46,6 +47,7 @@ struct MethodRecord {
     const char* descriptor;
     uint16_t attribute_count;
     AttributeRecord* attributes;
+    uint16_t file_index;  // its place among the class's methods in the file, from 0
 };
 
 struct ClassModel {

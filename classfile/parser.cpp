@@ -304,6 +304,7 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds) {
         bool is_static = u2_at(r.data + r.pos) & ACC_STATIC;  // the flags, not yet read
         FieldRecord& f = is_static ? m->static_fields[next_static++] : m->instance_fields[next_instance++];
         fill_member(r, c, pool, f);
+        f.file_index = static_cast<uint16_t>(i);
     }
 
     m->static_methods = c.take<MethodRecord*>(m->static_method_count);
@@ -314,6 +315,7 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds) {
     for (uint32_t i = 0; i < method_count; ++i) {
         MethodRecord* method = c.take<MethodRecord>(1);
         fill_member(r, c, pool, *method);
+        method->file_index = static_cast<uint16_t>(i);
         if (method->access_flags & ACC_STATIC)
             m->static_methods[next_static++] = method;
         else

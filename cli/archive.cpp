@@ -81,8 +81,11 @@ int list_in_order(const std::vector<Item>& items, int expand, const std::functio
     size_t workers_waiting = 0;
     bool stop = false;      // standard output failed: nothing more is made
 
+    // The workers list as this thread would: the same raw and diff switches.
+    const int diff = diff_form;
     auto work = [&]() {
         expand_attributes = expand;
+        diff_form = diff;
         std::string storage;  // a written listing's, to capture the next one in
         for (;;) {
             size_t i;

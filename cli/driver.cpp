@@ -57,6 +57,11 @@ int load_file(const char* path, LoadedFile& file) {
 
 namespace {
 
+// krelx's "-d": the diff form of the listing. krel has no such option.
+bool is_diff_option(const char* argument, Program program) {
+    return program == Program::KRELX && argument[0] == '-' && argument[1] == 'd' && argument[2] == '\0';
+}
+
 int fail(int status, const char* option, Program program) {
     out_lit("Orvane 1.02\n\n");
     switch (status) {
@@ -70,11 +75,12 @@ int fail(int status, const char* option, Program program) {
         default: break;
     }
     if (program == Program::KRELX) {
-        out_lit("Using:      krelx [-b] source\n\n");
+        out_lit("Using:      krelx [-b | -d] source\n\n");
     } else {
         out_lit("Using:      krel [-b] source\n\n");
     }
     out_lit("  -b        not expand attributes\n");
+    if (program == Program::KRELX) out_lit("  -d        diff form: no pool indexes, code labels, relative lines\n");
     if (program == Program::KRELX) {
         out_lit("  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n");
         out_lit("  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n");
@@ -91,8 +97,12 @@ int run_krel(int argc, const char* const* argv, Program program) {
     if (argc == 2) {
         source = argv[1];
     } else if (argc == 3) {
-        if (!is_raw_option(argv[1])) return fail(kStatusUnknownOption, argv[1], program);
-        expand_attributes = 0;
+        if (is_diff_option(argv[1], program))
+            diff_form = 1;
+        else if (is_raw_option(argv[1]))
+            expand_attributes = 0;
+        else
+            return fail(kStatusUnknownOption, argv[1], program);
         source = argv[2];
     } else {
         return fail(kStatusUsage, nullptr, program);

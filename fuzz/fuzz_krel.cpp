@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes go to parse_class twice, as krel parses them
 // (the classic constant kinds) and as krelx does (the later kinds too); each
-// model that comes back is listed whole, decoded and as -b shows it, into the
-// discarding sink, and then released. A crash, a hang, a leak or a sanitizer
+// model that comes back is listed whole, decoded and as -b shows it (and,
+// parsed as krelx parses, in the diff form), into the discarding sink, and
+// then released. A crash, a hang, a leak or a sanitizer
 // report is a finding.
 //
 // The model is spread over separate heap blocks first (tests/model_isolation.h),
@@ -28,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int expand : {1, 0}) {
             expand_attributes = expand;
             print_class(model.get());
+        }
+        // krelx's diff form, decoded.
+        if (kinds == PoolKinds::EXTENDED) {
+            diff_form = 1;
+            print_class(model.get());
+            diff_form = 0;
         }
     }
     expand_attributes = 1;

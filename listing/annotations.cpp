@@ -77,11 +77,7 @@ constexpr int kValueNestingLimit = 64;
 // The one printer of a pool index in the annotation listings: "#N:" before
 // the text that the index names. A listing form without pool indexes drops
 // them here.
-void print_index(uint32_t index) {
-    out_char('#');
-    out_u(index);
-    out_char(':');
-}
+void print_index(uint32_t index) { print_pool_index(index, ':'); }
 
 // What an index shows when it names no entry of the kind the layout needs:
 // "?" and the entry's own text as it stands ("(null)" for slot 0, nothing
@@ -333,6 +329,12 @@ struct Walk {
         out_u(v);
         out_str(after);
     }
+    // A code position (print_code_position), then `after`, when printing.
+    void position(uint32_t offset, const char* after = "") {
+        if (!print) return;
+        print_code_position(offset);
+        out_str(after);
+    }
     void text(const char* s) {
         if (print) out_str(s);
     }
@@ -426,7 +428,7 @@ bool Walk::target(const Target& t) {
         uint32_t count = r.u2();
         for (uint32_t k = 0; k < count && !r.failed; ++k) {
             text(k > 0 ? ", {start=" : " {start=");
-            number(r.u2(), ", length=");
+            position(r.u2(), ", length=");
             number(r.u2(), ", index=");
             number(r.u2(), "}");
         }
@@ -434,11 +436,11 @@ bool Walk::target(const Target& t) {
     }
     case TargetLayout::OFFSET:
         text(" at pc ");
-        number(r.u2());
+        position(r.u2());
         break;
     case TargetLayout::TYPE_ARGUMENT:
         text(" at pc ");
-        number(r.u2(), ", type argument ");
+        position(r.u2(), ", type argument ");
         number(r.u1());
         break;
     default:

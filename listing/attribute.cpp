@@ -5,6 +5,20 @@
 #include "listing/text.h"
 
 thread_local int expand_attributes = 1;
+thread_local int diff_form = 0;
+
+void print_pool_index(uint32_t index, char after) {
+    if (diff_form) return;
+    out_char('#');
+    out_u(index);
+    out_char(after);
+}
+
+void print_entry_number(uint32_t number, int width) {
+    if (diff_form) return out_spaces(static_cast<size_t>(width) + 2);
+    out_u(number, width);
+    out_lit(") ");
+}
 
 void print_attribute(const ClassModel* model, const AttributeRecord* attributes, int32_t index, const char* indent) {
     const AttributeRecord* a = index >= 0 ? attributes + index : attributes;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "classfile/reader.h"
+#include "listing/decode.h"
 #include "listing/listing.h"
 #include "listing/output.h"
 
@@ -105,7 +106,7 @@ uint32_t target(int32_t base, int32_t delta) { return static_cast<uint32_t>(base
 
 void print_line_prefix(int32_t offset) {
     out_lit("               ");
-    out_u(static_cast<uint32_t>(offset), 5);
+    print_instruction_position(static_cast<uint32_t>(offset));
     out_lit("    ");
 }
 
@@ -143,7 +144,7 @@ int32_t list_switch(const Opcode& op, const uint8_t* code, int32_t offset, int32
     const uint8_t* p = code + pos;
     print_mnemonic_field(op);
     out_lit("default: ");
-    out_i(static_cast<int32_t>(target(offset, s4_at(p))));
+    print_switch_target(static_cast<int32_t>(target(offset, s4_at(p))));
     out_char('\n');
     pos += header;
 
@@ -166,12 +167,12 @@ int32_t list_switch(const Opcode& op, const uint8_t* code, int32_t offset, int32
         if (table) {
             out_i(static_cast<int32_t>(low + i));
             out_lit(": ");
-            out_i(static_cast<int32_t>(target(offset, s4_at(e))));
+            print_switch_target(static_cast<int32_t>(target(offset, s4_at(e))));
         } else {
             out_lit("match ");
             out_i(s4_at(e));
             out_lit(": ");
-            out_i(static_cast<int32_t>(target(offset, s4_at(e + 4))));
+            print_switch_target(static_cast<int32_t>(target(offset, s4_at(e + 4))));
         }
         out_char('\n');
     }
@@ -179,7 +180,70 @@ int32_t list_switch(const Opcode& op, const uint8_t* code, int32_t offset, int32
     return static_cast<int32_t>(pos);
 }
 
+// Hands each branch and switch target to `sink` in listing order (a
+// switch's default, then its entries); `sink` counts them when `targets` is
+// nullptr. Instructions are stepped over as disassemble_code steps over them,
+// and the walk stops where the listing stops.
+struct TargetSink {
+    uint32_t* targets;
+    uint32_t count;
+    void take(uint32_t target) {
+        if (targets != nullptr) targets[count] = target;
+        ++count;
+    }
+};
+
+void walk_targets(const uint8_t* code, const ClassModel* model, int32_t length, TargetSink& sink) {
+    int32_t offset = 0;
+    bool wide = false;
+    while (offset < length) {
+        const Opcode& row = kOpcodes[code[offset]];
+        const Opcode& op = row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? kUnrecognised : row;
+        const uint8_t* p = code + offset + 1;
+        int32_t operands = operand_bytes(op.form);
+        bool widened = wide && (op.form == OpForm::LOCAL || op.form == OpForm::INCREMENT);
+        if (widened) operands *= 2;
+        if (op.form == OpForm::LOCAL || op.form == OpForm::INCREMENT) wide = false;
+        if (operands > length - offset - 1) return;
+        if (op.form == OpForm::SHORT_BRANCH) sink.take(target(offset, s2_at(p)));
+        if (op.form == OpForm::LONG_BRANCH) sink.take(target(offset, s4_at(p)));
+        if (op.form == OpForm::WIDE) wide = true;
+        if (op.form == OpForm::TABLE_SWITCH || op.form == OpForm::LOOKUP_SWITCH) {
+            int64_t pos = static_cast<int64_t>(offset) + 1;
+            while (pos < length && pos % 4 != 0 && code[pos] == 0) ++pos;
+            bool table = op.form == OpForm::TABLE_SWITCH;
+            int64_t header = table ? 12 : 8;
+            if (pos + header > length) return;
+            const uint8_t* h = code + pos;
+            sink.take(target(offset, s4_at(h)));
+            pos += header;
+            int64_t entries = 0;
+            if (table) {
+                int32_t low = s4_at(h + 4), high = s4_at(h + 8);
+                entries = high >= low ? static_cast<int64_t>(high) - low + 1 : 0;
+            } else {
+                entries = s4_at(h + 4) > 0 ? s4_at(h + 4) : 0;
+            }
+            int64_t entry_bytes = table ? 4 : 8;
+            int64_t fit = (length - pos) / entry_bytes;
+            int64_t shown = entries < fit ? entries : fit;
+            for (int64_t i = 0; i < shown; ++i, pos += entry_bytes)
+                sink.take(target(offset, s4_at(code + pos + (table ? 0 : 4))));
+            if (shown < entries) return;
+            offset = static_cast<int32_t>(pos);
+            continue;
+        }
+        offset += 1 + operands;
+    }
+}
+
 }  // namespace
+
+uint32_t code_branch_targets(const uint8_t* code, const ClassModel* model, int32_t length, uint32_t* targets) {
+    TargetSink sink{targets, 0};
+    walk_targets(code, model, length, sink);
+    return sink.count;
+}
 
 void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t length) {
     int32_t offset = 0;
@@ -241,12 +305,12 @@ void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t leng
                 break;
             case OpForm::SHORT_BRANCH:
                 print_mnemonic_field(op);
-                out_u(target(offset, s2_at(p)));
+                print_code_position(target(offset, s2_at(p)));
                 out_char('\n');
                 break;
             case OpForm::LONG_BRANCH:
                 print_mnemonic_field(op);
-                out_u(target(offset, s4_at(p)));
+                print_code_position(target(offset, s4_at(p)));
                 out_char('\n');
                 break;
             case OpForm::INTERFACE_CALL:  // its fourth operand byte is not shown
@@ -292,8 +356,6 @@ void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t leng
 }
 
 void print_pool_operand(uint32_t index, const ClassModel* model) {
-    out_char('#');
-    out_u(index);
-    out_char('=');
+    print_pool_index(index, '=');
     print_pool_ref(static_cast<int32_t>(index), model);
 }

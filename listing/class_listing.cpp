@@ -26,11 +26,39 @@ void print_interfaces(const ClassModel* model) {
     for (uint32_t i = 0; i < model->interface_count; ++i) {
         uint32_t index = u2_at(model->interfaces + 2 * i);
         out_u(i + 1, 4);
-        out_lit(") #");
-        out_u(index);
-        out_char('=');
+        out_lit(") ");
+        print_pool_index(index, '=');
         out_model_text(model, pool_entry_at(model, index).value);
         out_char('\n');
+    }
+}
+
+// The diff form lists the members in file order: the static and the instance
+// lists are each in file order, so the two are merged by place. The numbers
+// handed on are not shown in the diff form.
+void print_fields_in_file_order(const ClassModel* model) {
+    uint32_t s = 0, i = 0;
+    while (s < model->static_field_count || i < model->instance_field_count) {
+        bool take_static = i == model->instance_field_count ||
+                           (s < model->static_field_count &&
+                            model->static_fields[s].file_index < model->instance_fields[i].file_index);
+        if (take_static)
+            print_field(s++, model->static_fields, model, 0);
+        else
+            print_field(i++, model->instance_fields, model, 0);
+    }
+}
+
+void print_methods_in_file_order(const ClassModel* model) {
+    uint32_t s = 0, i = 0;
+    while (s < model->static_method_count || i < model->instance_method_count) {
+        bool take_static = i == model->instance_method_count ||
+                           (s < model->static_method_count &&
+                            model->static_methods[s]->file_index < model->instance_methods[i]->file_index);
+        if (take_static)
+            print_method(s++, model->static_methods, model, 0);
+        else
+            print_method(i++, model->instance_methods, model, 0);
     }
 }
 
@@ -40,8 +68,7 @@ void print_class_flags(uint16_t flags) { print_flag_words(flags, FlagKind::CLASS
 
 void print_field(uint32_t index, const FieldRecord* fields, const ClassModel* model, uint32_t number) {
     const FieldRecord& f = fields[index];
-    out_u(number + 1, 4);
-    out_lit(") ");
+    print_entry_number(number + 1, 4);
     print_modifier_words(f.access_flags, FlagKind::FIELD, model->extended);
     // An absent descriptor shows as "(null)" in place of the type.
     out_listed_text(model, f.descriptor ? listed_type_name(model, shown_text(model, f.descriptor)) : nullptr);
@@ -56,8 +83,7 @@ void print_field(uint32_t index, const FieldRecord* fields, const ClassModel* mo
 
 void print_method(uint32_t index, MethodRecord* const* methods, const ClassModel* model, uint32_t number) {
     const MethodRecord& m = *methods[index];
-    out_u(number + 1, 4);
-    out_lit(") ");
+    print_entry_number(number + 1, 4);
     print_modifier_words(m.access_flags, FlagKind::METHOD, model->extended);
     if (m.descriptor == nullptr) {
         // No descriptor: "(null)" in place of the return type, no parameters.
@@ -113,18 +139,33 @@ int print_class(const ClassModel* model) {
     for (uint32_t i = 0; i < model->attribute_count; ++i)
         print_attribute(model, model->attributes, static_cast<int32_t>(i), "");
 
-    out_lit("\n\nCONSTANT POOL:\n==============\n");
-    for (uint32_t i = 1; i < model->pool_count;) i += print_pool_entry(i, model);
+    // The diff form leaves the pool out: its slots renumber with every
+    // constant added.
+    if (!diff_form) {
+        out_lit("\n\nCONSTANT POOL:\n==============\n");
+        for (uint32_t i = 1; i < model->pool_count;) i += print_pool_entry(i, model);
+    }
 
     out_lit("\n\nFIELDS:\n=======\n");
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < model->static_field_count; ++i) print_field(i, model->static_fields, model, n++);
-    for (uint32_t i = 0; i < model->instance_field_count; ++i) print_field(i, model->instance_fields, model, n++);
+    if (diff_form) {
+        print_fields_in_file_order(model);
+    } else {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < model->static_field_count; ++i) print_field(i, model->static_fields, model, n++);
+        for (uint32_t i = 0; i < model->instance_field_count; ++i)
+            print_field(i, model->instance_fields, model, n++);
+    }
 
     out_lit("\n\nMETHODS:\n========\n");
-    n = 0;
-    for (uint32_t i = 0; i < model->static_method_count; ++i) print_method(i, model->static_methods, model, n++);
-    for (uint32_t i = 0; i < model->instance_method_count; ++i) print_method(i, model->instance_methods, model, n++);
+    if (diff_form) {
+        print_methods_in_file_order(model);
+    } else {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < model->static_method_count; ++i)
+            print_method(i, model->static_methods, model, n++);
+        for (uint32_t i = 0; i < model->instance_method_count; ++i)
+            print_method(i, model->instance_methods, model, n++);
+    }
 
     out_char('\n');
     return 1;

@@ -44,6 +44,44 @@ struct NestingLevel {
     NestingLevel& operator=(const NestingLevel&) = delete;
 };
 
+// Code positions. In the normal listing a position is its offset. In the
+// diff form the positions that the code branches to, the exception table
+// names, and offset 0 are labels, "L" and a number given in order of first
+// use (offset 0 is L0, then the targets of the instructions in code order,
+// then the start, end and handler of each exception entry); any other
+// position in the code is "L<n>+<d>", d bytes after the nearest label before
+// it, and an instruction line shows "+<d>". A position outside the code is
+// shown as its number, as in the normal listing. Held by the Code decoder
+// while it lists its code and the attributes nested in it; outside a Code
+// attribute every position is its number.
+struct LabelRow {
+    uint32_t offset;
+    uint32_t number;
+};
+struct CodeLabels {
+    CodeLabels(const ClassModel* model, const uint8_t* code, uint32_t code_length, const uint8_t* exceptions,
+               uint32_t exception_count);
+    ~CodeLabels();
+    CodeLabels(const CodeLabels&) = delete;
+    CodeLabels& operator=(const CodeLabels&) = delete;
+    LabelRow* rows = nullptr;  // by offset; nullptr outside the diff form
+    uint32_t count = 0;
+    uint32_t code_length = 0;
+    bool active = false;  // the diff form: these are the labels in force
+    const CodeLabels* enclosing;
+};
+// A position named by a branch, a table or an attribute.
+void print_code_position(uint64_t offset);
+// A switch target, shown as a signed number outside the code.
+void print_switch_target(int32_t offset);
+// The position field of an instruction line: the offset in 5 columns, or in
+// the diff form "L<n>" or "+<d>" right-aligned in 5 columns.
+void print_instruction_position(uint32_t offset);
+// The branch and switch targets of the code, in listing order, as offsets
+// (wrapped to 32 bits); only counted when `targets` is nullptr. Defined in
+// bytecode.cpp.
+uint32_t code_branch_targets(const uint8_t* code, const ClassModel* model, int32_t length, uint32_t* targets);
+
 // One row of the decoder table: an attribute name (exact, case-sensitive)
 // and its decoder. `extended_only`: decoded only in krelx's listing.
 struct DecoderRow {

@@ -26,6 +26,7 @@
 //  * Code's code length goes to the bytecode listing as a signed 32-bit
 //    count; the exception table and the nested attributes are found by the
 //    code length, whatever the listing consumed.
+#include <algorithm>
 #include <cstring>
 
 #include "classfile/reader.h"
@@ -52,20 +53,17 @@ NestingLevel::NestingLevel() { ++g_attribute_depth; }
 NestingLevel::~NestingLevel() { --g_attribute_depth; }
 
 // Shared with the decoders of listing/decode.h.
+// Index 0 names no entry and never moves: it shows as "#0" in the diff form
+// too.
 void print_optional_reference(const ClassModel* model, uint32_t index) {
-    out_char('#');
-    out_u(index);
-    if (index != 0) {
-        out_char('=');
-        out_model_text(model, pool_entry_at(model, index).value);
-    }
+    if (index == 0) return out_lit("#0");
+    print_pool_index(index, '=');
+    out_model_text(model, pool_entry_at(model, index).value);
 }
 
 // "#%u=%s": the index and the entry text, whatever the index.
 void print_reference(const ClassModel* model, uint32_t index) {
-    out_char('#');
-    out_u(index);
-    out_char('=');
+    print_pool_index(index, '=');
     out_model_text(model, pool_entry_at(model, index).value);
 }
 
@@ -129,17 +127,30 @@ void decode_constant_value(const ClassModel* model, const AttributeRecord* a, co
     out_char('\n');
 }
 
+// In the diff form a line number is shown relative to the first line of the
+// table (its smallest number), so that a source line inserted above the
+// method changes one line of the table, not all of them: the entries of the
+// first line show its number ("Line=57"), the others the lines after it
+// ("Line=+3").
 void decode_line_numbers(const ClassModel*, const AttributeRecord* a, const char* indent) {
     uint32_t count;
     if (!counted_records_fit(a, 4, count)) return print_raw_attribute(a, indent);
+    uint32_t first = UINT32_MAX;
+    for (uint32_t k = 0; k < count; ++k) first = std::min(first, u2_at(a->data + 4 + 4 * k));
     for (uint32_t k = 1; k <= count; ++k) {
         const uint8_t* r = a->data + 2 + 4 * (k - 1);
         print_line_start(indent);
-        out_u(k, 3);
-        out_lit(") Pc=");
-        out_u(u2_at(r));
+        print_entry_number(k, 3);
+        out_lit("Pc=");
+        print_code_position(u2_at(r));
         out_lit(", Line=");
-        out_u(u2_at(r + 2));
+        uint32_t line = u2_at(r + 2);
+        if (diff_form && line != first) {
+            out_lit("+");
+            out_u(line - first);
+        } else {
+            out_u(line);
+        }
         out_char('\n');
     }
 }
@@ -151,11 +162,11 @@ void decode_local_variables(const ClassModel* model, const AttributeRecord* a, c
         const uint8_t* r = a->data + 2 + 10 * (k - 1);
         uint32_t start = u2_at(r);
         print_line_start(indent);
-        out_u(k, 3);
-        out_lit(") Pc=");
-        out_u(start);
+        print_entry_number(k, 3);
+        out_lit("Pc=");
+        print_code_position(start);
         out_char('-');
-        out_u(start + u2_at(r + 2));
+        print_code_position(start + u2_at(r + 2));
         out_lit(", Name=");
         print_reference(model, u2_at(r + 4));
         out_lit(", Descriptor=");
@@ -211,6 +222,7 @@ void decode_code(const ClassModel* model, const AttributeRecord* a, const char* 
     out_lit("Code (length=");
     out_u(c.code_length);
     out_lit("):\n");
+    CodeLabels labels(model, a->data + 8, c.code_length, c.exceptions, c.exception_count);
     disassemble_code(a->data + 8, model, static_cast<int32_t>(c.code_length));
 
     if (c.exception_count > 0) {
@@ -219,13 +231,13 @@ void decode_code(const ClassModel* model, const AttributeRecord* a, const char* 
         for (uint32_t k = 1; k <= c.exception_count; ++k) {
             const uint8_t* r = c.exceptions + 8 * (k - 1);
             print_line_start(indent);
-            out_u(k, 4);
-            out_lit(") Pc=");
-            out_u(u2_at(r));
+            print_entry_number(k, 4);
+            out_lit("Pc=");
+            print_code_position(u2_at(r));
             out_char('-');
-            out_u(u2_at(r + 2));
+            print_code_position(u2_at(r + 2));
             out_lit(", HandlerPc=");
-            out_u(u2_at(r + 4));
+            print_code_position(u2_at(r + 4));
             out_lit(", Type=");
             print_optional_reference(model, u2_at(r + 6));
             out_char('\n');

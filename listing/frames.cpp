@@ -193,9 +193,7 @@ bool frames_fit(const AttributeRecord* a, FrameReader read) {
 void print_frame_class(const ClassModel* model, uint32_t index) {
     const PoolEntry& e = pool_entry_at(model, index);
     if (e.tag != TAG_CLASS) return print_reference(model, index);
-    out_char('#');
-    out_u(index);
-    out_char('=');
+    print_pool_index(index, '=');
     const char* name = shown_text(model, e.value);
     if (name[0] == '[')
         out_listed_text(model, listed_type_name(model, name));
@@ -220,7 +218,7 @@ void print_types(const ClassModel* model, const TypeList& list) {
                 break;
             case TypeOperand::NEW_OFFSET:
                 out_lit("uninitialized(");
-                out_u(r.u2());
+                print_code_position(r.u2());
                 out_char(')');
                 break;
         }
@@ -237,9 +235,9 @@ void print_locals_and_stack(const ClassModel* model, const Frame& f) {
 
 void print_frame_start(const char* indent, uint32_t number, uint64_t offset) {
     print_line_start(indent);
-    out_u(number, 3);
-    out_lit(") at ");
-    out_str(long_to_decimal(static_cast<int64_t>(offset)));  // up to 65535 * 65537
+    print_entry_number(number, 3);
+    out_lit("at ");
+    print_code_position(offset);  // up to 65535 * 65537
 }
 
 }  // namespace

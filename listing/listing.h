@@ -10,6 +10,22 @@
 // thread that lists; each thread has its own.
 extern thread_local int expand_attributes;
 
+// 0 by default. 1 (krelx -d): the diff form of the listing, in which no
+// line moves or changes because of an edit elsewhere in the class: no pool
+// index is shown and the pool section is left out, code positions are
+// labels, line numbers are relative to the method's first line, and members
+// come in file order. Set by the driver like expand_attributes, on the
+// thread that lists; each thread has its own.
+extern thread_local int diff_form;
+
+// "#N" and `after`, the way every pool index opens the text it names; in the
+// diff form nothing, as the diff form shows no pool index.
+void print_pool_index(uint32_t index, char after);
+// "%<width>u) ", the running number of a member or a table entry; in the
+// diff form as many spaces, as one entry added would renumber every later
+// one.
+void print_entry_number(uint32_t number, int width);
+
 // The whole listing: summary, ATTRIBUTES, CONSTANT POOL, FIELDS, METHODS and
 // a final empty line. Always returns 1.
 int print_class(const ClassModel* model);

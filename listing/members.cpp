@@ -51,9 +51,7 @@ constexpr BitWord kRangeFlagWords[] = {
 // name(parameters)" for a method descriptor, "type name" for any other. An
 // absent descriptor shows as "(null)".
 void print_name_and_type_reference(const ClassModel* model, uint32_t index, const PoolEntry& nat) {
-    out_char('#');
-    out_u(index);
-    out_char('=');
+    print_pool_index(index, '=');
     const char* d = nat.descriptor ? shown_text(model, nat.descriptor) : nullptr;
     if (d == nullptr || d[0] != '(') {
         out_listed_text(model, d ? listed_type_name(model, d) : "(null)");
@@ -151,9 +149,9 @@ void decode_character_range_table(const ClassModel*, const AttributeRecord* a, c
         print_line_start(indent);
         out_u(k, 3);
         out_lit(") Pc=");
-        out_u(u2_at(r));
+        print_code_position(u2_at(r));
         out_char('-');
-        out_u(u2_at(r + 2));
+        print_code_position(u2_at(r + 2));
         for (int end = 0; end < 2; ++end) {
             uint32_t position = u4_at(r + 4 + 4 * end);
             out_str(end ? ", End=" : ", Start=");

@@ -98,9 +98,7 @@ void print_constant_value(const ClassModel* model, const PoolEntry& e) {
         case TAG_STRING: {
             // The index, then the text it names, decoded.
             const PoolEntry& text = pool_entry_at(model, e.first);
-            out_char('#');
-            out_u(e.first);
-            out_char('=');
+            print_pool_index(e.first, '=');
             print_pool_text(text.tag == TAG_UTF8 ? text.first : kTextToTerminator, shown_text(model, text.value),
                             model->extended);
             break;

@@ -109,11 +109,11 @@ void decode_local_variable_type_table(const ClassModel* model, const AttributeRe
         uint32_t start = u2_at(r);
         uint32_t signature = u2_at(r + 6);
         print_line_start(indent);
-        out_u(k, 3);
-        out_lit(") Pc=");
-        out_u(start);
+        print_entry_number(k, 3);
+        out_lit("Pc=");
+        print_code_position(start);
         out_char('-');
-        out_u(start + u2_at(r + 2));
+        print_code_position(start + u2_at(r + 2));
         out_lit(", Name=");
         print_reference(model, u2_at(r + 4));
         out_lit(", Signature=");

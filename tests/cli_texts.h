@@ -18,9 +18,13 @@ inline const std::string kUsage =
 // krelx names itself, takes archives and folders, and says in one more line
 // what it adds.
 inline const std::string kUsageX =
-    "Using:      krelx [-b] source\n\n"
+    "Using:      krelx [-b | -d] source\n\n"
     "  -b        not expand attributes\n"
-    "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n"
+    "  -d        diff form: no pool indexes, code labels, relative lines
+"
+    "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder
+
+"
     "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
 
 inline std::vector<uint8_t> tiny_class_with_attribute() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstring>
@@ -26,14 +27,26 @@ inline constexpr char kCorruptedOutput[] =
 // The same for krelx, whose usage text names itself, the archives and
 // folders it takes, and what it adds.
 inline constexpr char kCorruptedOutputX[] =
-    "Orvane 1.02\n\nERROR: Class file corrupted.\n\nUsing:      krelx [-b] source\n\n"
-    "  -b        not expand attributes\n  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n"
+    "Orvane 1.02
+
+ERROR: Class file corrupted.
+
+Using:      krelx [-b | -d] source
+
+"
+    "  -b        not expand attributes
+"
+    "  -d        diff form: no pool indexes, code labels, relative lines
+"
+    "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder
+
+"
     "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
 
 // The shape of a whole listing: the eight summary lines first, the four
 // section banners in order after them, and a line end at the very end.
 // Returns the first fault found, or "" for a well-shaped listing.
-inline std::string listing_fault(const std::string& out) {
+inline std::string listing_fault(const std::string& out, bool diff) {
     size_t at = 0;
     for (const char* label : kSummaryLabels) {
         if (out.compare(at, std::strlen(label), label) != 0) return std::string("summary line without ") + label;
@@ -42,6 +55,10 @@ inline std::string listing_fault(const std::string& out) {
         at = end + 1;
     }
     for (const char* banner : kSectionBanners) {
+        if (diff && std::strstr(banner, "CONSTANT POOL") != nullptr) {
+            if (out.find(banner) != std::string::npos) return "a pool section in the diff form";
+            continue;
+        }
         size_t found = out.find(banner, at);
         if (found == std::string::npos) return std::string("missing or misplaced banner") + banner;
         at = found + std::strlen(banner);
@@ -49,21 +66,61 @@ inline std::string listing_fault(const std::string& out) {
     if (out.back() != '\n') return "listing does not end with a line end";
     return "";
 }
+inline std::string listing_fault(const std::string& out) { return listing_fault(out, false); }
+
+// The diff form of a class next to its normal listing (both decoded): the
+// same summary, and the same attributes dumped, byte for byte. Returns the first fault found, or "".
+inline std::string diff_form_fault(const std::string& normal, const std::string& diff) {
+    std::string fault = listing_fault(diff, true);
+    if (!fault.empty()) return fault;
+    size_t summary_end = 0;
+    for (int i = 0; i < 8; ++i) summary_end = normal.find('\n', summary_end) + 1;
+    if (diff.compare(0, summary_end, normal, 0, summary_end) != 0) return "another summary";
+    auto dump_lines = [](const std::string& listing) {
+        std::vector<std::string> dumps;
+        size_t at = 0;
+        while (at < listing.size()) {
+            size_t end = listing.find('\n', at);
+            if (end == std::string::npos) end = listing.size();
+            std::string line = listing.substr(at, end - at);
+            at = end + 1;
+            size_t first = line.find_first_not_of(' ');
+            if (first == std::string::npos) continue;
+            // "00000010:  " and the bytes.
+            bool dump = line.size() >= first + 11 && line.compare(first + 8, 3, ":  ") == 0;
+            for (size_t i = first; dump && i < first + 8; ++i)
+                dump = std::isxdigit(static_cast<unsigned char>(line[i])) != 0;
+            if (dump) dumps.push_back(line);
+        }
+        return dumps;
+    };
+    // Members come in file order in the diff form, so their dumps may too.
+    std::vector<std::string> want = dump_lines(normal), got = dump_lines(diff);
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    if (got != want) return "other attributes dumped";
+    return "";
+}
 
 // Runs krel (or krelx) on `path`, decoded or with -b, and checks the outcome:
 // for a file the parser accepts (`parsed`), status 1 and a well-shaped
 // listing; for one it refuses, status -4 (252 in a shell) and exactly the
 // corrupted-file text. Either way nothing on standard error and no timeout.
+// With `diff` (krelx only), the diff form (-d) instead, whose listing has no
+// pool section.
+inline std::string listing_fault(const std::string& out, bool diff);
 inline void expect_binary_outcome(const std::string& path, bool raw, bool parsed, const std::string& what,
-                                  int timeout_seconds = 30, bool krelx = false) {
-    std::vector<std::string> args = raw ? std::vector<std::string>{"-b", path} : std::vector<std::string>{path};
+                                  int timeout_seconds = 30, bool krelx = false, bool diff = false) {
+    std::vector<std::string> args = raw    ? std::vector<std::string>{"-b", path}
+                                    : diff ? std::vector<std::string>{"-d", path}
+                                           : std::vector<std::string>{path};
     RunResult r = krelx ? run_krelx_binary(args, timeout_seconds) : run_krel_binary(args, timeout_seconds);
-    std::string where = (krelx ? "krelx " : "") + what + (raw ? " -b" : "");
+    std::string where = (krelx ? "krelx " : "") + what + (raw ? " -b" : diff ? " -d" : "");
     EXPECT_FALSE(r.timed_out) << where;
     EXPECT_EQ(r.err, "") << where;
     if (parsed) {
         EXPECT_EQ(r.status, 1) << where;
-        EXPECT_EQ(listing_fault(r.out), "") << where;
+        EXPECT_EQ(listing_fault(r.out, diff), "") << where;
     } else {
         EXPECT_EQ(r.status, 252) << where;
         EXPECT_EQ(r.out, krelx ? kCorruptedOutputX : kCorruptedOutput) << where;

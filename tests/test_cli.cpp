@@ -131,3 +131,27 @@ TEST(Cli, LongTextsReachStandardOutputWhole) {
     EXPECT_NE(r.out.find("==============\n" + expected + "\n\nFIELDS:"), std::string::npos);
     EXPECT_EQ(r.out.rfind("Class:               " + long_text + "\n", 0), 0u);
 }
+
+// -d is krelx's diff form; krel knows no such option and keeps its error
+// line and status. -D and -dd are no option in either program.
+TEST(Cli, DiffOptionIsKrelxsOnly) {
+    std::string path = valid_class_path();
+    for (const char* option : {"-d", "-D", "-dd"}) {
+        RunResult r = run_krel_binary({option, path});
+        EXPECT_EQ(r.status, 251) << option;
+        EXPECT_EQ(r.out, kBanner + "ERROR: Unknown option '" + option + "'.\n\n" + kUsage) << option;
+    }
+    for (const char* option : {"-D", "-dd"}) {
+        RunResult r = run_krelx_binary({option, path});
+        EXPECT_EQ(r.status, 251) << option;
+        EXPECT_EQ(r.out, kBanner + "ERROR: Unknown option '" + option + "'.\n\n" + kUsageX) << option;
+    }
+    RunResult diff = run_krelx_binary({"-d", path});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.err, "");
+    // The tiny class: no pool section, its one attribute decoded as ever.
+    EXPECT_EQ(diff.out.find("CONSTANT POOL:"), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("   1) SourceFile\n      T.java\n\n\nFIELDS:"), std::string::npos) << diff.out;
+    RunResult plain = run_krelx_binary({path});
+    EXPECT_NE(plain.out.find("CONSTANT POOL:"), std::string::npos) << plain.out;
+}

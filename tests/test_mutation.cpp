@@ -473,6 +473,14 @@ TEST_P(Mutation, EveryDamageIsRefusedOrListedWhole) {
                                   << ": " << fault;
                     ++failures;
                 }
+                // The diff form refuses and dumps what the normal listing does.
+                if (x && expand && fault.empty()) {
+                    std::string unlike = diff_form_fault(out, list_class_diff(model.get()));
+                    if (!unlike.empty()) {
+                        ADD_FAILURE() << subject.name << " " << d.label << " krelx -d: " << unlike;
+                        ++failures;
+                    }
+                }
                 if (!x) krel_listing[expand] = std::move(out);
             }
         }
@@ -481,6 +489,7 @@ TEST_P(Mutation, EveryDamageIsRefusedOrListedWhole) {
         bool raw = (seen / stride) % 2 == 1;
         expect_binary_outcome(path, raw, parsed, subject.name + " " + d.label);
         expect_binary_outcome(path, !raw, parsed_x, subject.name + " " + d.label, 30, true);
+        if (!raw) expect_binary_outcome(path, false, parsed_x, subject.name + " " + d.label, 30, true, true);
         if (::testing::Test::HasFailure()) ++failures;
     });
     // The damages must reach the listing, not only the parser's refusals.

@@ -22,6 +22,14 @@ std::string list_class(const ClassModel* model, bool expand) {
     return s;
 }
 
+std::string list_class_diff(const ClassModel* model) {
+    int saved = diff_form;
+    diff_form = 1;
+    std::string s = list_class(model, true);
+    diff_form = saved;
+    return s;
+}
+
 RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds, const std::string& input) {
     return krel_run_result(run_child(program_binary_path("krel"), args, input, timeout_seconds));
 }

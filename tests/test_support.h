@@ -25,6 +25,8 @@ struct ParsedClass {
 
 // The whole listing of a parsed class, decoded (expand = true) or as -b shows it.
 std::string list_class(const ClassModel* model, bool expand = true);
+// The diff form of the listing (krelx -d), decoded.
+std::string list_class_diff(const ClassModel* model);
 
 // Runs a function that prints through the listing's output path and returns
 // what it printed.

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""How many lines a small edit changes, per listing.
+
+    bench/diff_lines.py [--krelx build/krelx] before.class after.class [before after ...]
+    bench/diff_lines.py [--krelx build/krelx] --edits [Fixture ...]
+
+With pairs of class files, lists each pair four ways (krelx, krelx -d,
+javap -c -p, javap -v -p) and prints, per listing, the lines of the listing
+before the edit and the lines that `diff` reports (lines starting with < or >).
+
+With --edits, it makes the edits itself on the sources in tests/fixtures/java
+(every one, or those named), compiles each source before and after with javac
+into scratch directories, and does the same for every class of the source:
+
+  instruction   a call added before the first statement of the first static
+                method, on that statement's line (so no source line moves)
+  constant      the first small int literal assigned or returned made one that
+                only the constant pool can hold (1234567): one constant added
+  method        a method added before the last brace
+  string        the first string literal changed
+  line          an empty line inserted at the top of the source
+
+javap -v prints the path, the date and the checksum of the file it read; those
+three lines are left out of its listing so that they do not count against it.
+The last lines say, per edit, whether krelx -d changed fewer lines than every
+other listing. This is a benchmark: it reports, it does not fail.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LISTINGS = ["krelx", "krelx -d", "javap -c", "javap -v"]
+
+
+def listing(kind, path, krelx):
+    if kind == "krelx":
+        cmd = [krelx, path]
+    elif kind == "krelx -d":
+        cmd = [krelx, "-d", path]
+    elif kind == "javap -c":
+        cmd = ["javap", "-c", "-p", path]
+    else:
+        cmd = ["javap", "-v", "-p", path]
+    out = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    lines = out.decode("latin-1").splitlines()
+    if kind == "javap -v":
+        lines = [l for l in lines if not re.match(r"\s*(Classfile |Last modified |SHA-256 checksum |MD5 checksum )", l)]
+    return lines
+
+
+def changed_lines(before, after):
+    with tempfile.NamedTemporaryFile("w", delete=False) as a, tempfile.NamedTemporaryFile("w", delete=False) as b:
+        a.write("\n".join(before) + "\n")
+        b.write("\n".join(after) + "\n")
+    out = subprocess.run(["diff", a.name, b.name], stdout=subprocess.PIPE).stdout.decode("latin-1")
+    os.unlink(a.name)
+    os.unlink(b.name)
+    return sum(1 for l in out.splitlines() if l.startswith("<") or l.startswith(">"))
+
+
+def compare(before, after, krelx):
+    """{listing: (lines before, changed lines)}"""
+    result = {}
+    for kind in LISTINGS:
+        b = listing(kind, before, krelx)
+        a = listing(kind, after, krelx)
+        result[kind] = (len(b), changed_lines(b, a))
+    return result
+
+
+def print_row(name, result):
+    cells = "".join("%9d %7d" % result[k] for k in LISTINGS)
+    print("%-34s%s" % (name[:34], cells))
+
+
+def print_header():
+    print("%-34s%s" % ("", "".join("%17s" % k for k in LISTINGS)))
+    print("%-34s%s" % ("pair", "    lines changed" * len(LISTINGS)))
+
+
+# ---- edits on the fixture sources
+
+def edit_instruction(src):
+    m = re.search(r"(\bstatic\b[^;{=]*\([^)]*\)[^;{]*\{)[ \t]*\n[ \t]*", src)
+    if not m:
+        return None
+    return src[: m.end()] + "System.nanoTime(); " + src[m.end():]
+
+
+def last_brace(src, text):
+    i = src.rstrip().rfind("}")
+    return src[:i] + text + src[i:]
+
+
+def edit_constant(src):
+    # The first small int literal assigned or returned in a method becomes one
+    # that only the pool can hold.
+    m = re.search(r"(=|return)\s*(\d{1,3})\s*;", src)
+    if not m:
+        return None
+    return src[: m.start(2)] + "1234567" + src[m.end(2):]
+
+
+def edit_method(src):
+    return last_brace(src, "    static int benchAdded(int x) { return x * 31 + 7; }\n")
+
+
+def edit_string(src):
+    m = re.search(r'"([^"\\]|\\.)*"', src)
+    if not m:
+        return None
+    return src[: m.end() - 1] + "!" + src[m.end() - 1:]
+
+
+def edit_line(src):
+    return "\n" + src
+
+
+EDITS = [("instruction", edit_instruction), ("constant", edit_constant), ("method", edit_method),
+         ("string", edit_string), ("line", edit_line)]
+
+
+def compile_source(name, text, where):
+    os.makedirs(where, exist_ok=True)
+    path = os.path.join(where, name + ".java")
+    with open(path, "w") as f:
+        f.write(text)
+    r = subprocess.run(["javac", "-g", "-d", where, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return r.returncode == 0
+
+
+def run_edits(names, krelx):
+    java_dir = os.path.join(ROOT, "tests", "fixtures", "java")
+    if not names:
+        names = sorted(f[:-5] for f in os.listdir(java_dir) if f.endswith(".java"))
+    totals = {edit: {k: 0 for k in LISTINGS} for edit, _ in EDITS}
+    print_header()
+    with tempfile.TemporaryDirectory() as scratch:
+        for name in names:
+            with open(os.path.join(java_dir, name + ".java")) as f:
+                src = f.read()
+            before_dir = os.path.join(scratch, name, "before")
+            if not compile_source(name, src, before_dir):
+                continue
+            for edit, change in EDITS:
+                changed = change(src)
+                after_dir = os.path.join(scratch, name, edit)
+                if changed is None or not compile_source(name, changed, after_dir):
+                    continue
+                for cls in sorted(os.listdir(before_dir)):
+                    after = os.path.join(after_dir, cls)
+                    if not cls.endswith(".class") or not os.path.exists(after):
+                        continue
+                    result = compare(os.path.join(before_dir, cls), after, krelx)
+                    print_row("%s %s" % (edit, cls[:-6]), result)
+                    for k in LISTINGS:
+                        totals[edit][k] += result[k][1]
+    print()
+    print("%-34s%s" % ("lines changed, all classes", "".join("%17s" % k for k in LISTINGS)))
+    for edit, _ in EDITS:
+        t = totals[edit]
+        fewest = all(t["krelx -d"] < t[k] for k in LISTINGS if k != "krelx -d")
+        print("%-34s%s   %s" % (edit, "".join("%17d" % t[k] for k in LISTINGS),
+                                 "krelx -d fewest" if fewest else "krelx -d NOT fewest"))
+
+
+def main(argv):
+    krelx = os.path.join(ROOT, "build", "krelx")
+    if len(argv) >= 2 and argv[0] == "--krelx":
+        krelx, argv = argv[1], argv[2:]
+    if argv and argv[0] == "--edits":
+        run_edits(argv[1:], krelx)
+        return 0
+    if not argv or len(argv) % 2:
+        print(__doc__.strip())
+        return 2
+    print_header()
+    for before, after in zip(argv[::2], argv[1::2]):
+        print_row(os.path.basename(after), compare(before, after, krelx))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,408 @@
+// The diff form of krelx's listing (krelx -d): hand-assembled classes before
+// and after one edit, with the lines each edit is meant to change stated by
+// hand; and the diff form of every fixture read back against javap's view of
+// the same bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "class_builder.h"
+#include "javap_reader.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The lines a line diff removes and adds: those outside one longest common
+// subsequence of the two listings.
+struct LineDiff {
+    std::vector<std::string> removed, added;
+};
+
+LineDiff diff_lines(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::vector<uint32_t>> common(a.size() + 1, std::vector<uint32_t>(b.size() + 1, 0));
+    for (size_t i = a.size(); i-- > 0;)
+        for (size_t j = b.size(); j-- > 0;)
+            common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    LineDiff d;
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && a[i] == b[j]) {
+            ++i, ++j;
+        } else if (j == b.size() || (i < a.size() && common[i + 1][j] >= common[i][j + 1])) {
+            d.removed.push_back(a[i++]);
+        } else {
+            d.added.push_back(b[j++]);
+        }
+    }
+    return d;
+}
+
+// One small class, assembled by hand, with the edits the diff form is for.
+enum class Edit { NONE, ADDED_INSTRUCTION, ADDED_CONSTANT, ADDED_METHOD, CHANGED_STRING, INSERTED_LINE };
+
+// class Demo {
+//     static native void log(String s);
+//     [void other() {}]                          ADDED_METHOD
+//     static int count(int n) {                  line 10 (11: INSERTED_LINE)
+//         int i = 0;
+//         while (i < n) {                        line 11
+//             log("hello"); [log("hello");]      line 12; "hullo": CHANGED_STRING
+//             i++;                               line 11 (the loop's step)
+//         }
+//         return i;                              line 14
+//     }
+// }
+//
+//    0: iconst_0          1: istore_1          2: iload_1           3: iload_0
+//    4: if_icmpge 18      7: ldc "hello"       9: invokestatic log
+//   12: iinc 1, 1        15: goto 2           18: iload_1          19: ireturn
+// ADDED_INSTRUCTION puts ldc and invokestatic again at 12 (5 bytes): the
+// branch offsets grow by 5 and the code to 25 bytes.
+std::vector<uint8_t> demo_class(Edit edit) {
+    ClassBuilder b;
+    if (edit == Edit::ADDED_CONSTANT) b.integer(12345);  // every later slot moves by one
+    b.this_class = b.class_named("Demo");
+    b.super_class = b.class_named("java/lang/Object");
+    uint16_t code = b.utf8("Code");
+    uint16_t lines = b.utf8("LineNumberTable");
+    uint16_t hello = b.string(b.utf8(edit == Edit::CHANGED_STRING ? "hullo" : "hello"));
+    uint16_t log = b.methodref(b.this_class, b.name_and_type("log", "(Ljava/lang/String;)V"));
+    uint16_t count_name = b.utf8("count");
+    uint16_t count_type = b.utf8("(I)I");
+
+    Bytes body;
+    body.u1(0x03).u1(0x3C).u1(0x1B).u1(0x1A);  // iconst_0 istore_1 iload_1 iload_0
+    bool twice = edit == Edit::ADDED_INSTRUCTION;
+    body.u1(0xA2).u2(twice ? 19 : 14);         // if_icmpge to iload_1
+    body.u1(0x12).u1(hello).u1(0xB8).u2(log);  // ldc, invokestatic
+    if (twice) body.u1(0x12).u1(hello).u1(0xB8).u2(log);
+    body.u1(0x84).u1(1).u1(1);                              // iinc 1, 1
+    body.u1(0xA7).u2(static_cast<uint16_t>(twice ? -18 : -13));  // goto 2
+    body.u1(0x1B).u1(0xAC);                                 // iload_1 ireturn
+    uint32_t shift = twice ? 5 : 0;
+    uint32_t first_line = edit == Edit::INSERTED_LINE ? 11 : 10;
+    Bytes table;
+    const uint32_t rows[][2] = {{0, 0}, {2, 1}, {7, 2}, {12 + shift, 1}, {18 + shift, 4}};
+    table.u2(5);
+    for (const auto& row : rows) table.u2(row[0]).u2(first_line + row[1]);
+    Bytes attribute;
+    attribute.u2(2).u2(2).u4(static_cast<uint32_t>(body.size())).raw(body).u2(0);
+    attribute.u2(1).u2(lines).u4(static_cast<uint32_t>(table.size())).raw(table);
+
+    b.methods.push_back({0x0108, b.utf8("log"), b.utf8("(Ljava/lang/String;)V"), {}});
+    if (edit == Edit::ADDED_METHOD)
+        b.methods.push_back({0x0000, b.utf8("other"), b.utf8("()V"), {AttrSpec(code, {0, 0, 0, 1, 0, 0, 0, 1, 0xB1, 0, 0, 0, 0})}});
+    b.methods.push_back({0x0008, count_name, count_type, {AttrSpec(code, attribute.v)}});
+    return b.build();
+}
+
+std::string demo_listing(Edit edit) {
+    ParsedClass parsed(demo_class(edit), PoolKinds::EXTENDED);
+    return parsed ? list_class_diff(parsed.model) : "(refused)";
+}
+
+// The whole diff form of the class before any edit, worked out by hand: no
+// pool section and no pool index, labels for the positions (L0 at the start,
+// L1 and L2 for the branch targets in the order the code uses them), line
+// numbers after the first one relative to it, no running numbers on members
+// or table rows.
+TEST(DiffForm, ListsTheDemoClassAsWorkedOutByHand) {
+    const std::string want =
+        "Class:               Demo\n"
+        "Super Class:         java/lang/Object\n"
+        "Version:             52.0\n"
+        "Flags:               public super\n"
+        "Attributes Count:    0\n"
+        "Constant Pool Count: 17\n"
+        "Fields Count:        0\n"
+        "Methods Count:       2\n"
+        "\n\nINTERFACES:\n===========\n"
+        "\n\nATTRIBUTES:\n===========\n"
+        "\n\nFIELDS:\n=======\n"
+        "\n\nMETHODS:\n========\n"
+        "      static native void log(java.lang.String);\n"
+        "      Attributes:\n"
+        "      static int count(int);\n"
+        "      Attributes:\n"
+        "         1) Code\n"
+        "            Maximum Operand Stack:    2\n"
+        "            Local variables count:    2\n"
+        "            Code (length=20):\n"
+        "                  L0    iconst_0\n"
+        "                  +1    istore_1\n"
+        "                  L2    iload_1\n"
+        "                  +1    iload_0\n"
+        "                  +2    if_icmpge     L1\n"
+        "                  +5    ldc           {STRING: \"hello\"}\n"
+        "                  +7    invokestatic  {METHOD: void Demo.log(java.lang.String)}\n"
+        "                 +10    iinc          1, 1\n"
+        "                 +13    goto          L2\n"
+        "                  L1    iload_1\n"
+        "                  +1    ireturn\n"
+        "            Attributes:\n"
+        "               1) LineNumberTable\n"
+        "                       Pc=L0, Line=10\n"
+        "                       Pc=L2, Line=+1\n"
+        "                       Pc=L2+5, Line=+2\n"
+        "                       Pc=L2+10, Line=+1\n"
+        "                       Pc=L1, Line=+4\n"
+        "\n";
+    EXPECT_EQ(demo_listing(Edit::NONE), want);
+}
+
+// Each edit against the class before it: the lines a line diff reports, as
+// the edit should change them and nothing else.
+TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
+    struct Case {
+        Edit edit;
+        const char* what;
+        std::vector<std::string> removed, added;
+    };
+    const Case cases[] = {
+        {Edit::ADDED_INSTRUCTION,
+         "a call added in a loop: the code length, the call, and the positions after it up to the next label",
+         {"            Code (length=20):", "                 +10    iinc          1, 1",
+          "                 +13    goto          L2", "                       Pc=L2+10, Line=+1"},
+         {"            Code (length=25):", "                 +10    ldc           {STRING: \"hello\"}",
+          "                 +12    invokestatic  {METHOD: void Demo.log(java.lang.String)}",
+          "                 +15    iinc          1, 1", "                 +18    goto          L2",
+          "                       Pc=L2+15, Line=+1"}},
+        {Edit::ADDED_CONSTANT, "a constant added before every other: only the pool count",
+         {"Constant Pool Count: 17"}, {"Constant Pool Count: 18"}},
+        {Edit::ADDED_METHOD, "a method added between two: the counts and the method's own lines",
+         {"Constant Pool Count: 17", "Methods Count:       2"},
+         {"Constant Pool Count: 19", "Methods Count:       3", "      void other();", "      Attributes:",
+          "         1) Code", "            Maximum Operand Stack:    0", "            Local variables count:    1",
+          "            Code (length=1):", "                  L0    return"}},
+        {Edit::CHANGED_STRING, "a string changed: the one instruction that loads it",
+         {"                  +5    ldc           {STRING: \"hello\"}"},
+         {"                  +5    ldc           {STRING: \"hullo\"}"}},
+        {Edit::INSERTED_LINE, "a source line inserted above the method: its first line number",
+         {"                       Pc=L0, Line=10"}, {"                       Pc=L0, Line=11"}},
+    };
+    std::vector<std::string> before = lines_of(demo_listing(Edit::NONE));
+    for (const Case& c : cases) {
+        LineDiff d = diff_lines(before, lines_of(demo_listing(c.edit)));
+        std::vector<std::string> removed = d.removed, added = d.added, want_removed = c.removed, want_added = c.added;
+        for (auto* v : {&removed, &added, &want_removed, &want_added}) std::sort(v->begin(), v->end());
+        EXPECT_EQ(removed, want_removed) << c.what;
+        EXPECT_EQ(added, want_added) << c.what;
+    }
+}
+
+// The added method sits between the two static ones in the file, and so in
+// the diff form, where the normal listing puts static methods first.
+TEST(DiffForm, ListsMembersInFileOrder) {
+    std::string out = demo_listing(Edit::ADDED_METHOD);
+    size_t log = out.find("void log("), other = out.find("void other("), count = out.find("int count(");
+    ASSERT_NE(other, std::string::npos);
+    EXPECT_LT(log, other);
+    EXPECT_LT(other, count);
+}
+
+}  // namespace
+
+namespace {
+
+std::string text_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every fixture class that javap has a view of: "dir/Name" pairs.
+std::vector<std::string> fixtures_with_javap() {
+    std::vector<std::string> names;
+    for (const std::string dir : {"tests/fixtures/", "tests/fixtures/modern/"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(source_path(dir + "classes"))) {
+            std::string stem = entry.path().stem().string();
+            if (entry.path().extension() == ".class" &&
+                std::filesystem::exists(source_path(dir + "javap/" + stem + ".txt")))
+                names.push_back(dir + stem);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Reads the positions of one method's diff form back into offsets: "L<n>",
+// "L<n>+<d>", and on instruction lines "+<d>" after the last label; a plain
+// number is an offset outside the code.
+struct Positions {
+    std::map<unsigned, unsigned> labels;  // label number -> offset
+    std::string fault;
+
+    long resolve(const std::string& text) {
+        if (text.empty()) return fail("empty position");
+        if (text[0] != 'L') return std::isdigit(static_cast<unsigned char>(text[0])) ? std::stol(text) : fail(text);
+        size_t plus = text.find('+');
+        unsigned label = static_cast<unsigned>(std::stoul(text.substr(1, plus - 1)));
+        auto at = labels.find(label);
+        if (at == labels.end()) return fail("label never placed: " + text);
+        return static_cast<long>(at->second) + (plus == std::string::npos ? 0 : std::stol(text.substr(plus + 1)));
+    }
+    long fail(const std::string& why) {
+        if (fault.empty()) fault = why;
+        return -1;
+    }
+};
+
+bool is_branch(const std::string& mnemonic) {
+    return mnemonic.rfind("if", 0) == 0 || mnemonic.rfind("goto", 0) == 0 || mnemonic.rfind("jsr", 0) == 0;
+}
+
+std::string trimmed(const std::string& s) {
+    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+class DiffFormFixture : public ::testing::TestWithParam<std::string> {};
+
+// Every code position of the diff form, read back through its labels, is
+// the offset javap shows for the same bytes: each instruction, each branch
+// and switch target, the exception ranges, the line-number rows (with their
+// line numbers rebuilt from the first one) and the local variable ranges.
+// The members come in javap's (file) order, and no pool index is shown.
+TEST_P(DiffFormFixture, AgreesWithJavap) {
+    std::string dir = GetParam().substr(0, GetParam().rfind('/') + 1);
+    std::string name = GetParam().substr(dir.size());
+    JavapClass javap = read_javap(text_of(source_path(dir + "javap/" + name + ".txt")));
+    ASSERT_EQ(javap.error, "");
+    ParsedClass parsed(read_file(source_path(dir + "classes/" + name + ".class")), PoolKinds::EXTENDED);
+    ASSERT_TRUE(parsed);
+    std::vector<std::string> lines = lines_of(list_class_diff(parsed.model));
+
+    for (const std::string& line : lines) {
+        EXPECT_NE(line, "CONSTANT POOL:");
+        for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1))
+            EXPECT_FALSE(at + 1 < line.size() && line[at + 1] >= '1' && line[at + 1] <= '9') << line;
+    }
+
+    // The methods' lines, cut at each member line of the METHODS section.
+    size_t start = std::find(lines.begin(), lines.end(), "METHODS:") - lines.begin();
+    std::vector<std::vector<std::string>> methods;
+    for (size_t i = start + 2; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.size() > 6 && l.compare(0, 6, "      ") == 0 && l[6] != ' ' && l != "      Attributes:")
+            methods.emplace_back();
+        if (!methods.empty()) methods.back().push_back(l);
+    }
+    ASSERT_EQ(methods.size(), javap.methods.size());
+
+    for (size_t k = 0; k < methods.size(); ++k) {
+        const JavapMember& m = javap.methods[k];
+        const std::vector<std::string>& body = methods[k];
+        std::string where = GetParam() + " " + body[0];
+        EXPECT_NE(body[0].find(" " + m.name + "("), std::string::npos) << where;
+        if (!m.has_code) continue;
+
+        // Instruction lines: the position in the columns before 20, four
+        // spaces, then the instruction.
+        Positions p;
+        std::vector<size_t> instructions;
+        for (size_t i = 0; i < body.size(); ++i) {
+            const std::string& l = body[i];
+            if (l.size() < 25 || l.compare(0, 15, std::string(15, ' ')) != 0 || l.compare(20, 4, "    ") != 0 ||
+                l[24] == ' ')
+                continue;
+            std::string field = trimmed(l.substr(15, 5));
+            if (field.empty() || (field[0] != 'L' && field[0] != '+')) continue;
+            instructions.push_back(i);
+        }
+        ASSERT_EQ(instructions.size(), m.code.size()) << where;
+        unsigned last_label = 0;
+        for (size_t n = 0; n < instructions.size(); ++n) {
+            std::string field = trimmed(body[instructions[n]].substr(15, 5));
+            if (field[0] == 'L') {
+                p.labels[static_cast<unsigned>(std::stoul(field.substr(1)))] = m.code[n].offset;
+                last_label = m.code[n].offset;
+            } else {
+                EXPECT_EQ(last_label + std::stoul(field.substr(1)), m.code[n].offset) << body[instructions[n]];
+            }
+        }
+        EXPECT_EQ(p.labels[0], 0u) << where;
+
+        for (size_t n = 0; n < instructions.size(); ++n) {
+            const JavapInstruction& ins = m.code[n];
+            const std::string& l = body[instructions[n]];
+            size_t space = l.find(' ', 24);
+            std::string operand = space == std::string::npos ? "" : trimmed(l.substr(space));
+            if (is_branch(ins.mnemonic)) {
+                EXPECT_EQ(p.resolve(operand), std::stol(ins.operands)) << l << " / " << ins.line;
+            }
+            if (ins.cases.empty()) continue;
+            // The default on the instruction line, then one line per case.
+            std::vector<std::pair<bool, long>> want, got;
+            for (const JavapSwitchCase& c : ins.cases) want.emplace_back(c.is_default, static_cast<long>(c.target));
+            got.emplace_back(true, p.resolve(operand.substr(operand.find(": ") + 2)));
+            for (size_t i = instructions[n] + 1; i < body.size() && body[i].compare(0, 38, std::string(38, ' ')) == 0;
+                 ++i)
+                got.emplace_back(false, p.resolve(body[i].substr(body[i].rfind(' ') + 1)));
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, want) << l;
+        }
+
+        std::vector<std::string> handlers, lines_got, locals;
+        std::vector<std::string> want_handlers, want_lines, want_locals;
+        long first_line = -1;
+        for (const JavapLine& jl : m.lines)
+            if (first_line < 0 || jl.line < first_line) first_line = jl.line;
+        for (const std::string& l : body) {
+            std::string t = trimmed(l);
+            if (t.rfind("Pc=", 0) != 0) continue;
+            size_t comma = t.find(", ");
+            std::string range = t.substr(3, comma - 3);
+            std::string rest = t.substr(comma + 2);
+            if (rest.rfind("Line=", 0) == 0) {
+                std::string line = rest.substr(5);
+                long number = line[0] == '+' ? first_line + std::stol(line.substr(1)) : std::stol(line);
+                lines_got.push_back(std::to_string(p.resolve(range)) + ":" + std::to_string(number));
+                continue;
+            }
+            size_t dash = range.find('-');
+            std::string from = std::to_string(p.resolve(range.substr(0, dash)));
+            std::string to = std::to_string(p.resolve(range.substr(dash + 1)));
+            if (rest.rfind("HandlerPc=", 0) == 0)
+                handlers.push_back(from + "-" + to + ">" +
+                                   std::to_string(p.resolve(rest.substr(10, rest.find(',') - 10))));
+            else if (rest.find(", Descriptor=") != std::string::npos)
+                locals.push_back(from + "-" + to + " " + rest.substr(5, rest.find(", Descriptor=") - 5));
+        }
+        for (const JavapHandler& h : m.handlers)
+            want_handlers.push_back(std::to_string(h.from) + "-" + std::to_string(h.to) + ">" +
+                                    std::to_string(h.target));
+        for (const JavapLine& jl : m.lines) want_lines.push_back(std::to_string(jl.pc) + ":" + std::to_string(jl.line));
+        for (const JavapLocal& v : m.locals)
+            want_locals.push_back(std::to_string(v.start) + "-" + std::to_string(v.start + v.length) + " " + v.name);
+        EXPECT_EQ(handlers, want_handlers) << where;
+        EXPECT_EQ(lines_got, want_lines) << where;
+        EXPECT_EQ(locals, want_locals) << where;
+        EXPECT_EQ(p.fault, "") << where;
+    }
+}
+
+std::string fixture_name(const ::testing::TestParamInfo<std::string>& info) {
+    std::string s = info.param.substr(std::string("tests/fixtures/").size());
+    for (char& ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DiffFormFixture, ::testing::ValuesIn(fixtures_with_javap()), fixture_name);
+
+}  // namespace

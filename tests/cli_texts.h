@@ -20,11 +20,8 @@ inline const std::string kUsage =
 inline const std::string kUsageX =
     "Using:      krelx [-b | -d] source\n\n"
     "  -b        not expand attributes\n"
-    "  -d        diff form: no pool indexes, code labels, relative lines
-"
-    "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder
-
-"
+    "  -d        diff form: no pool indexes, code labels, relative lines\n"
+    "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n"
     "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
 
 inline std::vector<uint8_t> tiny_class_with_attribute() {

@@ -27,20 +27,10 @@ inline constexpr char kCorruptedOutput[] =
 // The same for krelx, whose usage text names itself, the archives and
 // folders it takes, and what it adds.
 inline constexpr char kCorruptedOutputX[] =
-    "Orvane 1.02
-
-ERROR: Class file corrupted.
-
-Using:      krelx [-b | -d] source
-
-"
-    "  -b        not expand attributes
-"
-    "  -d        diff form: no pool indexes, code labels, relative lines
-"
-    "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder
-
-"
+    "Orvane 1.02\n\nERROR: Class file corrupted.\n\nUsing:      krelx [-b | -d] source\n\n"
+    "  -b        not expand attributes\n"
+    "  -d        diff form: no pool indexes, code labels, relative lines\n"
+    "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n"
     "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
 
 // The shape of a whole listing: the eight summary lines first, the four

@@ -1,4 +1,5 @@
 #include "javap_reader.h"
+#include "text_lines.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,21 +7,6 @@
 #include <sstream>
 
 namespace {
-
-size_t indent_of(const std::string& line) {
-    size_t n = 0;
-    while (n < line.size() && line[n] == ' ') ++n;
-    return n;
-}
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 // "#12" at the start of s, or 0.
 unsigned hash_number(const std::string& s, size_t at = 0) {

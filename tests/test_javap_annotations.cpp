@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "class_builder.h"
+#include "text_lines.h"
 #include "classfile/parser.h"
 #include "javap_reader.h"
 #include "listing/listing.h"
@@ -50,32 +51,6 @@ bool is_annotation_attribute(const std::string& name) {
     for (const char* a : kAnnotationAttributes)
         if (name == a) return true;
     return false;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
-size_t indent_of(const std::string& line) {
-    size_t n = 0;
-    while (n < line.size() && line[n] == ' ') ++n;
-    return n;
-}
-
-std::string trim(const std::string& s) {
-    size_t a = indent_of(s);
-    size_t b = s.size();
-    while (b > a && s[b - 1] == ' ') --b;
-    return s.substr(a, b - a);
-}
-
-std::string file_text(const std::string& path) {
-    std::vector<uint8_t> bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string hex_bits_of_float(float f) {

@@ -30,6 +30,7 @@
 #include <sstream>
 
 #include "classfile/parser.h"
+#include "text_lines.h"
 #include "javap_reader.h"
 #include "test_support.h"
 
@@ -47,32 +48,6 @@ std::string fmt(const char* format, ...) {
     std::vsnprintf(buf, sizeof buf, format, args);
     va_end(args);
     return buf;
-}
-
-std::string file_text(const std::string& path) {
-    std::vector<uint8_t> bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
-size_t indent_of(const std::string& line) {
-    size_t n = 0;
-    while (n < line.size() && line[n] == ' ') ++n;
-    return n;
-}
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
-std::string dotted(std::string s) {
-    std::replace(s.begin(), s.end(), '/', '.');
-    return s;
 }
 
 // Compares two runs of lines and reports every difference side by side.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "classfile/parser.h"
+#include "text_lines.h"
 #include "javap_reader.h"
 #include "test_support.h"
 
@@ -53,28 +54,7 @@ bool same_frame(const Frame& a, const Frame& b) {
 // Frames by method: "name descriptor".
 using MethodFrames = std::map<std::string, std::vector<Frame>>;
 
-bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 // A blank line counts as indented by nothing: it ends every block.
-size_t indent_of(const std::string& line) {
-    size_t n = line.find_first_not_of(' ');
-    return n == std::string::npos ? 0 : n;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
 // "a, b, c" (without brackets) as items; "" as none.
 std::vector<std::string> split_list(const std::string& text) {
     std::vector<std::string> items;
@@ -280,11 +260,6 @@ std::vector<Fixture> fixtures() {
     }
     std::sort(all.begin(), all.end(), [](const Fixture& a, const Fixture& b) { return a.class_path < b.class_path; });
     return all;
-}
-
-std::string file_text(const std::string& path) {
-    std::vector<uint8_t> bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // The model's methods in the listing's order: the static ones, then the others.

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "javap_reader.h"
+#include "text_lines.h"
 #include "test_support.h"
 
 namespace {
@@ -42,27 +43,6 @@ std::vector<std::string> fixture_names() {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
-size_t indent_of(const std::string& line) {
-    size_t n = 0;
-    while (n < line.size() && line[n] == ' ') ++n;
-    return n;
-}
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
-std::string dotted(std::string s) {
-    std::replace(s.begin(), s.end(), '/', '.');
-    return s;
 }
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
@@ -345,8 +325,8 @@ TEST(JavapSignatures, FixturesMatchJavap) {
         RunResult run = run_krelx_binary({path});
         ASSERT_EQ(run.status, 1);
         JavapClass pool = read_javap(javap_text);
-        View expected = javap_view(lines_of(javap_text));
-        View actual = krelx_view(lines_of(run.out), pool);
+        View expected = javap_view(split_lines(javap_text));
+        View actual = krelx_view(split_lines(run.out), pool);
 
         std::vector<SignatureUse> e = sorted(expected.signatures), a = sorted(actual.signatures);
         EXPECT_EQ(a.size(), e.size());
@@ -375,7 +355,7 @@ TEST(JavapSignatures, LocalVariableTypes) {
     ASSERT_EQ(run.status, 1);
     static const std::regex row(R"(\d+\) Pc=\d+-\d+, Name=#\d+=(\S+), Signature=#\d+=(\S+), Index=\d+, Type=(.*)$)");
     std::map<std::string, std::vector<std::string>> shown;  // "name signature" -> the types shown
-    for (const std::string& line : lines_of(run.out)) {
+    for (const std::string& line : split_lines(run.out)) {
         std::smatch m;
         if (std::regex_search(line, m, row)) shown[m[1].str() + " " + m[2].str()].push_back(m[3]);
     }

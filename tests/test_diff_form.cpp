@@ -361,7 +361,7 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         std::vector<std::string> want_handlers, want_lines, want_locals;
         long first_line = -1;
         for (const JavapLine& jl : m.lines)
-            if (first_line < 0 || jl.line < first_line) first_line = jl.line;
+            if (first_line < 0 || static_cast<long>(jl.line) < first_line) first_line = static_cast<long>(jl.line);
         for (const std::string& l : body) {
             std::string t = trimmed(l);
             if (t.rfind("Pc=", 0) != 0) continue;

@@ -24,6 +24,12 @@ void print_reference(const ClassModel* model, uint32_t index);
 // "#%u", then "=%s" with the entry text unless the index is 0.
 void print_optional_reference(const ClassModel* model, uint32_t index);
 
+// One 10-byte row of LocalVariableTable or LocalVariableTypeTable at `r`,
+// numbered `number`, without its line end: "Pc=a-b, Name=#N=text,
+// <type_label>=#N=text, Index=n".
+void print_local_variable_row(const ClassModel* model, const char* indent, uint32_t number, const uint8_t* r,
+                              const char* type_label);
+
 // A u2 count at offset 0 followed by that many records of `record_bytes`:
 // true, with the count, when they all lie within the attribute.
 bool counted_records_fit(const AttributeRecord* a, uint64_t record_bytes, uint32_t& count);

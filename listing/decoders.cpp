@@ -73,6 +73,25 @@ void print_line_start(const char* indent) {
     out_lit("      ");
 }
 
+void print_local_variable_row(const ClassModel* model, const char* indent, uint32_t number, const uint8_t* r,
+                              const char* type_label) {
+    uint32_t start = u2_at(r);
+    print_line_start(indent);
+    print_entry_number(number, 3);
+    out_lit("Pc=");
+    print_code_position(start);
+    out_char('-');
+    print_code_position(start + u2_at(r + 2));
+    out_lit(", Name=");
+    print_reference(model, u2_at(r + 4));
+    out_write(", ", 2);
+    out_str(type_label);
+    out_char('=');
+    print_reference(model, u2_at(r + 6));
+    out_lit(", Index=");
+    out_u(u2_at(r + 8));
+}
+
 bool counted_records_fit(const AttributeRecord* a, uint64_t record_bytes, uint32_t& count) {
     if (a->length < 2) return false;
     count = u2_at(a->data);
@@ -159,20 +178,7 @@ void decode_local_variables(const ClassModel* model, const AttributeRecord* a, c
     uint32_t count;
     if (!counted_records_fit(a, 10, count)) return print_raw_attribute(a, indent);
     for (uint32_t k = 1; k <= count; ++k) {
-        const uint8_t* r = a->data + 2 + 10 * (k - 1);
-        uint32_t start = u2_at(r);
-        print_line_start(indent);
-        print_entry_number(k, 3);
-        out_lit("Pc=");
-        print_code_position(start);
-        out_char('-');
-        print_code_position(start + u2_at(r + 2));
-        out_lit(", Name=");
-        print_reference(model, u2_at(r + 4));
-        out_lit(", Descriptor=");
-        print_reference(model, u2_at(r + 6));
-        out_lit(", Index=");
-        out_u(u2_at(r + 8));
+        print_local_variable_row(model, indent, k, a->data + 2 + 10 * (k - 1), "Descriptor");
         out_char('\n');
     }
 }

@@ -106,20 +106,8 @@ void decode_local_variable_type_table(const ClassModel* model, const AttributeRe
     if (!counted_records_fit(a, 10, count)) return print_raw_attribute(a, indent);
     for (uint32_t k = 1; k <= count; ++k) {
         const uint8_t* r = a->data + 2 + 10 * (k - 1);
-        uint32_t start = u2_at(r);
         uint32_t signature = u2_at(r + 6);
-        print_line_start(indent);
-        print_entry_number(k, 3);
-        out_lit("Pc=");
-        print_code_position(start);
-        out_char('-');
-        print_code_position(start + u2_at(r + 2));
-        out_lit(", Name=");
-        print_reference(model, u2_at(r + 4));
-        out_lit(", Signature=");
-        print_reference(model, signature);
-        out_lit(", Index=");
-        out_u(u2_at(r + 8));
+        print_local_variable_row(model, indent, k, r, "Signature");
         if (const char* text = utf8_text(model, signature)) {
             SignatureForm form = reads_as_signature(text, SignatureForm::TYPE) ? SignatureForm::TYPE
                                                                                : SignatureForm::UNPARSED;

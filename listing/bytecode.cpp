@@ -180,23 +180,21 @@ int32_t list_switch(const Opcode& op, const uint8_t* code, int32_t offset, int32
     return static_cast<int32_t>(pos);
 }
 
-// Hands each branch and switch target to `sink` in listing order (a
-// switch's default, then its entries); `sink` counts them when `targets` is
-// nullptr. Instructions are stepped over as disassemble_code steps over them,
-// and the walk stops where the listing stops.
-struct TargetSink {
-    uint32_t* targets;
-    uint32_t count;
-    void take(uint32_t target) {
-        if (targets != nullptr) targets[count] = target;
-        ++count;
-    }
-};
+// Hands each instruction start and each branch and switch target to `walk`
+// in listing order (a switch's default, then its entries); an array left
+// nullptr is only counted. Instructions are stepped over as disassemble_code
+// steps over them, and the walk stops where the listing stops.
+void take(uint32_t* to, uint32_t& count, uint32_t value) {
+    if (to != nullptr) to[count] = value;
+    ++count;
+}
 
-void walk_targets(const uint8_t* code, const ClassModel* model, int32_t length, TargetSink& sink) {
+void walk_instructions(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk) {
     int32_t offset = 0;
     bool wide = false;
+    walk.ended_whole = false;
     while (offset < length) {
+        take(walk.starts, walk.start_count, static_cast<uint32_t>(offset));
         const Opcode& row = kOpcodes[code[offset]];
         const Opcode& op = row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? kUnrecognised : row;
         const uint8_t* p = code + offset + 1;
@@ -205,8 +203,8 @@ void walk_targets(const uint8_t* code, const ClassModel* model, int32_t length, 
         if (widened) operands *= 2;
         if (op.form == OpForm::LOCAL || op.form == OpForm::INCREMENT) wide = false;
         if (operands > length - offset - 1) return;
-        if (op.form == OpForm::SHORT_BRANCH) sink.take(target(offset, s2_at(p)));
-        if (op.form == OpForm::LONG_BRANCH) sink.take(target(offset, s4_at(p)));
+        if (op.form == OpForm::SHORT_BRANCH) take(walk.targets, walk.target_count, target(offset, s2_at(p)));
+        if (op.form == OpForm::LONG_BRANCH) take(walk.targets, walk.target_count, target(offset, s4_at(p)));
         if (op.form == OpForm::WIDE) wide = true;
         if (op.form == OpForm::TABLE_SWITCH || op.form == OpForm::LOOKUP_SWITCH) {
             int64_t pos = static_cast<int64_t>(offset) + 1;
@@ -215,7 +213,7 @@ void walk_targets(const uint8_t* code, const ClassModel* model, int32_t length, 
             int64_t header = table ? 12 : 8;
             if (pos + header > length) return;
             const uint8_t* h = code + pos;
-            sink.take(target(offset, s4_at(h)));
+            take(walk.targets, walk.target_count, target(offset, s4_at(h)));
             pos += header;
             int64_t entries = 0;
             if (table) {
@@ -228,21 +226,22 @@ void walk_targets(const uint8_t* code, const ClassModel* model, int32_t length, 
             int64_t fit = (length - pos) / entry_bytes;
             int64_t shown = entries < fit ? entries : fit;
             for (int64_t i = 0; i < shown; ++i, pos += entry_bytes)
-                sink.take(target(offset, s4_at(code + pos + (table ? 0 : 4))));
+                take(walk.targets, walk.target_count, target(offset, s4_at(code + pos + (table ? 0 : 4))));
             if (shown < entries) return;
             offset = static_cast<int32_t>(pos);
             continue;
         }
         offset += 1 + operands;
     }
+    walk.ended_whole = length >= 0;
 }
 
 }  // namespace
 
-uint32_t code_branch_targets(const uint8_t* code, const ClassModel* model, int32_t length, uint32_t* targets) {
-    TargetSink sink{targets, 0};
-    walk_targets(code, model, length, sink);
-    return sink.count;
+void walk_code(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk) {
+    walk.start_count = 0;
+    walk.target_count = 0;
+    walk_instructions(code, model, length, walk);
 }
 
 void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t length) {

@@ -125,8 +125,12 @@ int print_class(const ClassModel* model) {
     print_flag_words(model->access_flags, FlagKind::CLASS, model->extended);
     out_lit("\nAttributes Count:    ");
     out_u(model->attribute_count);
-    out_lit("\nConstant Pool Count: ");
-    out_u(model->pool_count);
+    // The diff form shows neither the pool nor its size, which any constant
+    // added changes.
+    if (!diff_form) {
+        out_lit("\nConstant Pool Count: ");
+        out_u(model->pool_count);
+    }
     out_lit("\nFields Count:        ");
     out_u(static_cast<uint32_t>(model->static_field_count) + model->instance_field_count);
     out_lit("\nMethods Count:       ");

@@ -14,6 +14,7 @@
 
 #include "classfile/model.h"
 #include "listing/listing.h"
+#include "listing/output.h"
 
 // The indent and the six spaces that open most decoded lines.
 void print_line_start(const char* indent);
@@ -51,42 +52,71 @@ struct NestingLevel {
 };
 
 // Code positions. In the normal listing a position is its offset. In the
-// diff form the positions that the code branches to, the exception table
-// names, and offset 0 are labels, "L" and a number given in order of first
-// use (offset 0 is L0, then the targets of the instructions in code order,
-// then the start, end and handler of each exception entry); any other
-// position in the code is "L<n>+<d>", d bytes after the nearest label before
-// it, and an instruction line shows "+<d>". A position outside the code is
-// shown as its number, as in the normal listing. Held by the Code decoder
-// while it lists its code and the attributes nested in it; outside a Code
-// attribute every position is its number.
-struct LabelRow {
-    uint32_t offset;
-    uint32_t number;
+// diff form every position that the code or its attributes name is a label,
+// "L" and a number, counted from L0 in code order; only the instruction
+// lines that are named show their label, the others show none, so an
+// instruction inserted in the code changes its own line and nothing after
+// it unless it brings a new named position. A position that falls inside an
+// instruction is "L<n>+<d>", d bytes after the start of the instruction
+// (which is then named); the end of the code, when named, has a line of its
+// own after the last instruction ("L<n>    (end)"). A position past the end
+// of the code is its number, as in the normal listing.
+//
+// The positions are gathered before the code is listed: the branch and
+// switch targets, the exception table, and whatever the nested attributes
+// print (they are listed once into dropped output for that). Held by the Code
+// decoder while it lists its code and the attributes nested in it; outside a
+// Code attribute every position is its number.
+struct CodeWalk {
+    uint32_t* starts = nullptr;  // instruction starts, ascending
+    uint32_t start_count = 0;
+    uint32_t* targets = nullptr;  // branch and switch targets, in listing order
+    uint32_t target_count = 0;
+    bool ended_whole = false;  // the last instruction ends at the code length
 };
+// Walks the code as disassemble_code lists it; an array left nullptr is only
+// counted. Defined in bytecode.cpp.
+void walk_code(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk);
+
 struct CodeLabels {
     CodeLabels(const ClassModel* model, const uint8_t* code, uint32_t code_length, const uint8_t* exceptions,
-               uint32_t exception_count);
+               uint32_t exception_count, uint64_t nested_bytes);
     ~CodeLabels();
     CodeLabels(const CodeLabels&) = delete;
     CodeLabels& operator=(const CodeLabels&) = delete;
-    LabelRow* rows = nullptr;  // by offset; nullptr outside the diff form
-    uint32_t count = 0;
+    // The diff form: true from the constructor to the destructor.
+    bool active = false;
+    // Between these two the nested attributes are listed into dropped
+    // output, and the positions they print are gathered; then the labels
+    // are numbered.
+    void gather_begin();
+    void gather_end();
+
     uint32_t code_length = 0;
-    bool active = false;  // the diff form: these are the labels in force
-    const CodeLabels* enclosing;
+    uint32_t* starts = nullptr;  // instruction starts, ascending
+    uint32_t start_count = 0;
+    bool ended_whole = false;
+    uint32_t* labels = nullptr;  // named offsets, ascending; label n is labels[n]
+    uint32_t label_count = 0;
+    uint32_t gathered = 0;  // offsets gathered into `labels` so far
+    uint64_t room = 0;      // offsets `labels` has room for
+    bool gathering = false;
+    DroppedOutput dropped{};
+    CodeLabels* enclosing;
 };
+// True while a Code attribute's nested attributes are listed only to gather
+// their positions: a Code attribute nested in them then prints nothing.
+bool gathering_positions();
 // A position named by a branch, a table or an attribute.
 void print_code_position(uint64_t offset);
 // A switch target, shown as a signed number outside the code.
 void print_switch_target(int32_t offset);
-// The position field of an instruction line: the offset in 5 columns, or in
-// the diff form "L<n>" or "+<d>" right-aligned in 5 columns.
+// The position field of an instruction line: the offset in 5 columns; in
+// the diff form its label right-aligned in 5 columns, or 5 spaces.
 void print_instruction_position(uint32_t offset);
-// The branch and switch targets of the code, in listing order, as offsets
-// (wrapped to 32 bits); only counted when `targets` is nullptr. Defined in
-// bytecode.cpp.
-uint32_t code_branch_targets(const uint8_t* code, const ClassModel* model, int32_t length, uint32_t* targets);
+// In the diff form, the line of the end label after the last instruction
+// when the end of the code is named: "                  L7    (end)".
+void print_code_end();
 
 // One row of the decoder table: an attribute name (exact, case-sensitive)
 // and its decoder. `extended_only`: decoded only in krelx's listing.

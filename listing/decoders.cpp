@@ -213,7 +213,30 @@ bool read_code_layout(const AttributeRecord* a, CodeLayout& c) {
     return true;
 }
 
+// The attributes nested in a Code attribute, under their "Attributes:" line.
+void list_nested_attributes(const ClassModel* model, const CodeLayout& c, const char* indent) {
+    if (c.attribute_count == 0) return;
+    print_line_start(indent);
+    out_lit("Attributes:\n");
+    // One record, refilled for each nested attribute; the indexes 0, -1, -2,
+    // ... number them 1, 2, 3, ...
+    AttributeRecord nested;
+    const uint8_t* p = c.attributes;
+    NestingLevel level;
+    for (uint32_t i = 0; i < c.attribute_count; ++i) {
+        nested.name = pool_entry_at(model, u2_at(p)).value;
+        nested.length = u4_at(p + 2);
+        nested.data = p + 6;
+        print_attribute(model, &nested, -static_cast<int32_t>(i), kNestedIndent);
+        p += 6 + static_cast<size_t>(nested.length);
+    }
+}
+
 void decode_code(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    // Nested in the attributes of a Code attribute whose positions are being
+    // gathered: its own positions are not theirs, and nothing it prints is
+    // kept.
+    if (gathering_positions()) return;
     CodeLayout c;
     if (nesting_full() || !read_code_layout(a, c)) return print_raw_attribute(a, indent);
     print_line_start(indent);
@@ -228,8 +251,15 @@ void decode_code(const ClassModel* model, const AttributeRecord* a, const char* 
     out_lit("Code (length=");
     out_u(c.code_length);
     out_lit("):\n");
-    CodeLabels labels(model, a->data + 8, c.code_length, c.exceptions, c.exception_count);
+    const uint64_t nested_bytes = static_cast<uint64_t>(a->length) - static_cast<uint64_t>(c.attributes - a->data);
+    CodeLabels labels(model, a->data + 8, c.code_length, c.exceptions, c.exception_count, nested_bytes);
+    if (labels.active) {
+        labels.gather_begin();
+        list_nested_attributes(model, c, indent);
+        labels.gather_end();
+    }
     disassemble_code(a->data + 8, model, static_cast<int32_t>(c.code_length));
+    print_code_end();
 
     if (c.exception_count > 0) {
         print_line_start(indent);
@@ -250,21 +280,7 @@ void decode_code(const ClassModel* model, const AttributeRecord* a, const char* 
         }
     }
 
-    if (c.attribute_count == 0) return;
-    print_line_start(indent);
-    out_lit("Attributes:\n");
-    // One record, refilled for each nested attribute; the indexes 0, -1, -2,
-    // ... number them 1, 2, 3, ...
-    AttributeRecord nested;
-    const uint8_t* p = c.attributes;
-    NestingLevel level;
-    for (uint32_t i = 0; i < c.attribute_count; ++i) {
-        nested.name = pool_entry_at(model, u2_at(p)).value;
-        nested.length = u4_at(p + 2);
-        nested.data = p + 6;
-        print_attribute(model, &nested, -static_cast<int32_t>(i), kNestedIndent);
-        p += 6 + static_cast<size_t>(nested.length);
-    }
+    list_nested_attributes(model, c, indent);
 }
 
 // u2 count, then per bootstrap method: u2 method handle index, u2 argument

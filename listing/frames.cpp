@@ -252,9 +252,14 @@ void decode_stack_map_table(const ClassModel* model, const AttributeRecord* a, c
         read_table_frame(r, f);
         offset = k == 1 ? f.delta : offset + f.delta + 1;
         print_frame_start(indent, k, offset);
-        out_lit(" (delta ");
-        out_u(f.delta);
-        out_lit("): ");
+        // The diff form names the frame's position only: the delta from the
+        // frame before changes with any instruction inserted between them.
+        if (!diff_form) {
+            out_lit(" (delta ");
+            out_u(f.delta);
+            out_char(')');
+        }
+        out_lit(": ");
         out_str(f.kind->name);
         switch (f.kind->layout) {
             case FrameLayout::SAME:

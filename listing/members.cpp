@@ -147,8 +147,8 @@ void decode_character_range_table(const ClassModel*, const AttributeRecord* a, c
     for (uint32_t k = 1; k <= count; ++k) {
         const uint8_t* r = a->data + 2 + 14 * (k - 1);
         print_line_start(indent);
-        out_u(k, 3);
-        out_lit(") Pc=");
+        print_entry_number(k, 3);
+        out_lit("Pc=");
         print_code_position(u2_at(r));
         out_char('-');
         print_code_position(u2_at(r + 2));

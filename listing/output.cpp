@@ -9,11 +9,15 @@ thread_local OutputBuffer g_out;
 
 namespace {
 
-enum class Target { Stdout, Capture, Discard };
+enum class Target { Stdout, Capture, Discard, Drop };
 // Where this thread's listing goes. Standard output itself is shared: a
 // thread that lists for others hands its bytes to the one that writes.
 thread_local Target g_target = Target::Stdout;
 thread_local std::string g_captured;
+// While dropping: the bytes of the buffer before this mark are kept for the
+// target, everything after it is dropped. The mark is at most half the
+// buffer, so a write that does not go through always fits after it.
+thread_local size_t g_drop_mark = 0;
 // Standard output failed once: the rest of the process's listing is dropped.
 std::atomic<bool> g_failed{false};
 
@@ -29,6 +33,7 @@ void out_flush() {
         case Target::Stdout: write_stdout(g_out.bytes, g_out.used); break;
         case Target::Capture: g_captured.append(g_out.bytes, g_out.used); break;
         case Target::Discard: break;
+        case Target::Drop: g_out.used = g_drop_mark; return;
     }
     g_out.used = 0;
 }
@@ -41,6 +46,7 @@ void out_write_through(const char* p, size_t n) {
             g_captured.append(p, n);
             break;
         case Target::Discard: break;
+        case Target::Drop: g_out.used = g_drop_mark; return;
     }
     g_out.used = 0;
 }
@@ -149,6 +155,22 @@ std::string out_capture_end() {
     std::string s;
     s.swap(g_captured);
     return s;
+}
+
+DroppedOutput out_drop_begin() {
+    DroppedOutput before{static_cast<int>(g_target), g_drop_mark};
+    if (g_target != Target::Drop) {
+        if (g_out.used > OutputBuffer::kCapacity / 2) out_flush();
+        g_drop_mark = g_out.used;
+        g_target = Target::Drop;
+    }
+    return before;
+}
+
+void out_drop_end(const DroppedOutput& before) {
+    g_out.used = g_drop_mark;
+    g_target = static_cast<Target>(before.target);
+    g_drop_mark = before.mark;
 }
 
 bool out_failed() { return g_failed.load(); }

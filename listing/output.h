@@ -75,5 +75,15 @@ std::string out_capture_end();
 // a thread that lists many classes hands the same storage round instead of
 // growing a new one each time.
 void out_capture_begin(std::string storage);
+// Output dropped for a while: what is written between out_drop_begin and
+// out_drop_end goes nowhere, and what was written before it still goes to
+// the target. The diff form lists a Code attribute's nested attributes this
+// way once to learn the code positions they name. Drops may nest.
+struct DroppedOutput {
+    int target;
+    size_t mark;
+};
+DroppedOutput out_drop_begin();
+void out_drop_end(const DroppedOutput& before);
 // True once a write to standard output has failed (the rest is dropped).
 bool out_failed();

@@ -39,6 +39,8 @@ inline constexpr char kCorruptedOutputX[] =
 inline std::string listing_fault(const std::string& out, bool diff) {
     size_t at = 0;
     for (const char* label : kSummaryLabels) {
+        // The diff form leaves out the pool and its size.
+        if (diff && std::strcmp(label, "Constant Pool Count:") == 0) continue;
         if (out.compare(at, std::strlen(label), label) != 0) return std::string("summary line without ") + label;
         size_t end = out.find('\n', at);
         if (end == std::string::npos) return "summary cut short";
@@ -59,13 +61,17 @@ inline std::string listing_fault(const std::string& out, bool diff) {
 inline std::string listing_fault(const std::string& out) { return listing_fault(out, false); }
 
 // The diff form of a class next to its normal listing (both decoded): the
-// same summary, and the same attributes dumped, byte for byte. Returns the first fault found, or "".
+// same summary but for the pool's size, and the same attributes dumped, byte
+// for byte. Returns the first fault found, or "".
 inline std::string diff_form_fault(const std::string& normal, const std::string& diff) {
     std::string fault = listing_fault(diff, true);
     if (!fault.empty()) return fault;
     size_t summary_end = 0;
     for (int i = 0; i < 8; ++i) summary_end = normal.find('\n', summary_end) + 1;
-    if (diff.compare(0, summary_end, normal, 0, summary_end) != 0) return "another summary";
+    std::string summary = normal.substr(0, summary_end);
+    size_t pool = summary.find("Constant Pool Count:");
+    summary.erase(pool, summary.find('\n', pool) + 1 - pool);
+    if (diff.compare(0, summary.size(), summary) != 0) return "another summary";
     auto dump_lines = [](const std::string& listing) {
         std::vector<std::string> dumps;
         size_t at = 0;

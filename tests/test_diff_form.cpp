@@ -115,10 +115,10 @@ std::string demo_listing(Edit edit) {
 }
 
 // The whole diff form of the class before any edit, worked out by hand: no
-// pool section and no pool index, labels for the positions (L0 at the start,
-// L1 and L2 for the branch targets in the order the code uses them), line
-// numbers after the first one relative to it, no running numbers on members
-// or table rows.
+// pool section, pool size or pool index; a label for each position the code
+// or its line table names (0, 2, 7, 12 and 18 in code order: L0 to L4), on
+// the instruction lines it names and nowhere else; line numbers after the
+// first one relative to it; no running numbers on members or table rows.
 TEST(DiffForm, ListsTheDemoClassAsWorkedOutByHand) {
     const std::string want =
         "Class:               Demo\n"
@@ -126,7 +126,6 @@ TEST(DiffForm, ListsTheDemoClassAsWorkedOutByHand) {
         "Version:             52.0\n"
         "Flags:               public super\n"
         "Attributes Count:    0\n"
-        "Constant Pool Count: 17\n"
         "Fields Count:        0\n"
         "Methods Count:       2\n"
         "\n\nINTERFACES:\n===========\n"
@@ -142,23 +141,23 @@ TEST(DiffForm, ListsTheDemoClassAsWorkedOutByHand) {
         "            Local variables count:    2\n"
         "            Code (length=20):\n"
         "                  L0    iconst_0\n"
-        "                  +1    istore_1\n"
-        "                  L2    iload_1\n"
-        "                  +1    iload_0\n"
-        "                  +2    if_icmpge     L1\n"
-        "                  +5    ldc           {STRING: \"hello\"}\n"
-        "                  +7    invokestatic  {METHOD: void Demo.log(java.lang.String)}\n"
-        "                 +10    iinc          1, 1\n"
-        "                 +13    goto          L2\n"
+        "                        istore_1\n"
         "                  L1    iload_1\n"
-        "                  +1    ireturn\n"
+        "                        iload_0\n"
+        "                        if_icmpge     L4\n"
+        "                  L2    ldc           {STRING: \"hello\"}\n"
+        "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}\n"
+        "                  L3    iinc          1, 1\n"
+        "                        goto          L1\n"
+        "                  L4    iload_1\n"
+        "                        ireturn\n"
         "            Attributes:\n"
         "               1) LineNumberTable\n"
         "                       Pc=L0, Line=10\n"
-        "                       Pc=L2, Line=+1\n"
-        "                       Pc=L2+5, Line=+2\n"
-        "                       Pc=L2+10, Line=+1\n"
-        "                       Pc=L1, Line=+4\n"
+        "                       Pc=L1, Line=+1\n"
+        "                       Pc=L2, Line=+2\n"
+        "                       Pc=L3, Line=+1\n"
+        "                       Pc=L4, Line=+4\n"
         "\n";
     EXPECT_EQ(demo_listing(Edit::NONE), want);
 }
@@ -172,24 +171,19 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
         std::vector<std::string> removed, added;
     };
     const Case cases[] = {
-        {Edit::ADDED_INSTRUCTION,
-         "a call added in a loop: the code length, the call, and the positions after it up to the next label",
-         {"            Code (length=20):", "                 +10    iinc          1, 1",
-          "                 +13    goto          L2", "                       Pc=L2+10, Line=+1"},
-         {"            Code (length=25):", "                 +10    ldc           {STRING: \"hello\"}",
-          "                 +12    invokestatic  {METHOD: void Demo.log(java.lang.String)}",
-          "                 +15    iinc          1, 1", "                 +18    goto          L2",
-          "                       Pc=L2+15, Line=+1"}},
-        {Edit::ADDED_CONSTANT, "a constant added before every other: only the pool count",
-         {"Constant Pool Count: 17"}, {"Constant Pool Count: 18"}},
-        {Edit::ADDED_METHOD, "a method added between two: the counts and the method's own lines",
-         {"Constant Pool Count: 17", "Methods Count:       2"},
-         {"Constant Pool Count: 19", "Methods Count:       3", "      void other();", "      Attributes:",
-          "         1) Code", "            Maximum Operand Stack:    0", "            Local variables count:    1",
-          "            Code (length=1):", "                  L0    return"}},
+        {Edit::ADDED_INSTRUCTION, "a call added in a loop: the code length and the call's two instructions",
+         {"            Code (length=20):"},
+         {"            Code (length=25):", "                        ldc           {STRING: \"hello\"}",
+          "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}"}},
+        {Edit::ADDED_CONSTANT, "a constant added before every other: nothing", {}, {}},
+        {Edit::ADDED_METHOD, "a method added between two: the method count and the method's own lines",
+         {"Methods Count:       2"},
+         {"Methods Count:       3", "      void other();", "      Attributes:", "         1) Code",
+          "            Maximum Operand Stack:    0", "            Local variables count:    1",
+          "            Code (length=1):", "                        return"}},
         {Edit::CHANGED_STRING, "a string changed: the one instruction that loads it",
-         {"                  +5    ldc           {STRING: \"hello\"}"},
-         {"                  +5    ldc           {STRING: \"hullo\"}"}},
+         {"                  L2    ldc           {STRING: \"hello\"}"},
+         {"                  L2    ldc           {STRING: \"hullo\"}"}},
         {Edit::INSERTED_LINE, "a source line inserted above the method: its first line number",
          {"                       Pc=L0, Line=10"}, {"                       Pc=L0, Line=11"}},
     };
@@ -239,8 +233,8 @@ std::vector<std::string> fixtures_with_javap() {
     return names;
 }
 
-// Reads the positions of one method's diff form back into offsets: "L<n>",
-// "L<n>+<d>", and on instruction lines "+<d>" after the last label; a plain
+// Reads the positions of one method's diff form back into offsets: "L<n>"
+// and "L<n>+<d>" through the labels the instruction lines carry; a plain
 // number is an offset outside the code.
 struct Positions {
     std::map<unsigned, unsigned> labels;  // label number -> offset
@@ -310,31 +304,42 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         EXPECT_NE(body[0].find(" " + m.name + "("), std::string::npos) << where;
         if (!m.has_code) continue;
 
-        // Instruction lines: the position in the columns before 20, four
-        // spaces, then the instruction.
+        // Instruction lines: the label, if any, in the columns before 20,
+        // four spaces, then the instruction; the end of the code, if named,
+        // on a line "L<n>    (end)" after them.
         Positions p;
         std::vector<size_t> instructions;
+        long code_length = -1;
         for (size_t i = 0; i < body.size(); ++i) {
             const std::string& l = body[i];
+            if (trimmed(l).rfind("Code (length=", 0) == 0) code_length = std::stol(trimmed(l).substr(13));
             if (l.size() < 25 || l.compare(0, 15, std::string(15, ' ')) != 0 || l.compare(20, 4, "    ") != 0 ||
                 l[24] == ' ')
                 continue;
             std::string field = trimmed(l.substr(15, 5));
-            if (field.empty() || (field[0] != 'L' && field[0] != '+')) continue;
+            if (!field.empty() && !(field[0] == 'L' && field.size() > 1 && std::isdigit(static_cast<unsigned char>(field[1]))))
+                continue;
+            if (l.compare(24, std::string::npos, "(end)") == 0) {
+                EXPECT_FALSE(field.empty()) << where;
+                EXPECT_EQ(i, instructions.empty() ? i : instructions.back() + 1) << "the end line follows the code";
+                p.labels[static_cast<unsigned>(std::stoul(field.substr(1)))] = static_cast<unsigned>(code_length);
+                continue;
+            }
             instructions.push_back(i);
         }
         ASSERT_EQ(instructions.size(), m.code.size()) << where;
-        unsigned last_label = 0;
         for (size_t n = 0; n < instructions.size(); ++n) {
             std::string field = trimmed(body[instructions[n]].substr(15, 5));
-            if (field[0] == 'L') {
-                p.labels[static_cast<unsigned>(std::stoul(field.substr(1)))] = m.code[n].offset;
-                last_label = m.code[n].offset;
-            } else {
-                EXPECT_EQ(last_label + std::stoul(field.substr(1)), m.code[n].offset) << body[instructions[n]];
-            }
+            if (!field.empty()) p.labels[static_cast<unsigned>(std::stoul(field.substr(1)))] = m.code[n].offset;
         }
-        EXPECT_EQ(p.labels[0], 0u) << where;
+        // Labels are numbered from 0 in code order.
+        unsigned expected = 0;
+        long last_offset = -1;
+        for (const auto& [number, offset] : p.labels) {
+            EXPECT_EQ(number, expected++) << where;
+            EXPECT_GT(static_cast<long>(offset), last_offset) << where;
+            last_offset = offset;
+        }
 
         for (size_t n = 0; n < instructions.size(); ++n) {
             const JavapInstruction& ins = m.code[n];

@@ -5,8 +5,10 @@
     bench/diff_lines.py [--krelx build/krelx] --edits [Fixture ...]
 
 With pairs of class files, lists each pair four ways (krelx, krelx -d,
-javap -c -p, javap -v -p) and prints, per listing, the lines of the listing
-before the edit and the lines that `diff` reports (lines starting with < or >).
+javap -c -p, javap -v -p), and a fifth with ASM's Textifier when the Debian
+libasm-java package is installed, and prints, per listing, the lines of the
+listing before the edit and the lines that `diff` reports (lines starting
+with < or >).
 
 With --edits, it makes the edits itself on the sources in tests/fixtures/java
 (every one, or those named), compiles each source before and after with javac
@@ -14,6 +16,7 @@ into scratch directories, and does the same for every class of the source:
 
   instruction   a call added before the first statement of the first static
                 method, on that statement's line (so no source line moves)
+  field         a static int field added before the last brace
   constant      the first small int literal assigned or returned made one that
                 only the constant pool can hold (1234567): one constant added
   method        a method added before the last brace
@@ -22,8 +25,11 @@ into scratch directories, and does the same for every class of the source:
 
 javap -v prints the path, the date and the checksum of the file it read; those
 three lines are left out of its listing so that they do not count against it.
-The last lines say, per edit, whether krelx -d changed fewer lines than every
-other listing. This is a benchmark: it reports, it does not fail.
+The summary gives, per listing, the lines before and the lines changed over
+the four kinds of edit that diffs of two builds mostly show (instruction,
+field, method, string), then the lines changed per kind, each saying whether
+krelx -d changed fewer lines than every other listing. This is a benchmark:
+it reports, it does not fail.
 """
 import os
 import re
@@ -33,6 +39,11 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LISTINGS = ["krelx", "krelx -d", "javap -c", "javap -v"]
+ASM_JARS = ["/usr/share/java/asm.jar", "/usr/share/java/asm-util.jar"]
+if all(os.path.exists(j) for j in ASM_JARS):
+    LISTINGS.append("asm")
+# The kinds of edit the summary adds up.
+SUMMED = ["instruction", "field", "method", "string"]
 
 
 def listing(kind, path, krelx):
@@ -40,6 +51,8 @@ def listing(kind, path, krelx):
         cmd = [krelx, path]
     elif kind == "krelx -d":
         cmd = [krelx, "-d", path]
+    elif kind == "asm":
+        cmd = ["java", "-cp", ":".join(ASM_JARS), "org.objectweb.asm.util.Textifier", path]
     elif kind == "javap -c":
         cmd = ["javap", "-c", "-p", path]
     else:
@@ -55,7 +68,7 @@ def changed_lines(before, after):
     with tempfile.NamedTemporaryFile("w", delete=False) as a, tempfile.NamedTemporaryFile("w", delete=False) as b:
         a.write("\n".join(before) + "\n")
         b.write("\n".join(after) + "\n")
-    out = subprocess.run(["diff", a.name, b.name], stdout=subprocess.PIPE).stdout.decode("latin-1")
+    out = subprocess.run(["diff", "-a", a.name, b.name], stdout=subprocess.PIPE).stdout.decode("latin-1")
     os.unlink(a.name)
     os.unlink(b.name)
     return sum(1 for l in out.splitlines() if l.startswith("<") or l.startswith(">"))
@@ -108,6 +121,10 @@ def edit_method(src):
     return last_brace(src, "    static int benchAdded(int x) { return x * 31 + 7; }\n")
 
 
+def edit_field(src):
+    return last_brace(src, "    static int benchAddedField;\n")
+
+
 def edit_string(src):
     m = re.search(r'"([^"\\]|\\.)*"', src)
     if not m:
@@ -119,8 +136,8 @@ def edit_line(src):
     return "\n" + src
 
 
-EDITS = [("instruction", edit_instruction), ("constant", edit_constant), ("method", edit_method),
-         ("string", edit_string), ("line", edit_line)]
+EDITS = [("instruction", edit_instruction), ("field", edit_field), ("constant", edit_constant),
+         ("method", edit_method), ("string", edit_string), ("line", edit_line)]
 
 
 def compile_source(name, text, where):
@@ -137,6 +154,8 @@ def run_edits(names, krelx):
     if not names:
         names = sorted(f[:-5] for f in os.listdir(java_dir) if f.endswith(".java"))
     totals = {edit: {k: 0 for k in LISTINGS} for edit, _ in EDITS}
+    sizes = {k: 0 for k in LISTINGS}  # lines before, over the summed edits
+    edits = 0
     print_header()
     with tempfile.TemporaryDirectory() as scratch:
         for name in names:
@@ -150,6 +169,7 @@ def run_edits(names, krelx):
                 after_dir = os.path.join(scratch, name, edit)
                 if changed is None or not compile_source(name, changed, after_dir):
                     continue
+                edits += edit in SUMMED
                 for cls in sorted(os.listdir(before_dir)):
                     after = os.path.join(after_dir, cls)
                     if not cls.endswith(".class") or not os.path.exists(after):
@@ -158,8 +178,19 @@ def run_edits(names, krelx):
                     print_row("%s %s" % (edit, cls[:-6]), result)
                     for k in LISTINGS:
                         totals[edit][k] += result[k][1]
+                        if edit in SUMMED:
+                            sizes[k] += result[k][0]
     print()
-    print("%-34s%s" % ("lines changed, all classes", "".join("%17s" % k for k in LISTINGS)))
+    print("%d edits of the kinds %s, all classes of each pair:" % (edits, ", ".join(SUMMED)))
+    print()
+    print("| listing | lines | changed | share |")
+    print("|---|---|---|---|")
+    for k in LISTINGS:
+        changed = sum(totals[e][k] for e in SUMMED)
+        print("| %s | %s | %s | %.1f%% |" % (k, format(sizes[k], ","), format(changed, ","),
+                                            100.0 * changed / max(sizes[k], 1)))
+    print()
+    print("%-34s%s" % ("lines changed, per kind", "".join("%17s" % k for k in LISTINGS)))
     for edit, _ in EDITS:
         t = totals[edit]
         fewest = all(t["krelx -d"] < t[k] for k in LISTINGS if k != "krelx -d")

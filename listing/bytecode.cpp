@@ -192,11 +192,13 @@ void take(uint32_t* to, uint32_t& count, uint32_t value) {
 void walk_instructions(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk) {
     int32_t offset = 0;
     bool wide = false;
+    bool after_wide = false;  // the instruction shares the line of the "wide " before it
     walk.ended_whole = false;
     while (offset < length) {
-        take(walk.starts, walk.start_count, static_cast<uint32_t>(offset));
+        if (!after_wide) take(walk.starts, walk.start_count, static_cast<uint32_t>(offset));
         const Opcode& row = kOpcodes[code[offset]];
         const Opcode& op = row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? kUnrecognised : row;
+        after_wide = op.form == OpForm::WIDE;
         const uint8_t* p = code + offset + 1;
         int32_t operands = operand_bytes(op.form);
         bool widened = wide && (op.form == OpForm::LOCAL || op.form == OpForm::INCREMENT);
@@ -249,6 +251,7 @@ void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t leng
     bool wide = false;
     bool line_open = false;  // "wide " was the last thing printed
     while (offset < length) {
+        if (!line_open) print_label_line(static_cast<uint32_t>(offset));
         print_line_prefix(offset);
         line_open = false;
         const Opcode& row = kOpcodes[code[offset]];

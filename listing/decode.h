@@ -53,14 +53,15 @@ struct NestingLevel {
 
 // Code positions. In the normal listing a position is its offset. In the
 // diff form every position that the code or its attributes name is a label,
-// "L" and a number, counted from L0 in code order; only the instruction
-// lines that are named show their label, the others show none, so an
-// instruction inserted in the code changes its own line and nothing after
-// it unless it brings a new named position. A position that falls inside an
-// instruction is "L<n>+<d>", d bytes after the start of the instruction
-// (which is then named); the end of the code, when named, has a line of its
-// own after the last instruction ("L<n>    (end)"). A position past the end
-// of the code is its number, as in the normal listing.
+// "L" and a number, counted from L0 in code order. A label has a line of its
+// own before the instruction it names (or after the last one, for the end
+// of the code), and instruction lines show no position, so an instruction
+// inserted in the code adds its own line and changes nothing after it
+// unless it brings a new named position. A "wide " and the instruction it
+// widens are one instruction. A position that falls inside an instruction
+// is "L<n>+<d>", d bytes after the start of the instruction (which is then
+// named). A position past the end of the code is its number, as in the
+// normal listing.
 //
 // The positions are gathered before the code is listed: the branch and
 // switch targets, the exception table, and whatever the nested attributes
@@ -112,10 +113,13 @@ void print_code_position(uint64_t offset);
 // A switch target, shown as a signed number outside the code.
 void print_switch_target(int32_t offset);
 // The position field of an instruction line: the offset in 5 columns; in
-// the diff form its label right-aligned in 5 columns, or 5 spaces.
+// the diff form 5 spaces.
 void print_instruction_position(uint32_t offset);
-// In the diff form, the line of the end label after the last instruction
-// when the end of the code is named: "                  L7    (end)".
+// In the diff form, the line of the label of `offset`, if it has one: 15
+// spaces and the label right-aligned in 5 columns ("                  L7").
+void print_label_line(uint32_t offset);
+// In the diff form, the label line of the end of the code, when the code was
+// listed to its end and its end is named.
 void print_code_end();
 
 // One row of the decoder table: an attribute name (exact, case-sensitive)

@@ -155,29 +155,30 @@ void print_switch_target(int32_t offset) {
 }
 
 void print_instruction_position(uint32_t offset) {
-    if (const CodeLabels* labels = labels_for(offset)) {
-        int64_t label = label_at(*labels, offset);
-        if (label < 0) return out_spaces(5);
-        char text[16];
-        size_t n = 0;
-        uint32_t v = static_cast<uint32_t>(label);
-        char digits[10];
-        size_t k = 0;
-        do digits[k++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
-        text[n++] = 'L';
-        while (k > 0) text[n++] = digits[--k];
-        if (n < 5) out_spaces(5 - n);
-        return out_write(text, n);
-    }
+    if (labels_for(offset) != nullptr) return out_spaces(5);
     out_u(offset, 5);
+}
+
+void print_label_line(uint32_t offset) {
+    const CodeLabels* labels = labels_for(offset);
+    if (labels == nullptr) return;
+    int64_t label = label_at(*labels, offset);
+    if (label < 0) return;
+    char text[16];
+    size_t n = 0;
+    uint32_t v = static_cast<uint32_t>(label);
+    char digits[10];
+    size_t k = 0;
+    do digits[k++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
+    text[n++] = 'L';
+    while (k > 0) text[n++] = digits[--k];
+    out_lit("               ");
+    if (n < 5) out_spaces(5 - n);
+    out_write(text, n);
+    out_char('\n');
 }
 
 void print_code_end() {
     const CodeLabels* labels = labels_for(0);
-    if (labels == nullptr || !labels->ended_whole) return;
-    int64_t label = label_at(*labels, labels->code_length);
-    if (label < 0) return;
-    out_lit("               ");
-    print_instruction_position(labels->code_length);
-    out_lit("    (end)\n");
+    if (labels != nullptr && labels->ended_whole) print_label_line(labels->code_length);
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,8 +118,9 @@ std::string demo_listing(Edit edit) {
 
 // The whole diff form of the class before any edit, worked out by hand: no
 // pool section, pool size or pool index; a label for each position the code
-// or its line table names (0, 2, 7, 12 and 18 in code order: L0 to L4), on
-// the instruction lines it names and nowhere else; line numbers after the
+// or its line table names (0, 2, 7, 12 and 18 in code order: L0 to L4) on a
+// line of its own before the instruction it names, and no position on the
+// instruction lines; line numbers after the
 // first one relative to it; no running numbers on members or table rows.
 TEST(DiffForm, ListsTheDemoClassAsWorkedOutByHand) {
     const std::string want =
@@ -140,16 +143,21 @@ TEST(DiffForm, ListsTheDemoClassAsWorkedOutByHand) {
         "            Maximum Operand Stack:    2\n"
         "            Local variables count:    2\n"
         "            Code (length=20):\n"
-        "                  L0    iconst_0\n"
+        "                  L0\n"
+        "                        iconst_0\n"
         "                        istore_1\n"
-        "                  L1    iload_1\n"
+        "                  L1\n"
+        "                        iload_1\n"
         "                        iload_0\n"
         "                        if_icmpge     L4\n"
-        "                  L2    ldc           {STRING: \"hello\"}\n"
+        "                  L2\n"
+        "                        ldc           {STRING: \"hello\"}\n"
         "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}\n"
-        "                  L3    iinc          1, 1\n"
+        "                  L3\n"
+        "                        iinc          1, 1\n"
         "                        goto          L1\n"
-        "                  L4    iload_1\n"
+        "                  L4\n"
+        "                        iload_1\n"
         "                        ireturn\n"
         "            Attributes:\n"
         "               1) LineNumberTable\n"
@@ -182,8 +190,8 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
           "            Maximum Operand Stack:    0", "            Local variables count:    1",
           "            Code (length=1):", "                        return"}},
         {Edit::CHANGED_STRING, "a string changed: the one instruction that loads it",
-         {"                  L2    ldc           {STRING: \"hello\"}"},
-         {"                  L2    ldc           {STRING: \"hullo\"}"}},
+         {"                        ldc           {STRING: \"hello\"}"},
+         {"                        ldc           {STRING: \"hullo\"}"}},
         {Edit::INSERTED_LINE, "a source line inserted above the method: its first line number",
          {"                       Pc=L0, Line=10"}, {"                       Pc=L0, Line=11"}},
     };
@@ -195,6 +203,83 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
         EXPECT_EQ(removed, want_removed) << c.what;
         EXPECT_EQ(added, want_added) << c.what;
     }
+}
+
+// Positions that are not instruction starts, in a method whose code and
+// LineNumberTable/LocalVariableTable rows are given, each case worked out by
+// hand: the code lines (from the first instruction line to the end line, if
+// any) and the table rows, without their indents.
+struct PositionCase {
+    const char* what;
+    std::vector<uint8_t> code;
+    std::vector<std::array<uint16_t, 2>> line_rows;   // start, line
+    std::vector<std::array<uint16_t, 2>> local_rows;  // start, length
+    std::vector<std::string> want;
+};
+
+std::vector<std::string> listed_positions(const PositionCase& c) {
+    ClassBuilder b;
+    b.this_class = b.class_named("P");
+    b.super_class = b.class_named("java/lang/Object");
+    uint16_t code = b.utf8("Code"), lines = b.utf8("LineNumberTable"), locals = b.utf8("LocalVariableTable");
+    uint16_t name = b.utf8("v"), type = b.utf8("I");
+    Bytes line_table, local_table;
+    line_table.u2(static_cast<uint32_t>(c.line_rows.size()));
+    for (const auto& r : c.line_rows) line_table.u2(r[0]).u2(r[1]);
+    local_table.u2(static_cast<uint32_t>(c.local_rows.size()));
+    for (const auto& r : c.local_rows) local_table.u2(r[0]).u2(r[1]).u2(name).u2(type).u2(1);
+    Bytes attribute;
+    attribute.u2(1).u2(2).u4(static_cast<uint32_t>(c.code.size())).raw(c.code).u2(0).u2(2);
+    attribute.u2(lines).u4(static_cast<uint32_t>(line_table.size())).raw(line_table);
+    attribute.u2(locals).u4(static_cast<uint32_t>(local_table.size())).raw(local_table);
+    b.methods.push_back({0x0008, b.utf8("m"), b.utf8("()V"), {AttrSpec(code, attribute.v)}});
+    ParsedClass parsed(b.build(), PoolKinds::EXTENDED);
+    if (!parsed) return {"(refused)"};
+    std::vector<std::string> got;
+    bool in_code = false;
+    for (const std::string& line : lines_of(list_class_diff(parsed.model))) {
+        std::string t = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (t.rfind("Code (length=", 0) == 0) in_code = true;
+        else if (t == "Attributes:" || t.rfind("1) ", 0) == 0 || t.rfind("2) ", 0) == 0) in_code = false;
+        else if (in_code || t.rfind("Pc=", 0) == 0) got.push_back(line.substr(line.size() > 15 && in_code ? 15 : 0));
+    }
+    for (std::string& g : got)
+        if (g.rfind("Pc=", 0) != 0 && g.find("Pc=") != std::string::npos) g = g.substr(g.find("Pc="));
+    return got;
+}
+
+TEST(DiffForm, NamesPositionsInsideAndPastTheCode) {
+    // sipush 300 (0-2), istore_1 (3), return (4); 5 bytes.
+    const std::vector<uint8_t> straight = {0x11, 0x01, 0x2C, 0x3C, 0xB1};
+    const PositionCase cases[] = {
+        {"a row inside an instruction names that instruction; the end and a start are labels; past the end a number",
+         straight,
+         {{0, 7}, {2, 8}},
+         {{1, 4}, {3, 10}},
+         {"   L0", "         sipush        300", "   L1", "         istore_1", "         return", "   L2",
+          "Pc=L0, Line=7",
+          "Pc=L0+2, Line=+1", "Pc=L0+1-L2, Name=v, Descriptor=I, Index=1", "Pc=L1-13, Name=v, Descriptor=I, Index=1"}},
+        {"nothing named: no label at all", straight, {}, {}, {"         sipush        300", "         istore_1",
+                                                               "         return"}},
+        {"the code ends inside sipush: its end is a place in that instruction, with no end line",
+         {0x3C, 0x11, 0x01},
+         {{0, 1}},
+         {{0, 3}},
+         {"   L0", "         istore_1", "   L1", "         sipush", "Pc=L0, Line=1",
+          "Pc=L0-L1+2, Name=v, Descriptor=I, Index=1"}},
+        {"a branch past the end of the code is a number; one into an instruction names it",
+         {0xA7, 0x00, 0x10, 0xA7, 0xFF, 0xFE, 0xB1},  // goto 16; goto 1; return
+         {},
+         {},
+         {"   L0", "         goto          16", "         goto          L0+1", "         return"}},
+        {"a wide instruction is one: a branch to the instruction it widens names the wide",
+         {0xC4, 0x15, 0x01, 0x00, 0xA7, 0xFF, 0xFD, 0xB1},  // wide iload 256; goto 1; return
+         {},
+         {},
+         {"   L0", "         wide " + std::string(24, ' ') + "iload         256", "         goto          L0+1",
+          "         return"}},
+    };
+    for (const PositionCase& c : cases) EXPECT_EQ(listed_positions(c), c.want) << c.what;
 }
 
 // The added method sits between the two static ones in the file, and so in
@@ -238,6 +323,7 @@ std::vector<std::string> fixtures_with_javap() {
 // number is an offset outside the code.
 struct Positions {
     std::map<unsigned, unsigned> labels;  // label number -> offset
+    std::set<unsigned> used;              // labels some position names
     std::string fault;
 
     long resolve(const std::string& text) {
@@ -247,6 +333,7 @@ struct Positions {
         unsigned label = static_cast<unsigned>(std::stoul(text.substr(1, plus - 1)));
         auto at = labels.find(label);
         if (at == labels.end()) return fail("label never placed: " + text);
+        used.insert(label);
         return static_cast<long>(at->second) + (plus == std::string::npos ? 0 : std::stol(text.substr(plus + 1)));
     }
     long fail(const std::string& why) {
@@ -304,34 +391,30 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         EXPECT_NE(body[0].find(" " + m.name + "("), std::string::npos) << where;
         if (!m.has_code) continue;
 
-        // Instruction lines: the label, if any, in the columns before 20,
-        // four spaces, then the instruction; the end of the code, if named,
-        // on a line "L<n>    (end)" after them.
+        // Label lines: the label right-aligned in the 5 columns after 15,
+        // naming the instruction after them, or the end of the code after
+        // the last one. Instruction lines: 24 spaces, then the instruction.
         Positions p;
         std::vector<size_t> instructions;
+        std::vector<unsigned> waiting;  // labels before the next instruction
         long code_length = -1;
         for (size_t i = 0; i < body.size(); ++i) {
             const std::string& l = body[i];
             if (trimmed(l).rfind("Code (length=", 0) == 0) code_length = std::stol(trimmed(l).substr(13));
-            if (l.size() < 25 || l.compare(0, 15, std::string(15, ' ')) != 0 || l.compare(20, 4, "    ") != 0 ||
-                l[24] == ' ')
-                continue;
-            std::string field = trimmed(l.substr(15, 5));
-            if (!field.empty() && !(field[0] == 'L' && field.size() > 1 && std::isdigit(static_cast<unsigned char>(field[1]))))
-                continue;
-            if (l.compare(24, std::string::npos, "(end)") == 0) {
-                EXPECT_FALSE(field.empty()) << where;
-                EXPECT_EQ(i, instructions.empty() ? i : instructions.back() + 1) << "the end line follows the code";
-                p.labels[static_cast<unsigned>(std::stoul(field.substr(1)))] = static_cast<unsigned>(code_length);
+            if (l.size() == 20 && l.compare(0, 15, std::string(15, ' ')) == 0 && trimmed(l)[0] == 'L') {
+                waiting.push_back(static_cast<unsigned>(std::stoul(trimmed(l).substr(1))));
                 continue;
             }
-            instructions.push_back(i);
+            if (l.size() > 24 && l.compare(0, 24, std::string(24, ' ')) == 0 && l[24] != ' ') {
+                for (unsigned label : waiting) p.labels[label] = m.code[std::min(instructions.size(), m.code.size() - 1)].offset;
+                waiting.clear();
+                instructions.push_back(i);
+            }
         }
+        // The end of the code.
+        EXPECT_LE(waiting.size(), 1u) << where;
+        for (unsigned label : waiting) p.labels[label] = static_cast<unsigned>(code_length);
         ASSERT_EQ(instructions.size(), m.code.size()) << where;
-        for (size_t n = 0; n < instructions.size(); ++n) {
-            std::string field = trimmed(body[instructions[n]].substr(15, 5));
-            if (!field.empty()) p.labels[static_cast<unsigned>(std::stoul(field.substr(1)))] = m.code[n].offset;
-        }
         // Labels are numbered from 0 in code order.
         unsigned expected = 0;
         long last_offset = -1;
@@ -369,6 +452,8 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
             if (first_line < 0 || static_cast<long>(jl.line) < first_line) first_line = static_cast<long>(jl.line);
         for (const std::string& l : body) {
             std::string t = trimmed(l);
+            // A frame: "at L<n>: ...".
+            if (t.rfind("at ", 0) == 0) p.resolve(t.substr(3, t.find(':') - 3));
             if (t.rfind("Pc=", 0) != 0) continue;
             size_t comma = t.find(", ");
             std::string range = t.substr(3, comma - 3);
@@ -398,6 +483,8 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         EXPECT_EQ(lines_got, want_lines) << where;
         EXPECT_EQ(locals, want_locals) << where;
         EXPECT_EQ(p.fault, "") << where;
+        // No label without a position that names it.
+        for (const auto& [number, offset] : p.labels) EXPECT_TRUE(p.used.count(number)) << where << " L" << number;
     }
 }
 

@@ -14,20 +14,23 @@ With --edits, it makes the edits itself on the sources in tests/fixtures/java
 (every one, or those named), compiles each source before and after with javac
 into scratch directories, and does the same for every class of the source:
 
-  instruction   a call added before the first statement of the first static
+  call          a call added as a statement of its own, on a new line before
+                the first statement of the first static method
+  field         a static int field added on a new line after the opening
+                brace of the first class in the source
+  method        a small static method added before the last brace
+  string        the first string literal changed
+  same-line     a call added before the first statement of the first static
                 method, on that statement's line (so no source line moves)
-  field         a static int field added before the last brace
   constant      the first small int literal assigned or returned made one that
                 only the constant pool can hold (1234567): one constant added
-  method        a method added before the last brace
-  string        the first string literal changed
   line          an empty line inserted at the top of the source
 
 javap -v prints the path, the date and the checksum of the file it read; those
 three lines are left out of its listing so that they do not count against it.
 The summary gives, per listing, the lines before and the lines changed over
-the four kinds of edit that diffs of two builds mostly show (instruction,
-field, method, string), then the lines changed per kind, each saying whether
+the four kinds of edit that diffs of two builds mostly show (call, field,
+method, string), then the lines changed per kind, each saying whether
 krelx -d changed fewer lines than every other listing. This is a benchmark:
 it reports, it does not fail.
 """
@@ -42,8 +45,9 @@ LISTINGS = ["krelx", "krelx -d", "javap -c", "javap -v"]
 ASM_JARS = ["/usr/share/java/asm.jar", "/usr/share/java/asm-util.jar"]
 if all(os.path.exists(j) for j in ASM_JARS):
     LISTINGS.append("asm")
-# The kinds of edit the summary adds up.
-SUMMED = ["instruction", "field", "method", "string"]
+# The kinds of edit the summary adds up: those that diffs of two builds
+# mostly show.
+SUMMED = ["call", "field", "method", "string"]
 
 
 def listing(kind, path, krelx):
@@ -96,11 +100,28 @@ def print_header():
 
 # ---- edits on the fixture sources
 
-def edit_instruction(src):
-    m = re.search(r"(\bstatic\b[^;{=]*\([^)]*\)[^;{]*\{)[ \t]*\n[ \t]*", src)
+FIRST_STATIC_METHOD = re.compile(r"(\bstatic\b[^;{=]*\([^)]*\)[^;{]*\{)[ \t]*\n([ \t]*)")
+
+
+def edit_call(src):
+    m = FIRST_STATIC_METHOD.search(src)
+    if not m:
+        return None
+    return src[: m.end()] + "System.nanoTime();\n" + m.group(2) + src[m.end():]
+
+
+def edit_same_line(src):
+    m = FIRST_STATIC_METHOD.search(src)
     if not m:
         return None
     return src[: m.end()] + "System.nanoTime(); " + src[m.end():]
+
+
+def edit_field(src):
+    m = re.search(r"\bclass\b[^{]*\{[ \t]*\n", src)
+    if not m:
+        return None
+    return src[: m.end()] + "    static int benchAddedField;\n" + src[m.end():]
 
 
 def last_brace(src, text):
@@ -121,10 +142,6 @@ def edit_method(src):
     return last_brace(src, "    static int benchAdded(int x) { return x * 31 + 7; }\n")
 
 
-def edit_field(src):
-    return last_brace(src, "    static int benchAddedField;\n")
-
-
 def edit_string(src):
     m = re.search(r'"([^"\\]|\\.)*"', src)
     if not m:
@@ -136,8 +153,8 @@ def edit_line(src):
     return "\n" + src
 
 
-EDITS = [("instruction", edit_instruction), ("field", edit_field), ("constant", edit_constant),
-         ("method", edit_method), ("string", edit_string), ("line", edit_line)]
+EDITS = [("call", edit_call), ("field", edit_field), ("method", edit_method), ("string", edit_string),
+         ("same-line", edit_same_line), ("constant", edit_constant), ("line", edit_line)]
 
 
 def compile_source(name, text, where):

@@ -52,16 +52,21 @@ struct NestingLevel {
 };
 
 // Code positions. In the normal listing a position is its offset. In the
-// diff form every position that the code or its attributes name is a label,
-// "L" and a number, counted from L0 in code order. A label has a line of its
-// own before the instruction it names (or after the last one, for the end
-// of the code), and instruction lines show no position, so an instruction
-// inserted in the code adds its own line and changes nothing after it
-// unless it brings a new named position. A "wide " and the instruction it
-// widens are one instruction. A position that falls inside an instruction
-// is "L<n>+<d>", d bytes after the start of the instruction (which is then
-// named). A position past the end of the code is its number, as in the
-// normal listing.
+// diff form every position that the code or its attributes name is a label.
+// The positions the control flow names (offset 0, the branch and switch
+// targets, the exception table's starts, ends and handlers) are "L<n>",
+// counted from L0 in code order; every other named position (line-number
+// rows, local variable ranges, frames, the end of the code, ...) is
+// "L<n>.<k>", the k-th after L<n>. So an inserted statement renames at most
+// the labels after it up to the next branch target, and an instruction
+// inserted without a new named position renames none.
+//
+// A label has a line of its own before the instruction it names (or after
+// the last one, for the end of the code), and instruction lines show no
+// position. A "wide " and the instruction it widens are one instruction. A
+// position that falls inside an instruction is "<label>+<d>", d bytes after
+// the start of the instruction (which is then named). A position past the
+// end of the code is its number, as in the normal listing.
 //
 // The positions are gathered before the code is listed: the branch and
 // switch targets, the exception table, and whatever the nested attributes
@@ -79,6 +84,15 @@ struct CodeWalk {
 // counted. Defined in bytecode.cpp.
 void walk_code(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk);
 
+// One label: its offset and its name, "L<major>" or "L<major>.<minor>"
+// (minor 0: the first form). While gathering, `major` is 0 for a position
+// the control flow names and 1 for any other.
+struct LabelRow {
+    uint32_t offset;
+    uint32_t major;
+    uint32_t minor;
+};
+
 struct CodeLabels {
     CodeLabels(const ClassModel* model, const uint8_t* code, uint32_t code_length, const uint8_t* exceptions,
                uint32_t exception_count, uint64_t nested_bytes);
@@ -89,7 +103,7 @@ struct CodeLabels {
     bool active = false;
     // Between these two the nested attributes are listed into dropped
     // output, and the positions they print are gathered; then the labels
-    // are numbered.
+    // are named.
     void gather_begin();
     void gather_end();
 
@@ -97,10 +111,10 @@ struct CodeLabels {
     uint32_t* starts = nullptr;  // instruction starts, ascending
     uint32_t start_count = 0;
     bool ended_whole = false;
-    uint32_t* labels = nullptr;  // named offsets, ascending; label n is labels[n]
+    LabelRow* labels = nullptr;  // by offset, once named
     uint32_t label_count = 0;
-    uint32_t gathered = 0;  // offsets gathered into `labels` so far
-    uint64_t room = 0;      // offsets `labels` has room for
+    uint32_t gathered = 0;  // rows gathered into `labels` so far
+    uint64_t room = 0;      // rows `labels` has room for
     bool gathering = false;
     DroppedOutput dropped{};
     CodeLabels* enclosing;

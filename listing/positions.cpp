@@ -1,15 +1,15 @@
 // Code positions as labels in the diff form (see listing/decode.h).
 //
-// The labels of one code array are gathered before its listing: the branch
-// and switch targets, the exception ranges and handlers, and every position
-// the nested attributes print (line numbers, local variable ranges, frames,
-// type annotations, character ranges), which are listed once into dropped
-// output for it. Labels are numbered in code order, so only an edit that
-// brings a new named position renumbers any, and then only the ones after
-// it in the same code. The instruction starts, the gathered offsets and the
-// labels live in one block for as long as the Code attribute is being
-// listed; a block that cannot be obtained leaves the positions as plain
-// offsets.
+// The labels of one code array are gathered before its listing: offset 0,
+// the branch and switch targets and the exception ranges and handlers (the
+// positions of the control flow), and every position the nested attributes
+// print (line numbers, local variable ranges, frames, type annotations,
+// character ranges), which are listed once into dropped output for it. The
+// control-flow positions are L0, L1, ... in code order; each other one is
+// numbered after the control-flow label before it, L<n>.1, L<n>.2, ... The
+// instruction starts and the labels live in one block for as long as the
+// Code attribute is being listed; a block that cannot be obtained leaves the
+// positions as plain offsets.
 #include <algorithm>
 
 #include "classfile/block.h"
@@ -23,17 +23,23 @@ namespace {
 // The labels of the code being listed on this thread, or nullptr.
 thread_local CodeLabels* g_labels = nullptr;
 
-// The last element of the ascending `values` that is not past `offset`, or
-// nullptr.
-const uint32_t* last_at_or_before(const uint32_t* values, uint32_t count, uint32_t offset) {
-    const uint32_t* at = std::upper_bound(values, values + count, offset);
-    return at == values ? nullptr : at - 1;
+// The last instruction start that is not past `offset`, or nullptr.
+const uint32_t* start_at_or_before(const CodeLabels& c, uint32_t offset) {
+    const uint32_t* at = std::upper_bound(c.starts, c.starts + c.start_count, offset);
+    return at == c.starts ? nullptr : at - 1;
 }
 
-// The label numbered for `offset`, or -1.
-int64_t label_at(const CodeLabels& c, uint32_t offset) {
-    const uint32_t* at = last_at_or_before(c.labels, c.label_count, offset);
-    return at != nullptr && *at == offset ? at - c.labels : -1;
+// The last label that is not past `offset`, or nullptr.
+const LabelRow* label_at_or_before(const CodeLabels& c, uint32_t offset) {
+    const LabelRow* at = std::upper_bound(c.labels, c.labels + c.label_count, offset,
+                                          [](uint32_t o, const LabelRow& row) { return o < row.offset; });
+    return at == c.labels ? nullptr : at - 1;
+}
+
+// The label of exactly `offset`, or nullptr.
+const LabelRow* label_at(const CodeLabels& c, uint32_t offset) {
+    const LabelRow* row = label_at_or_before(c, offset);
+    return row != nullptr && row->offset == offset ? row : nullptr;
 }
 
 // The labels in force when `offset` lies within the code they label.
@@ -52,27 +58,42 @@ bool named_offset(const CodeLabels& c, uint32_t offset, uint32_t& named) {
         named = offset;
         return true;
     }
-    const uint32_t* start = last_at_or_before(c.starts, c.start_count, offset);
+    const uint32_t* start = start_at_or_before(c, offset);
     if (start == nullptr) return false;
     named = *start;
     return true;
 }
 
-void out_label(uint32_t number) {
-    out_char('L');
-    out_u(number);
+// "L<major>" or "L<major>.<minor>" into `text` (room for 22 bytes); returns
+// its length.
+size_t format_label(char* text, const LabelRow& row) {
+    size_t n = 0;
+    auto number = [&](uint32_t v) {
+        char digits[10];
+        size_t k = 0;
+        do digits[k++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
+        while (k > 0) text[n++] = digits[--k];
+    };
+    text[n++] = 'L';
+    number(row.major);
+    if (row.minor != 0) {
+        text[n++] = '.';
+        number(row.minor);
+    }
+    return n;
 }
 
-// "L<n>", or "L<n>+<d>" for a position inside a named instruction. Should
-// the instruction have no label (only when gathering ran out of room), the
-// nearest label before it serves, and with none a plain number.
+// The label, or "<label>+<d>" for a position inside a named instruction.
+// Should the instruction have no label (only when gathering ran out of
+// room), the nearest label before it serves, and with none a plain number.
 void print_labelled(const CodeLabels& c, uint32_t offset) {
-    const uint32_t* label = last_at_or_before(c.labels, c.label_count, offset);
-    if (label == nullptr) return out_u(offset);
-    out_label(static_cast<uint32_t>(label - c.labels));
-    if (*label != offset) {
+    const LabelRow* row = label_at_or_before(c, offset);
+    if (row == nullptr) return out_u(offset);
+    char text[24];
+    out_write(text, format_label(text, *row));
+    if (row->offset != offset) {
         out_char('+');
-        out_u(offset - *label);
+        out_u(offset - row->offset);
     }
 }
 
@@ -89,22 +110,32 @@ CodeLabels::CodeLabels(const ClassModel* model, const uint8_t* code, uint32_t le
     walk_code(code, model, listed, walk);
     // Every position a nested attribute prints takes at least one byte of it
     // (a same frame is one byte); twice that leaves room to spare.
-    room = static_cast<uint64_t>(walk.target_count) + 3 * static_cast<uint64_t>(exception_count) +
-           2 * nested_bytes + 1;
-    uint64_t words = static_cast<uint64_t>(walk.start_count) + room;
-    if (words > SIZE_MAX / sizeof(uint32_t)) return;
-    starts = static_cast<uint32_t*>(obtain_block(static_cast<size_t>(words) * sizeof(uint32_t)));
-    if (starts == nullptr) return;
-    labels = starts + walk.start_count;
+    room = 1 + static_cast<uint64_t>(walk.target_count) + 3 * static_cast<uint64_t>(exception_count) +
+           2 * nested_bytes;
+    uint64_t bytes = static_cast<uint64_t>(walk.start_count) * sizeof(uint32_t) + room * sizeof(LabelRow);
+    if (room > SIZE_MAX / sizeof(LabelRow) || bytes > SIZE_MAX) return;
+    // The rows first, for their alignment.
+    labels = static_cast<LabelRow*>(obtain_block(static_cast<size_t>(bytes)));
+    if (labels == nullptr) return;
+    starts = reinterpret_cast<uint32_t*>(labels + room);
+    // The targets go to the starts' room first, then become rows.
+    uint32_t* targets = static_cast<uint32_t*>(obtain_block(walk.target_count * sizeof(uint32_t)));
+    if (targets == nullptr) {
+        release_block(labels);
+        labels = nullptr;
+        return;
+    }
     walk.starts = starts;
-    walk.targets = labels;
+    walk.targets = targets;
     walk_code(code, model, listed, walk);
     start_count = walk.start_count;
     ended_whole = walk.ended_whole;
-    gathered = walk.target_count;
+    labels[gathered++] = LabelRow{0, 0, 0};
+    for (uint32_t k = 0; k < walk.target_count; ++k) labels[gathered++] = LabelRow{targets[k], 0, 0};
+    release_block(targets);
     for (uint32_t k = 0; k < exception_count; ++k) {
         const uint8_t* r = exceptions + 8 * k;
-        for (uint32_t f = 0; f < 3; ++f) labels[gathered++] = u2_at(r + 2 * f);
+        for (uint32_t f = 0; f < 3; ++f) labels[gathered++] = LabelRow{u2_at(r + 2 * f), 0, 0};
     }
 }
 
@@ -112,7 +143,7 @@ CodeLabels::~CodeLabels() {
     if (!active) return;
     if (gathering) gather_end();
     g_labels = enclosing;
-    release_block(starts);
+    release_block(labels);
 }
 
 void CodeLabels::gather_begin() {
@@ -128,10 +159,30 @@ void CodeLabels::gather_end() {
     uint32_t kept = 0;
     for (uint32_t i = 0; i < gathered; ++i) {
         uint32_t named;
-        if (named_offset(*this, labels[i], named)) labels[kept++] = named;
+        if (named_offset(*this, labels[i].offset, named)) labels[kept++] = LabelRow{named, labels[i].major, 0};
     }
-    std::sort(labels, labels + kept);
-    label_count = static_cast<uint32_t>(std::unique(labels, labels + kept) - labels);
+    // By offset, a control-flow position before any other at the same offset;
+    // then one row per offset, which is a control-flow label if any use is.
+    std::sort(labels, labels + kept, [](const LabelRow& a, const LabelRow& b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.major < b.major;
+    });
+    label_count = static_cast<uint32_t>(
+        std::unique(labels, labels + kept, [](const LabelRow& a, const LabelRow& b) { return a.offset == b.offset; }) -
+        labels);
+    // The names: L0, L1, ... for the control flow, L<n>.1, L<n>.2, ... after L<n>
+    // for the rest. Offset 0 is always L0, so every label has one before it.
+    uint32_t major = 0, minor = 0;
+    for (uint32_t i = 0; i < label_count; ++i) {
+        LabelRow& row = labels[i];
+        if (row.major == 0) {
+            if (i > 0) ++major;
+            minor = 0;
+        } else {
+            ++minor;
+        }
+        row.major = major;
+        row.minor = minor;
+    }
 }
 
 bool gathering_positions() { return g_labels != nullptr && g_labels->gathering; }
@@ -139,7 +190,7 @@ bool gathering_positions() { return g_labels != nullptr && g_labels->gathering; 
 void print_code_position(uint64_t offset) {
     if (g_labels != nullptr && g_labels->gathering) {
         if (offset <= g_labels->code_length && g_labels->gathered < g_labels->room)
-            g_labels->labels[g_labels->gathered++] = static_cast<uint32_t>(offset);
+            g_labels->labels[g_labels->gathered++] = LabelRow{static_cast<uint32_t>(offset), 1, 0};
         return;
     }
     if (const CodeLabels* labels = labels_for(offset)) return print_labelled(*labels, static_cast<uint32_t>(offset));
@@ -162,16 +213,10 @@ void print_instruction_position(uint32_t offset) {
 void print_label_line(uint32_t offset) {
     const CodeLabels* labels = labels_for(offset);
     if (labels == nullptr) return;
-    int64_t label = label_at(*labels, offset);
-    if (label < 0) return;
-    char text[16];
-    size_t n = 0;
-    uint32_t v = static_cast<uint32_t>(label);
-    char digits[10];
-    size_t k = 0;
-    do digits[k++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
-    text[n++] = 'L';
-    while (k > 0) text[n++] = digits[--k];
+    const LabelRow* row = label_at(*labels, offset);
+    if (row == nullptr) return;
+    char text[24];
+    size_t n = format_label(text, *row);
     out_lit("               ");
     if (n < 5) out_spaces(5 - n);
     out_write(text, n);

@@ -118,9 +118,10 @@ std::string demo_listing(Edit edit) {
 
 // The whole diff form of the class before any edit, worked out by hand: no
 // pool section, pool size or pool index; a label for each position the code
-// or its line table names (0, 2, 7, 12 and 18 in code order: L0 to L4) on a
-// line of its own before the instruction it names, and no position on the
-// instruction lines; line numbers after the
+// or its line table names, on a line of its own before the instruction it
+// names, and no position on the instruction lines: offset 0 and the branch
+// targets 2 and 18 are L0, L1 and L2, the line rows at 7 and 12 (between L1
+// and L2) L1.1 and L1.2; line numbers after the
 // first one relative to it; no running numbers on members or table rows.
 TEST(DiffForm, ListsTheDemoClassAsWorkedOutByHand) {
     const std::string want =
@@ -149,23 +150,23 @@ TEST(DiffForm, ListsTheDemoClassAsWorkedOutByHand) {
         "                  L1\n"
         "                        iload_1\n"
         "                        iload_0\n"
-        "                        if_icmpge     L4\n"
-        "                  L2\n"
+        "                        if_icmpge     L2\n"
+        "                L1.1\n"
         "                        ldc           {STRING: \"hello\"}\n"
         "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}\n"
-        "                  L3\n"
+        "                L1.2\n"
         "                        iinc          1, 1\n"
         "                        goto          L1\n"
-        "                  L4\n"
+        "                  L2\n"
         "                        iload_1\n"
         "                        ireturn\n"
         "            Attributes:\n"
         "               1) LineNumberTable\n"
         "                       Pc=L0, Line=10\n"
         "                       Pc=L1, Line=+1\n"
-        "                       Pc=L2, Line=+2\n"
-        "                       Pc=L3, Line=+1\n"
-        "                       Pc=L4, Line=+4\n"
+        "                       Pc=L1.1, Line=+2\n"
+        "                       Pc=L1.2, Line=+1\n"
+        "                       Pc=L2, Line=+4\n"
         "\n";
     EXPECT_EQ(demo_listing(Edit::NONE), want);
 }
@@ -188,7 +189,7 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
          {"Methods Count:       2"},
          {"Methods Count:       3", "      void other();", "      Attributes:", "         1) Code",
           "            Maximum Operand Stack:    0", "            Local variables count:    1",
-          "            Code (length=1):", "                        return"}},
+          "            Code (length=1):", "                  L0", "                        return"}},
         {Edit::CHANGED_STRING, "a string changed: the one instruction that loads it",
          {"                        ldc           {STRING: \"hello\"}"},
          {"                        ldc           {STRING: \"hullo\"}"}},
@@ -256,17 +257,17 @@ TEST(DiffForm, NamesPositionsInsideAndPastTheCode) {
          straight,
          {{0, 7}, {2, 8}},
          {{1, 4}, {3, 10}},
-         {"   L0", "         sipush        300", "   L1", "         istore_1", "         return", "   L2",
-          "Pc=L0, Line=7",
-          "Pc=L0+2, Line=+1", "Pc=L0+1-L2, Name=v, Descriptor=I, Index=1", "Pc=L1-13, Name=v, Descriptor=I, Index=1"}},
-        {"nothing named: no label at all", straight, {}, {}, {"         sipush        300", "         istore_1",
+         {"   L0", "         sipush        300", " L0.1", "         istore_1", "         return", " L0.2",
+          "Pc=L0, Line=7", "Pc=L0+2, Line=+1", "Pc=L0+1-L0.2, Name=v, Descriptor=I, Index=1",
+          "Pc=L0.1-13, Name=v, Descriptor=I, Index=1"}},
+        {"nothing named: the start alone", straight, {}, {}, {"   L0", "         sipush        300", "         istore_1",
                                                                "         return"}},
         {"the code ends inside sipush: its end is a place in that instruction, with no end line",
          {0x3C, 0x11, 0x01},
          {{0, 1}},
          {{0, 3}},
-         {"   L0", "         istore_1", "   L1", "         sipush", "Pc=L0, Line=1",
-          "Pc=L0-L1+2, Name=v, Descriptor=I, Index=1"}},
+         {"   L0", "         istore_1", " L0.1", "         sipush", "Pc=L0, Line=1",
+          "Pc=L0-L0.1+2, Name=v, Descriptor=I, Index=1"}},
         {"a branch past the end of the code is a number; one into an instruction names it",
          {0xA7, 0x00, 0x10, 0xA7, 0xFF, 0xFE, 0xB1},  // goto 16; goto 1; return
          {},
@@ -322,15 +323,15 @@ std::vector<std::string> fixtures_with_javap() {
 // and "L<n>+<d>" through the labels the instruction lines carry; a plain
 // number is an offset outside the code.
 struct Positions {
-    std::map<unsigned, unsigned> labels;  // label number -> offset
-    std::set<unsigned> used;              // labels some position names
+    std::map<std::string, unsigned> labels;  // label name -> offset
+    std::set<std::string> used;              // labels some position names
     std::string fault;
 
     long resolve(const std::string& text) {
         if (text.empty()) return fail("empty position");
         if (text[0] != 'L') return std::isdigit(static_cast<unsigned char>(text[0])) ? std::stol(text) : fail(text);
         size_t plus = text.find('+');
-        unsigned label = static_cast<unsigned>(std::stoul(text.substr(1, plus - 1)));
+        std::string label = text.substr(0, plus);
         auto at = labels.find(label);
         if (at == labels.end()) return fail("label never placed: " + text);
         used.insert(label);
@@ -341,6 +342,16 @@ struct Positions {
         return -1;
     }
 };
+
+// "L<n>" or "L<n>.<k>".
+bool is_label(const std::string& t) {
+    size_t dot = t.find('.');
+    auto digits = [](const std::string& d) {
+        return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return t.size() > 1 && t[0] == 'L' &&
+           (dot == std::string::npos ? digits(t.substr(1)) : digits(t.substr(1, dot - 1)) && digits(t.substr(dot + 1)));
+}
 
 bool is_branch(const std::string& mnemonic) {
     return mnemonic.rfind("if", 0) == 0 || mnemonic.rfind("goto", 0) == 0 || mnemonic.rfind("jsr", 0) == 0;
@@ -396,32 +407,43 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         // the last one. Instruction lines: 24 spaces, then the instruction.
         Positions p;
         std::vector<size_t> instructions;
-        std::vector<unsigned> waiting;  // labels before the next instruction
+        std::vector<std::string> waiting;  // labels before the next instruction
+        std::vector<std::string> order;    // the labels in listing order
         long code_length = -1;
         for (size_t i = 0; i < body.size(); ++i) {
             const std::string& l = body[i];
-            if (trimmed(l).rfind("Code (length=", 0) == 0) code_length = std::stol(trimmed(l).substr(13));
-            if (l.size() == 20 && l.compare(0, 15, std::string(15, ' ')) == 0 && trimmed(l)[0] == 'L') {
-                waiting.push_back(static_cast<unsigned>(std::stoul(trimmed(l).substr(1))));
+            std::string t = trimmed(l);
+            if (t.rfind("Code (length=", 0) == 0) code_length = std::stol(t.substr(13));
+            if (l.compare(0, 15, std::string(15, ' ')) == 0 && l.size() >= 20 && l[19] != ' ' && is_label(t)) {
+                waiting.push_back(t);
+                order.push_back(t);
                 continue;
             }
             if (l.size() > 24 && l.compare(0, 24, std::string(24, ' ')) == 0 && l[24] != ' ') {
-                for (unsigned label : waiting) p.labels[label] = m.code[std::min(instructions.size(), m.code.size() - 1)].offset;
+                ASSERT_LT(instructions.size(), m.code.size()) << where;
+                for (const std::string& label : waiting) p.labels[label] = m.code[instructions.size()].offset;
                 waiting.clear();
                 instructions.push_back(i);
             }
         }
         // The end of the code.
         EXPECT_LE(waiting.size(), 1u) << where;
-        for (unsigned label : waiting) p.labels[label] = static_cast<unsigned>(code_length);
+        for (const std::string& label : waiting) p.labels[label] = static_cast<unsigned>(code_length);
         ASSERT_EQ(instructions.size(), m.code.size()) << where;
-        // Labels are numbered from 0 in code order.
-        unsigned expected = 0;
-        long last_offset = -1;
-        for (const auto& [number, offset] : p.labels) {
-            EXPECT_EQ(number, expected++) << where;
-            EXPECT_GT(static_cast<long>(offset), last_offset) << where;
-            last_offset = offset;
+        // L0 first; then each label is the next control-flow label or the
+        // next one after the current control-flow label.
+        unsigned major = 0, minor = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            std::string next_major = "L" + std::to_string(major + 1);
+            std::string next_minor = "L" + std::to_string(major) + "." + std::to_string(minor + 1);
+            if (i == 0) {
+                EXPECT_EQ(order[i], "L0") << where;
+            } else if (order[i] == next_major) {
+                ++major, minor = 0;
+            } else {
+                EXPECT_EQ(order[i], next_minor) << where;
+                ++minor;
+            }
         }
 
         for (size_t n = 0; n < instructions.size(); ++n) {
@@ -484,7 +506,8 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         EXPECT_EQ(locals, want_locals) << where;
         EXPECT_EQ(p.fault, "") << where;
         // No label without a position that names it.
-        for (const auto& [number, offset] : p.labels) EXPECT_TRUE(p.used.count(number)) << where << " L" << number;
+        for (const auto& [label, offset] : p.labels)
+            if (label != "L0") EXPECT_TRUE(p.used.count(label)) << where << " " << label;
     }
 }
 

@@ -103,18 +103,22 @@ struct CodeLabels {
     bool active = false;
     // Between these two the nested attributes are listed into dropped
     // output, and the positions they print are gathered; then the labels
-    // are named.
+    // are named. gather_end returns false when the positions did not fit and
+    // room for all of them was made: the nested attributes are then listed
+    // once more between the two.
     void gather_begin();
-    void gather_end();
+    bool gather_end();
 
     uint32_t code_length = 0;
-    uint32_t* starts = nullptr;  // instruction starts, ascending
+    uint32_t* starts = nullptr;  // instruction starts, ascending; the block
     uint32_t start_count = 0;
     bool ended_whole = false;
-    LabelRow* labels = nullptr;  // by offset, once named
+    LabelRow* labels = nullptr;  // by offset, once named; after the starts
     uint32_t label_count = 0;
-    uint32_t gathered = 0;  // rows gathered into `labels` so far
-    uint64_t room = 0;      // rows `labels` has room for
+    uint64_t control_flow = 0;  // the first rows: offset 0, targets, exception table
+    uint32_t gathered = 0;      // rows gathered into `labels` so far
+    uint64_t wanted = 0;        // rows the positions printed so far would take
+    uint64_t room = 0;          // rows `labels` has room for
     bool gathering = false;
     DroppedOutput dropped{};
     CodeLabels* enclosing;

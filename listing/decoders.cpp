@@ -254,9 +254,10 @@ void decode_code(const ClassModel* model, const AttributeRecord* a, const char* 
     const uint64_t nested_bytes = static_cast<uint64_t>(a->length) - static_cast<uint64_t>(c.attributes - a->data);
     CodeLabels labels(model, a->data + 8, c.code_length, c.exceptions, c.exception_count, nested_bytes);
     if (labels.active) {
-        labels.gather_begin();
-        list_nested_attributes(model, c, indent);
-        labels.gather_end();
+        do {
+            labels.gather_begin();
+            list_nested_attributes(model, c, indent);
+        } while (!labels.gather_end());
     }
     disassemble_code(a->data + 8, model, static_cast<int32_t>(c.code_length));
     print_code_end();

@@ -99,6 +99,24 @@ void print_labelled(const CodeLabels& c, uint32_t offset) {
 
 }  // namespace
 
+namespace {
+
+// Room for the labels of a code array at first: every position a nested
+// attribute prints takes at least one byte of it (a same frame is one byte),
+// and no more than this many are expected; a code that names more is
+// gathered once more with room for all of them.
+constexpr uint64_t kFirstGatheringRoom = 1 << 16;
+
+// A block for `starts` instruction starts and then `rows` label rows, or
+// nullptr.
+uint32_t* obtain_label_block(uint64_t starts, uint64_t rows) {
+    uint64_t bytes = starts * sizeof(uint32_t) + rows * sizeof(LabelRow);
+    if (rows > SIZE_MAX / sizeof(LabelRow) || bytes > SIZE_MAX) return nullptr;
+    return static_cast<uint32_t*>(obtain_block(static_cast<size_t>(bytes)));
+}
+
+}  // namespace
+
 CodeLabels::CodeLabels(const ClassModel* model, const uint8_t* code, uint32_t length, const uint8_t* exceptions,
                        uint32_t exception_count, uint64_t nested_bytes)
     : code_length(length), enclosing(g_labels) {
@@ -108,31 +126,25 @@ CodeLabels::CodeLabels(const ClassModel* model, const uint8_t* code, uint32_t le
     const int32_t listed = static_cast<int32_t>(length);  // as the bytecode listing reads the code
     CodeWalk walk;
     walk_code(code, model, listed, walk);
-    // Every position a nested attribute prints takes at least one byte of it
-    // (a same frame is one byte); twice that leaves room to spare.
-    room = 1 + static_cast<uint64_t>(walk.target_count) + 3 * static_cast<uint64_t>(exception_count) +
-           2 * nested_bytes;
-    uint64_t bytes = static_cast<uint64_t>(walk.start_count) * sizeof(uint32_t) + room * sizeof(LabelRow);
-    if (room > SIZE_MAX / sizeof(LabelRow) || bytes > SIZE_MAX) return;
-    // The rows first, for their alignment.
-    labels = static_cast<LabelRow*>(obtain_block(static_cast<size_t>(bytes)));
-    if (labels == nullptr) return;
-    starts = reinterpret_cast<uint32_t*>(labels + room);
-    // The targets go to the starts' room first, then become rows.
-    uint32_t* targets = static_cast<uint32_t*>(obtain_block(walk.target_count * sizeof(uint32_t)));
-    if (targets == nullptr) {
-        release_block(labels);
-        labels = nullptr;
-        return;
-    }
+    control_flow = 1 + static_cast<uint64_t>(walk.target_count) + 3 * static_cast<uint64_t>(exception_count);
+    room = control_flow + std::min(nested_bytes, kFirstGatheringRoom);
+    starts = obtain_label_block(walk.start_count, room);
+    if (starts == nullptr) return;
+    labels = reinterpret_cast<LabelRow*>(starts + walk.start_count);
+    // The targets go to the rows' room first, then become rows.
+    uint32_t* targets = reinterpret_cast<uint32_t*>(labels + room) - walk.target_count;
     walk.starts = starts;
     walk.targets = targets;
     walk_code(code, model, listed, walk);
     start_count = walk.start_count;
     ended_whole = walk.ended_whole;
+    // Rows are 12 bytes and targets 4, so filling the rows from the front
+    // never overtakes the targets still to be read.
     labels[gathered++] = LabelRow{0, 0, 0};
-    for (uint32_t k = 0; k < walk.target_count; ++k) labels[gathered++] = LabelRow{targets[k], 0, 0};
-    release_block(targets);
+    for (uint32_t k = 0; k < walk.target_count; ++k) {
+        uint32_t target = targets[k];
+        labels[gathered++] = LabelRow{target, 0, 0};
+    }
     for (uint32_t k = 0; k < exception_count; ++k) {
         const uint8_t* r = exceptions + 8 * k;
         for (uint32_t f = 0; f < 3; ++f) labels[gathered++] = LabelRow{u2_at(r + 2 * f), 0, 0};
@@ -141,21 +153,38 @@ CodeLabels::CodeLabels(const ClassModel* model, const uint8_t* code, uint32_t le
 
 CodeLabels::~CodeLabels() {
     if (!active) return;
-    if (gathering) gather_end();
+    if (gathering) out_drop_end(dropped);
     g_labels = enclosing;
-    release_block(labels);
+    release_block(starts);
 }
 
 void CodeLabels::gather_begin() {
     if (labels == nullptr) return;
     gathering = true;
+    gathered = static_cast<uint32_t>(control_flow);
+    wanted = control_flow;
     dropped = out_drop_begin();
 }
 
-void CodeLabels::gather_end() {
-    if (labels == nullptr) return;
+bool CodeLabels::gather_end() {
+    if (labels == nullptr) return true;
     if (gathering) out_drop_end(dropped);
     gathering = false;
+    if (wanted > room) {
+        // More positions than room: once more with room for all of them, or,
+        // when that cannot be had, with what was gathered.
+        uint32_t* grown = obtain_label_block(start_count, wanted);
+        if (grown != nullptr) {
+            std::copy(starts, starts + start_count, grown);
+            LabelRow* rows = reinterpret_cast<LabelRow*>(grown + start_count);
+            std::copy(labels, labels + control_flow, rows);
+            release_block(starts);
+            starts = grown;
+            labels = rows;
+            room = wanted;
+            return false;
+        }
+    }
     uint32_t kept = 0;
     for (uint32_t i = 0; i < gathered; ++i) {
         uint32_t named;
@@ -183,14 +212,16 @@ void CodeLabels::gather_end() {
         row.major = major;
         row.minor = minor;
     }
+    return true;
 }
 
 bool gathering_positions() { return g_labels != nullptr && g_labels->gathering; }
 
 void print_code_position(uint64_t offset) {
     if (g_labels != nullptr && g_labels->gathering) {
-        if (offset <= g_labels->code_length && g_labels->gathered < g_labels->room)
-            g_labels->labels[g_labels->gathered++] = LabelRow{static_cast<uint32_t>(offset), 1, 0};
+        CodeLabels& c = *g_labels;
+        if (offset > c.code_length) return;
+        if (c.wanted++ < c.room) c.labels[c.gathered++] = LabelRow{static_cast<uint32_t>(offset), 1, 0};
         return;
     }
     if (const CodeLabels* labels = labels_for(offset)) return print_labelled(*labels, static_cast<uint32_t>(offset));

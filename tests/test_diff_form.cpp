@@ -283,6 +283,47 @@ TEST(DiffForm, NamesPositionsInsideAndPastTheCode) {
     for (const PositionCase& c : cases) EXPECT_EQ(listed_positions(c), c.want) << c.what;
 }
 
+// More named positions than the first gathering has room for (two line
+// tables of 40,000 rows; the positions 6 to 10 appear only in the last rows
+// of the second): every one still gets its label, none falls back to
+// "<label>+<d>".
+uint32_t row_offset(uint32_t table, uint32_t k) { return table == 0 ? k % 5 : k < 39995 ? 5 : 5 + (k - 39994); }
+
+TEST(DiffForm, NamesEveryPositionOfAMethodWithVeryManyRows) {
+    ClassBuilder b;
+    b.this_class = b.class_named("P");
+    b.super_class = b.class_named("java/lang/Object");
+    uint16_t code = b.utf8("Code"), lines = b.utf8("LineNumberTable");
+    Bytes attribute;
+    attribute.u2(0).u2(0).u4(10);
+    for (int i = 0; i < 9; ++i) attribute.u1(0x00);  // nop
+    attribute.u1(0xB1).u2(0).u2(2);                    // return; no exception table; two tables
+    for (int t = 0; t < 2; ++t) {
+        attribute.u2(lines).u4(2 + 4 * 40000).u2(40000);
+        for (uint32_t k = 0; k < 40000; ++k) attribute.u2(row_offset(t, k)).u2(1);
+    }
+    b.methods.push_back({0x0008, b.utf8("m"), b.utf8("()V"), {AttrSpec(code, attribute.v)}});
+    ParsedClass parsed(b.build(), PoolKinds::EXTENDED);
+    ASSERT_TRUE(parsed);
+    std::vector<std::string> labels, rows;
+    for (const std::string& line : lines_of(list_class_diff(parsed.model))) {
+        if (line.size() <= 21 && line.compare(0, 15, std::string(15, ' ')) == 0) labels.push_back(line.substr(line.find('L')));
+        if (line.find("Pc=") != std::string::npos) rows.push_back(line.substr(line.find("Pc=")));
+    }
+    std::vector<std::string> want = {"L0"};
+    for (int k = 1; k <= 10; ++k) want.push_back("L0." + std::to_string(k));
+    EXPECT_EQ(labels, want);
+    ASSERT_EQ(rows.size(), 80000u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        uint32_t offset = row_offset(static_cast<uint32_t>(i / 40000), static_cast<uint32_t>(i % 40000));
+        std::string label = offset == 0 ? "L0" : "L0." + std::to_string(offset);
+        if (rows[i] != "Pc=" + label + ", Line=1") {
+            ADD_FAILURE() << "row " << i << ": " << rows[i] << ", not at " << label;
+            break;
+        }
+    }
+}
+
 // The added method sits between the two static ones in the file, and so in
 // the diff form, where the normal listing puts static methods first.
 TEST(DiffForm, ListsMembersInFileOrder) {

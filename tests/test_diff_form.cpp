@@ -53,7 +53,7 @@ LineDiff diff_lines(const std::vector<std::string>& a, const std::vector<std::st
 }
 
 // One small class, assembled by hand, with the edits the diff form is for.
-enum class Edit { NONE, ADDED_INSTRUCTION, ADDED_CONSTANT, ADDED_METHOD, CHANGED_STRING, INSERTED_LINE };
+enum class Edit { NONE, ADDED_INSTRUCTION, ADDED_STATEMENT, ADDED_CONSTANT, ADDED_METHOD, CHANGED_STRING, INSERTED_LINE };
 
 // class Demo {
 //     static native void log(String s);
@@ -72,7 +72,9 @@ enum class Edit { NONE, ADDED_INSTRUCTION, ADDED_CONSTANT, ADDED_METHOD, CHANGED
 //    4: if_icmpge 18      7: ldc "hello"       9: invokestatic log
 //   12: iinc 1, 1        15: goto 2           18: iload_1          19: ireturn
 // ADDED_INSTRUCTION puts ldc and invokestatic again at 12 (5 bytes): the
-// branch offsets grow by 5 and the code to 25 bytes.
+// branch offsets grow by 5 and the code to 25 bytes. ADDED_STATEMENT puts
+// the same bytes there as a statement of their own on a new line 13, so the
+// line table gains a row at 12 and the lines after it move down by one.
 std::vector<uint8_t> demo_class(Edit edit) {
     ClassBuilder b;
     if (edit == Edit::ADDED_CONSTANT) b.integer(12345);  // every later slot moves by one
@@ -87,7 +89,7 @@ std::vector<uint8_t> demo_class(Edit edit) {
 
     Bytes body;
     body.u1(0x03).u1(0x3C).u1(0x1B).u1(0x1A);  // iconst_0 istore_1 iload_1 iload_0
-    bool twice = edit == Edit::ADDED_INSTRUCTION;
+    bool twice = edit == Edit::ADDED_INSTRUCTION || edit == Edit::ADDED_STATEMENT;
     body.u1(0xA2).u2(twice ? 19 : 14);         // if_icmpge to iload_1
     body.u1(0x12).u1(hello).u1(0xB8).u2(log);  // ldc, invokestatic
     if (twice) body.u1(0x12).u1(hello).u1(0xB8).u2(log);
@@ -97,8 +99,9 @@ std::vector<uint8_t> demo_class(Edit edit) {
     uint32_t shift = twice ? 5 : 0;
     uint32_t first_line = edit == Edit::INSERTED_LINE ? 11 : 10;
     Bytes table;
-    const uint32_t rows[][2] = {{0, 0}, {2, 1}, {7, 2}, {12 + shift, 1}, {18 + shift, 4}};
-    table.u2(5);
+    std::vector<std::array<uint32_t, 2>> rows = {{0, 0}, {2, 1}, {7, 2}, {12 + shift, 1}, {18 + shift, 4}};
+    if (edit == Edit::ADDED_STATEMENT) rows = {{0, 0}, {2, 1}, {7, 2}, {12, 3}, {17, 1}, {23, 5}};
+    table.u2(static_cast<uint32_t>(rows.size()));
     for (const auto& row : rows) table.u2(row[0]).u2(first_line + row[1]);
     Bytes attribute;
     attribute.u2(2).u2(2).u4(static_cast<uint32_t>(body.size())).raw(body).u2(0);
@@ -184,6 +187,14 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
          {"            Code (length=20):"},
          {"            Code (length=25):", "                        ldc           {STRING: \"hello\"}",
           "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}"}},
+        {Edit::ADDED_STATEMENT,
+         "a statement added on a line of its own: the code length, its instructions, its label and line row, and "
+         "the line rows after it in the method; the branch target after it keeps its name",
+         {"            Code (length=20):", "                       Pc=L1.2, Line=+1", "                       Pc=L2, Line=+4"},
+         {"            Code (length=25):", "                        ldc           {STRING: \"hello\"}",
+          "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}", "                L1.3",
+          "                       Pc=L1.2, Line=+3", "                       Pc=L1.3, Line=+1",
+          "                       Pc=L2, Line=+5"}},
         {Edit::ADDED_CONSTANT, "a constant added before every other: nothing", {}, {}},
         {Edit::ADDED_METHOD, "a method added between two: the method count and the method's own lines",
          {"Methods Count:       2"},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -395,6 +396,16 @@ struct Positions {
     }
 };
 
+// "L<major>", or "L<major>.<minor>" for a minor other than 0.
+std::string label_name(unsigned major, unsigned minor) {
+    char text[32];
+    if (minor == 0)
+        std::snprintf(text, sizeof text, "L%u", major);
+    else
+        std::snprintf(text, sizeof text, "L%u.%u", major, minor);
+    return text;
+}
+
 // "L<n>" or "L<n>.<k>".
 bool is_label(const std::string& t) {
     size_t dot = t.find('.');
@@ -486,8 +497,7 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         // next one after the current control-flow label.
         unsigned major = 0, minor = 0;
         for (size_t i = 0; i < order.size(); ++i) {
-            std::string next_major = "L" + std::to_string(major + 1);
-            std::string next_minor = "L" + std::to_string(major) + "." + std::to_string(minor + 1);
+            std::string next_major = label_name(major + 1, 0), next_minor = label_name(major, minor + 1);
             if (i == 0) {
                 EXPECT_EQ(order[i], "L0") << where;
             } else if (order[i] == next_major) {
@@ -559,7 +569,7 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         EXPECT_EQ(p.fault, "") << where;
         // No label without a position that names it.
         for (const auto& [label, offset] : p.labels)
-            if (label != "L0") EXPECT_TRUE(p.used.count(label)) << where << " " << label;
+            EXPECT_TRUE(label == "L0" || p.used.count(label) != 0) << where << " " << label;
     }
 }
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Lists every class file under tests/ and examples/ with the POSIX krel and
-# with krel.exe (under wine, or whatever runs it), plain and with -b, and
+# with krel.exe (under wine, or whatever runs it), plain and with -b (and
+# for krelx with -d, its diff form), and
 # also a jar of the system (when it has one) and a folder of classes, which
 # krelx lists whole (krel refuses them alike on both systems); and
 # requires the same status and the same bytes once the Windows output's
@@ -19,10 +20,12 @@ files=0
 failed=0
 sources=$(cd "$root" && find tests examples -name '*.class' | LC_ALL=C sort | sed "s|^|$root/|")
 sources="$sources $root/tests/fixtures/classes"
+diff_form=""
+case ${posix##*/} in krelx*) diff_form=-d ;; esac
 [ ! -f /usr/share/java/commons-cli.jar ] || sources="$sources /usr/share/java/commons-cli.jar"
 for source in $sources; do
     class=${source#"$root/"}
-    for option in "" -b; do
+    for option in "" -b $diff_form; do
         status=0
         "$posix" $option "$source" >"$work/posix" 2>"$work/posix.err" || status=$?
         wstatus=0

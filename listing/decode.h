@@ -116,8 +116,7 @@ struct CodeLabels {
     LabelRow* labels = nullptr;  // by offset, once named; after the starts
     uint32_t label_count = 0;
     uint64_t control_flow = 0;  // the first rows: offset 0, targets, exception table
-    uint32_t gathered = 0;      // rows gathered into `labels` so far
-    uint64_t wanted = 0;        // rows the positions printed so far would take
+    uint64_t wanted = 0;        // rows the positions gathered so far take; those past `room` are not kept
     uint64_t room = 0;          // rows `labels` has room for
     bool gathering = false;
     DroppedOutput dropped{};

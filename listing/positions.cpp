@@ -140,14 +140,15 @@ CodeLabels::CodeLabels(const ClassModel* model, const uint8_t* code, uint32_t le
     ended_whole = walk.ended_whole;
     // Rows are 12 bytes and targets 4, so filling the rows from the front
     // never overtakes the targets still to be read.
-    labels[gathered++] = LabelRow{0, 0, 0};
+    uint64_t row = 0;
+    labels[row++] = LabelRow{0, 0, 0};
     for (uint32_t k = 0; k < walk.target_count; ++k) {
         uint32_t target = targets[k];
-        labels[gathered++] = LabelRow{target, 0, 0};
+        labels[row++] = LabelRow{target, 0, 0};
     }
     for (uint32_t k = 0; k < exception_count; ++k) {
         const uint8_t* r = exceptions + 8 * k;
-        for (uint32_t f = 0; f < 3; ++f) labels[gathered++] = LabelRow{u2_at(r + 2 * f), 0, 0};
+        for (uint32_t f = 0; f < 3; ++f) labels[row++] = LabelRow{u2_at(r + 2 * f), 0, 0};
     }
 }
 
@@ -161,7 +162,6 @@ CodeLabels::~CodeLabels() {
 void CodeLabels::gather_begin() {
     if (labels == nullptr) return;
     gathering = true;
-    gathered = static_cast<uint32_t>(control_flow);
     wanted = control_flow;
     dropped = out_drop_begin();
 }
@@ -185,8 +185,9 @@ bool CodeLabels::gather_end() {
             return false;
         }
     }
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < gathered; ++i) {
+    uint64_t kept = 0;
+    const uint64_t gathered = std::min(wanted, room);
+    for (uint64_t i = 0; i < gathered; ++i) {
         uint32_t named;
         if (named_offset(*this, labels[i].offset, named)) labels[kept++] = LabelRow{named, labels[i].major, 0};
     }
@@ -221,7 +222,8 @@ void print_code_position(uint64_t offset) {
     if (g_labels != nullptr && g_labels->gathering) {
         CodeLabels& c = *g_labels;
         if (offset > c.code_length) return;
-        if (c.wanted++ < c.room) c.labels[c.gathered++] = LabelRow{static_cast<uint32_t>(offset), 1, 0};
+        if (c.wanted < c.room) c.labels[c.wanted] = LabelRow{static_cast<uint32_t>(offset), 1, 0};
+        ++c.wanted;
         return;
     }
     if (const CodeLabels* labels = labels_for(offset)) return print_labelled(*labels, static_cast<uint32_t>(offset));

@@ -10,11 +10,11 @@
 
 #include "classfile/block.h"
 #include "classfile/parser.h"
-#include "classfile/zip.h"
+#include "containers/zip.h"
 #include "cli/driver.h"
 #include "listing/listing.h"
-#include "listing/output.h"
-#include "listing/text.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
 #include "platform/platform.h"
 
 namespace {

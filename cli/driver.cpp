@@ -6,7 +6,7 @@
 #include "cli/archive.h"
 #include "classfile/parser.h"
 #include "listing/listing.h"
-#include "listing/output.h"
+#include "listing/text/output.h"
 #include "platform/platform.h"
 
 bool is_raw_option(const char* argument) {

@@ -16,10 +16,10 @@ san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
 
 # One object per source, rebuilt only when it or a header is newer.
 objs=""
-for src in "$root"/classfile/*.cpp "$root"/listing/*.cpp "$root"/platform/posix.cpp "$root"/cli/archive.cpp \
+for src in "$root"/classfile/*.cpp "$root"/containers/*.cpp "$root"/listing/*/*.cpp "$root"/platform/posix.cpp "$root"/cli/archive.cpp \
            "$root"/cli/driver.cpp "$root"/fuzz/fuzz_krel.cpp "$root"/fuzz/fuzz_archive.cpp; do
     obj="$out/$(basename "$src" .cpp).o"
-    if [ ! -f "$obj" ] || [ -n "$(find "$src" "$root/classfile" "$root/listing" "$root/platform" "$root/cli" "$root/tests/model_isolation.h" \
+    if [ ! -f "$obj" ] || [ -n "$(find "$src" "$root/classfile" "$root/containers" "$root/listing" "$root/platform" "$root/cli" "$root/tests/model_isolation.h" \
             -newer "$obj" -name '*.[ch]*' 2>/dev/null | head -n 1)" ]; then
         # The listing sources get the sanitizers and coverage, not the fuzzer main.
         $cxx $flags $san -c "$src" -o "$obj"

@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${KREL_FUZZ_COV_BUILD:-$root/build-libfuzzer-cov}
 mkdir -p "$out"
 cxx=${CLANGXX:-clang++}
-sources="$(ls "$root"/classfile/*.cpp "$root"/listing/*.cpp) $root/platform/posix.cpp $root/fuzz/fuzz_krel.cpp"
+sources="$(ls "$root"/classfile/*.cpp "$root"/listing/*/*.cpp) $root/platform/posix.cpp $root/fuzz/fuzz_krel.cpp"
 $cxx -std=c++20 -O1 -g -I"$root" -I"$root/tests" -fsanitize=fuzzer -fprofile-instr-generate -fcoverage-mapping \
     $sources -o "$out/fuzz_krel_cov"
 rm -f "$out"/*.profraw

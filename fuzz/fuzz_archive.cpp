@@ -11,10 +11,10 @@
 
 #include "classfile/block.h"
 #include "classfile/parser.h"
-#include "classfile/zip.h"
+#include "containers/zip.h"
 #include "cli/archive.h"
 #include "listing/listing.h"
-#include "listing/output.h"
+#include "listing/text/output.h"
 
 namespace {
 

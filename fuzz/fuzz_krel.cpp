@@ -13,7 +13,7 @@
 
 #include "classfile/parser.h"
 #include "listing/listing.h"
-#include "listing/output.h"
+#include "listing/text/output.h"
 #include "model_isolation.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -1,4 +1,4 @@
-// The printers of a parsed class. Everything goes through listing/output.h.
+// The printers of a parsed class. Everything goes through listing/text/output.h.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 
 #include "class_builder.h"
 #include "classfile/block.h"
-#include "classfile/zip.h"
+#include "containers/zip.h"
 #include "cli_texts.h"
 #include "test_support.h"
 #include "zip_writer.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "listing/signature.h"
+#include "listing/attributes/signature.h"
 #include "test_support.h"
 
 namespace {

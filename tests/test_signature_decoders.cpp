@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "class_builder.h"
-#include "listing/decode.h"
+#include "listing/attributes/decode.h"
 #include "listing/listing.h"
 #include "test_support.h"
 

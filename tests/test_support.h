@@ -70,7 +70,7 @@ std::vector<NamedClass> sample_classes();
 // name "BootstrapMethods" can have no attribute of that name).
 bool holds_text(const std::vector<uint8_t>& bytes, const std::string& text);
 
-#include "listing/output.h"
+#include "listing/text/output.h"
 
 template <typename F>
 std::string capture(F&& f) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "listing/output.h"
-#include "listing/text.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
 #include "test_support.h"
 
 namespace {

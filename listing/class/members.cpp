@@ -34,10 +34,10 @@
 #include <cstring>
 
 #include "classfile/reader.h"
-#include "listing/decode.h"
-#include "listing/decode_parts.h"
-#include "listing/output.h"
-#include "listing/text.h"
+#include "listing/attributes/decode.h"
+#include "listing/attributes/decode_parts.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
 
 namespace {
 

@@ -35,9 +35,9 @@
 // names shows its own text, which for a number or a member reference is the
 // empty text). Nothing nests, so there is no depth to bound.
 #include "classfile/reader.h"
-#include "listing/decode.h"
-#include "listing/decode_parts.h"
-#include "listing/output.h"
+#include "listing/attributes/decode.h"
+#include "listing/attributes/decode_parts.h"
+#include "listing/text/output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "listing/output.h"
+#include "listing/text/output.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,16 +1,16 @@
 // The bytecode listing: one line per instruction, each opened by a prefix
 // with the instruction's offset.
 //
-// Every opcode byte has one row in listing/opcodes.def; its form fixes the
+// Every opcode byte has one row in listing/code/opcodes.def; its form fixes the
 // operands and the length. Nothing is read at or past `length`: each form
 // checks that its operands are present before it reads them, and a switch
 // lists only the entries that lie whole within the code.
 #include <cstdint>
 
 #include "classfile/reader.h"
-#include "listing/decode.h"
+#include "listing/attributes/decode.h"
 #include "listing/listing.h"
-#include "listing/output.h"
+#include "listing/text/output.h"
 
 namespace {
 
@@ -43,14 +43,14 @@ struct Opcode {
 
 constexpr Opcode kOpcodes[256] = {
 #define OPCODE(value, mnemonic, form) {mnemonic, sizeof(mnemonic) - 1, OpForm::form},
-#include "listing/opcodes.def"
+#include "listing/code/opcodes.def"
 };
 
 // The table has one row per byte value, in order.
 constexpr bool opcode_rows_in_order() {
     constexpr unsigned values[] = {
 #define OPCODE(value, mnemonic, form) value,
-#include "listing/opcodes.def"
+#include "listing/code/opcodes.def"
     };
     if (sizeof values / sizeof values[0] != 256) return false;
     for (unsigned i = 0; i < 256; ++i)

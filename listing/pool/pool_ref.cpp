@@ -20,8 +20,8 @@
 #include <cstring>
 
 #include "listing/listing.h"
-#include "listing/output.h"
-#include "listing/text.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Code positions as labels in the diff form (see listing/decode.h).
+// Code positions as labels in the diff form (see listing/attributes/decode.h).
 //
 // The labels of one code array are gathered before its listing: offset 0,
 // the branch and switch targets and the exception ranges and handlers (the
@@ -14,9 +14,9 @@
 
 #include "classfile/block.h"
 #include "classfile/reader.h"
-#include "listing/decode.h"
-#include "listing/output.h"
-#include "listing/text.h"
+#include "listing/attributes/decode.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "classfile/model.h"
 #include "listing/listing.h"
-#include "listing/output.h"
+#include "listing/text/output.h"
 
 // The indent and the six spaces that open most decoded lines.
 void print_line_start(const char* indent);
@@ -147,7 +147,7 @@ struct DecoderRow {
     bool extended_only;
 };
 
-// The decoders, one file per group (listing/<group>.cpp).
+// The decoders, one file per group (listing/attributes/<group>.cpp).
 // frames.cpp
 void decode_stack_map_table(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
 void decode_stack_map(const ClassModel* model, const AttributeRecord* attribute, const char* indent);

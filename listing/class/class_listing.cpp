@@ -1,10 +1,10 @@
 #include <cstring>
 
 #include "classfile/reader.h"
-#include "listing/flags.h"
+#include "listing/class/flags.h"
 #include "listing/listing.h"
-#include "listing/output.h"
-#include "listing/text.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "listing/text.h"
+#include "listing/text/text.h"
 
 #include <bit>
 #include <cstring>
 #include <functional>
 
-#include "listing/output.h"
+#include "listing/text/output.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "listing/listing.h"
-#include "listing/output.h"
-#include "listing/text.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
 
 thread_local int expand_attributes = 1;
 thread_local int diff_form = 0;

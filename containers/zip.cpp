@@ -1,4 +1,4 @@
-#include "classfile/zip.h"
+#include "containers/zip.h"
 
 #include <zlib.h>
 

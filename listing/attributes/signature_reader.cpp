@@ -2,12 +2,12 @@
 // bounds). One recursive reader walks the text either silently, to find out
 // whether it reads as a form, or writing, once it is known to: every step of
 // the writing walk has already succeeded in the silent one.
-#include "listing/signature.h"
+#include "listing/attributes/signature.h"
 
 #include <cstring>
 
-#include "listing/output.h"
-#include "listing/text.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 //
 // Flag values show as the words of their bits, then the hex value
 // ("statement flow_controller 0x0009"); the access-flag kinds of
-// listing/flags.h the same way. Each word table stays in its decoder's file.
+// listing/class/flags.h the same way. Each word table stays in its decoder's file.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "classfile/model.h"
-#include "listing/flags.h"
-#include "listing/output.h"
+#include "listing/class/flags.h"
+#include "listing/text/output.h"
 
 struct BitWord {
     uint16_t bit;
@@ -36,7 +36,7 @@ inline void print_flags_with_words(uint16_t flags, std::span<const BitWord> word
     print_hex4(flags);
 }
 
-// The same for the access-flag kinds of listing/flags.h, every word named.
+// The same for the access-flag kinds of listing/class/flags.h, every word named.
 inline void print_access_flags(uint16_t flags, FlagKind kind) {
     print_modifier_words(flags, kind, true);
     print_hex4(flags);

@@ -1,6 +1,6 @@
 // The decoders of Signature, LocalVariableTypeTable, Record and
 // MethodParameters (krelx only). Signatures are written in source form by the
-// reader of listing/signature.h.
+// reader of listing/attributes/signature.h.
 //
 // Signature (u2 index; fits when length >= 2): the index and the stored text,
 // then on a line of its own the source form after a word naming the form:
@@ -43,11 +43,11 @@
 #include <functional>
 
 #include "classfile/reader.h"
-#include "listing/decode.h"
-#include "listing/flags.h"
-#include "listing/output.h"
-#include "listing/signature.h"
-#include "listing/text.h"
+#include "listing/attributes/decode.h"
+#include "listing/class/flags.h"
+#include "listing/text/output.h"
+#include "listing/attributes/signature.h"
+#include "listing/text/text.h"
 
 namespace {
 

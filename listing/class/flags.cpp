@@ -1,8 +1,8 @@
-#include "listing/flags.h"
+#include "listing/class/flags.h"
 
 #include <span>
 
-#include "listing/output.h"
+#include "listing/text/output.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "listing/listing.h"
-#include "listing/output.h"
-#include "listing/text.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
 
 namespace {
 

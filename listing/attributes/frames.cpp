@@ -44,9 +44,9 @@
 #include <cstring>
 
 #include "classfile/reader.h"
-#include "listing/decode.h"
-#include "listing/output.h"
-#include "listing/text.h"
+#include "listing/attributes/decode.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
 
 namespace {
 

@@ -30,11 +30,11 @@
 #include <cstring>
 
 #include "classfile/reader.h"
-#include "listing/decode.h"
-#include "listing/flags.h"
+#include "listing/attributes/decode.h"
+#include "listing/class/flags.h"
 #include "listing/listing.h"
-#include "listing/output.h"
-#include "listing/text.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ bool nesting_full() { return g_attribute_depth >= kAttributeNestingLimit; }
 NestingLevel::NestingLevel() { ++g_attribute_depth; }
 NestingLevel::~NestingLevel() { --g_attribute_depth; }
 
-// Shared with the decoders of listing/decode.h.
+// Shared with the decoders of listing/attributes/decode.h.
 // Index 0 names no entry and never moves: it shows as "#0" in the diff form
 // too.
 void print_optional_reference(const ClassModel* model, uint32_t index) {

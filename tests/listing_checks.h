@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,6 +132,8 @@ inline void expect_binary_outcome(const std::string& path, bool raw, bool parsed
 //  - flag words that krel has no word for (synthetic, bridge, varargs, enum,
 //    annotation, module, mandated, and the member-class words of an inner
 //    class: private, protected, static), added to krel's lines,
+//  - float and double constants, which krel prints with "%g" and krelx in
+//    Java's spelling, the shortest text that reads back to the same bits,
 //  - and, decoded (not with -b), the bodies of the attributes that only krelx
 //    decodes, which krel dumps.
 inline bool within_krelx_contract(const ClassModel* classic) {
@@ -139,7 +143,7 @@ inline bool within_krelx_contract(const ClassModel* classic) {
         if (e.first > 900) return false;
         for (uint32_t k = 0; k < e.first; ++k) {
             unsigned char c = static_cast<unsigned char>(e.value[k]);
-            if (c < 0x20 || c > 0x7E || c == '\\') return false;
+            if (c < 0x20 || c > 0x7E || c == '\\' || c == '"') return false;
         }
     }
     return true;
@@ -238,6 +242,49 @@ inline bool same_but_added_flags(const std::string& k, const std::string& x) {
     return i == kt.size();
 }
 
+// The characters of a number as either program spells it ("-1.5e+08",
+// "1.5E8", "inf", "Infinity", "nan", "NaN(0x7FF0000000000001)").
+inline bool number_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == '(' || c == ')';
+}
+
+// True when `x` is `k` with numbers spelt otherwise: wherever they part, krel's
+// number is "%g" of the value that krelx's reads back as, read as a double or
+// as a float (krelx shows a NaN with other than the canonical bits with the
+// bits after it, krel "nan" or "-nan").
+inline bool same_but_number_spelling(const std::string& k, const std::string& x) {
+    size_t i = 0, j = 0;
+    while (i < k.size() || j < x.size()) {
+        if (i < k.size() && j < x.size() && k[i] == x[j]) {
+            ++i, ++j;
+            continue;
+        }
+        // Back to the start of the number both are in, then each one whole.
+        while (i > 0 && j > 0 && number_char(k[i - 1]) && k[i - 1] == x[j - 1]) --i, --j;
+        size_t ke = i, xe = j;
+        while (ke < k.size() && number_char(k[ke]) && k[ke] != ')') ++ke;
+        while (xe < x.size() && number_char(x[xe]) && (x[xe] != ')' || x.compare(j, 6, "NaN(0x") == 0)) ++xe;
+        std::string kn = k.substr(i, ke - i), xn = x.substr(j, xe - j);
+        if (kn.empty() || xn.empty()) return false;
+        bool fits = false;
+        if (xn.compare(0, 6, "NaN(0x") == 0) {
+            fits = kn == "nan" || kn == "-nan";
+        } else {
+            char* end = nullptr;
+            double d = std::strtod(xn.c_str(), &end);
+            if (*end != 0) return false;
+            float f = std::strtof(xn.c_str(), nullptr);
+            char as_double[64], as_float[64];
+            std::snprintf(as_double, sizeof as_double, "%g", d);
+            std::snprintf(as_float, sizeof as_float, "%g", static_cast<double>(f));
+            fits = kn == as_double || kn == as_float;
+        }
+        if (!fits) return false;
+        i = ke, j = xe;
+    }
+    return true;
+}
+
 }  // namespace krelx_contract
 
 // "" when krelx's listing `x` keeps to the contract above against krel's `k`;
@@ -261,7 +308,7 @@ inline std::string krelx_contract_fault(const std::string& k, const std::string&
     for (size_t i = 0; i < kl.size() || i < xl.size(); ++i) {
         if (i >= kl.size()) return "krelx adds: " + xl[i];
         if (i >= xl.size()) return "krelx lacks: " + kl[i];
-        if (kl[i] != xl[i] && !same_but_added_flags(kl[i], xl[i]))
+        if (kl[i] != xl[i] && !same_but_added_flags(kl[i], xl[i]) && !same_but_number_spelling(kl[i], xl[i]))
             return "krel: [" + kl[i] + "] krelx: [" + xl[i] + "]";
     }
     return "";

@@ -663,7 +663,7 @@ TEST(AnnotationDecoding, ElementValuesOfEveryTag) {
         {ev('F', ftenth), "#" + std::to_string(ftenth) + ":0.1f"},
         {ev('F', fneg), "#" + std::to_string(fneg) + ":Float.NEGATIVE_INFINITY"},
         {ev('D', dwhole), "#" + std::to_string(dwhole) + ":3.0"},
-        {ev('D', dbig), "#" + std::to_string(dbig) + ":1e+300"},
+        {ev('D', dbig), "#" + std::to_string(dbig) + ":1.0E300"},
         {ev('s', text), "#" + std::to_string(text) + ":\"a\\\"b\\\\c\\n\\u0001\""},
         {Bytes().u1('e').u2(enum_type).u2(red),
          "#" + std::to_string(enum_type) + ":#" + std::to_string(red) + ":p.Color.RED"},

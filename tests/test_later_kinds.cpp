@@ -108,6 +108,27 @@ TEST(LaterKinds, ReferenceTextsAreCutAtTheLimit) {
     EXPECT_EQ(i, ("{INVOKEDYNAMIC: void " + std::string(4095, 'n')).substr(0, 4095));
 }
 
+// krelx writes its reference texts whole: a method type of 9,024 characters
+// (500 String parameters and one int), where krel's text stops at 4095.
+TEST(LaterKinds, ReferenceTextsAreWholeInKrelx) {
+    ClassBuilder cb;
+    std::string descriptor = "(";
+    std::string parameters;
+    for (int i = 0; i < 500; ++i) {
+        descriptor += "Ljava/lang/String;";
+        parameters += "java.lang.String, ";
+    }
+    descriptor += "I)V";
+    parameters += "int";
+    uint16_t type = cb.method_type(cb.utf8(descriptor));
+    ParsedClass c(cb.build(), PoolKinds::EXTENDED);
+    ASSERT_TRUE(c);
+    const std::string want = "{METHODTYPE: void (" + parameters + ")}";
+    ASSERT_EQ(want.size(), 9024u);
+    EXPECT_EQ(capture([&] { print_pool_ref(type, c.model); }), want);
+    EXPECT_EQ(format_pool_ref(type, c.model), want.substr(0, 4095));  // krel's buffer
+}
+
 // Which tags each mode accepts, and which of the new entries' indexes must
 // lie below pool_count.
 TEST(LaterKinds, ParserAcceptsTheLaterKindsOnlyInTheExtendedMode) {

@@ -14,8 +14,9 @@
 //   C          'x', with \' \\ \b \t \n \f \r and \uXXXX for anything outside
 //              printable ASCII; a value outside 0..65535 as (char)N
 //   Z          true / false, any other value as (boolean)N
-//   F D        the shortest text that reads back as the same value, with f
-//              for a float and .0 added to a whole double (1.5f, 2.0, 1e+20f);
+//   F D        Java's own spelling of the value, the shortest text that
+//              reads back to the same bits, with f for a float (1.5f, 2.0,
+//              1.0E20f);
 //              Float.NaN, Float.POSITIVE_INFINITY, ... and, for a NaN with
 //              other bits than the canonical one, Float.intBitsToFloat(0x...)
 //              or Double.longBitsToDouble(0x...L)
@@ -60,12 +61,12 @@
 //    for a number, "#4:?p/C" for a Class. A descriptor text that is not
 //    exactly one field descriptor (or "V") shows "?" and the text escaped:
 //    "#5:@?Foo" rather than a type name made from its first letter.
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "classfile/reader.h"
 #include "listing/attributes/decode.h"
+#include "listing/text/java_number.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
@@ -120,20 +121,6 @@ void print_type_text(const ClassModel* model, uint32_t index) {
     out_listed_text(model, listed_type_name(model, e.value));
 }
 
-// A text between quotes, through out_escaped, each quote written as \".
-void print_quoted(const char* text, size_t length) {
-    out_char('"');
-    size_t start = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (text[i] != '"') continue;
-        out_escaped(text + start, i - start);
-        out_lit("\\\"");
-        start = i + 1;
-    }
-    out_escaped(text + start, length - start);
-    out_char('"');
-}
-
 void print_int(int32_t v) {
     if (v < 0) out_char('-');
     out_u(v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v));
@@ -170,9 +157,8 @@ void print_char_literal(int32_t v) {
     out_char('\'');
 }
 
-// A float or double as a Java expression of the same value: the shortest
-// decimal text that reads back as it ("f" after a float, ".0" after a whole
-// double), the named constants for infinities and the canonical NaN, and the
+// A float or double as a Java expression of the same value: Java's own
+// spelling of it (java_number.h, "f" after a float), the named constants for infinities and the canonical NaN, and the
 // bits for any other NaN.
 template <typename T>
 void print_floating(T v, uint64_t bits, uint64_t canonical_nan) {
@@ -190,12 +176,9 @@ void print_floating(T v, uint64_t bits, uint64_t canonical_nan) {
         out_str(std::isnan(v) ? ".NaN" : v > 0 ? ".POSITIVE_INFINITY" : ".NEGATIVE_INFINITY");
         return;
     }
-    char text[64];  // the shortest form of any float or double is far shorter
-    const char* end = std::to_chars(text, text + sizeof text, v).ptr;
-    const auto n = static_cast<size_t>(end - text);
-    out_write(text, n);
-    if (is_float) return out_char('f');
-    if (std::memchr(text, '.', n) == nullptr && std::memchr(text, 'e', n) == nullptr) out_lit(".0");
+    char text[kJavaNumberCapacity];
+    out_write(text, is_float ? format_java_float(static_cast<float>(v), text) : format_java_double(v, text));
+    if (is_float) out_char('f');
 }
 
 // How each element value tag is laid out and shown.
@@ -248,7 +231,7 @@ void print_constant(const ClassModel* model, const ValueTag& t, uint32_t index) 
     case ValueKind::DOUBLE:
         return print_floating(double_value(e), static_cast<uint64_t>(e.second) << 32 | e.first, 0x7FF8000000000000u);
     default:
-        return print_quoted(e.value, e.first);
+        return out_quoted(e.value, e.first);
     }
 }
 

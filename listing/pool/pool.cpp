@@ -92,9 +92,13 @@ void print_followed(const ClassModel* model, uint32_t index, bool member_referen
 void print_constant_value(const ClassModel* model, const PoolEntry& e) {
     switch (e.tag) {
         case TAG_INTEGER: out_i(static_cast<int32_t>(e.first)); break;
-        case TAG_FLOAT: out_g(float_value(e)); break;
+        case TAG_FLOAT:
+        case TAG_DOUBLE: {
+            char text[kFloatingTextCapacity];
+            out_write(text, format_floating(model, e, text));
+            break;
+        }
         case TAG_LONG: out_str(long_to_decimal(long_value(e))); break;
-        case TAG_DOUBLE: out_g(double_value(e)); break;
         case TAG_STRING: {
             // The index, then the text it names, decoded.
             const PoolEntry& text = pool_entry_at(model, e.first);

@@ -16,7 +16,6 @@
 // through shown_text (absent: "(null)"; a number's word: the empty text). A
 // reference whose NameAndType has no descriptor shows "(null)" as its type and,
 // for a method, an empty parameter list.
-#include <cstdio>
 #include <cstring>
 
 #include "listing/listing.h"
@@ -57,6 +56,18 @@ struct ReferenceWriter {
         used += n;
     }
     void add(const char* s) { add(s, std::strlen(s)); }
+    // A text between double quotes: as it stands in krel's listing, with
+    // quotes escaped (out_quoted) in krelx's.
+    void add_quoted(const char* s) {
+        if (stream) {
+            out_quoted(s, std::strlen(s));
+            used += std::strlen(s) + 2;
+            return;
+        }
+        add("\"");
+        add(s);
+        add("\"");
+    }
     void add_i(int32_t v) {
         char s[12];
         char* p = s + sizeof s;
@@ -68,10 +79,9 @@ struct ReferenceWriter {
         if (v < 0) *--p = '-';
         add(p, static_cast<size_t>(s + sizeof s - p));
     }
-    void add_g(double v) {
-        char s[64];
-        int n = std::snprintf(s, sizeof s, "%g", v);
-        if (n > 0) add(s, static_cast<size_t>(n) < sizeof s ? static_cast<size_t>(n) : sizeof s - 1);
+    void add_floating(const ClassModel* model, const PoolEntry& e) {
+        char s[kFloatingTextCapacity];
+        add(s, format_floating(model, e, s));
     }
     const char* finish() {
         g_reference[used] = 0;
@@ -191,7 +201,7 @@ const char* write_pool_ref(ReferenceWriter& w, int32_t index, const ClassModel* 
             return nullptr;
         case TAG_FLOAT:
             w.add("{FLOAT: ");
-            w.add_g(float_value(e));
+            w.add_floating(model, e);
             w.add("}");
             return nullptr;
         case TAG_LONG:
@@ -201,15 +211,16 @@ const char* write_pool_ref(ReferenceWriter& w, int32_t index, const ClassModel* 
             return nullptr;
         case TAG_DOUBLE:
             w.add("{DOUBLE: ");
-            w.add_g(double_value(e));
+            w.add_floating(model, e);
             w.add("}");
             return nullptr;
         case TAG_STRING:
-            // The string's stored bytes, '/' kept, nothing escaped.
+            // The string's stored bytes, '/' kept; krelx escapes them,
+            // quotes included.
             w.dotted = false;
-            w.add("{STRING: \"");
-            w.add(shown_text(model, e.value));
-            w.add("\"}");
+            w.add("{STRING: ");
+            w.add_quoted(shown_text(model, e.value));
+            w.add("}");
             return nullptr;
         case TAG_CLASS:
             w.add("{CLASS: ");

@@ -1,9 +1,11 @@
 #include "listing/text/text.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
+#include "listing/text/java_number.h"
 #include "listing/text/output.h"
 
 namespace {
@@ -105,6 +107,19 @@ thread_local char g_type_name[kWholeTypeNameLimit + 1];
 
 }  // namespace
 
+void out_quoted(const char* text, size_t length) {
+    out_char('"');
+    size_t start = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] != '"') continue;
+        out_escaped(text + start, i - start);
+        out_lit("\\\"");
+        start = i + 1;
+    }
+    out_escaped(text + start, length - start);
+    out_char('"');
+}
+
 const char* listed_type_name(const ClassModel* model, const char* descriptor) {
     return type_name(descriptor, model->extended ? kWholeTypeNameLimit : kTypeNameLimit);
 }
@@ -172,6 +187,17 @@ double double_value(const PoolEntry& e) {
 }
 
 double float_value(const PoolEntry& e) { return std::bit_cast<float>(e.first); }
+
+size_t format_floating(const ClassModel* model, const PoolEntry& e, char* out) {
+    static_assert(kFloatingTextCapacity >= kJavaNumberCapacity);
+    if (e.tag != TAG_FLOAT && e.tag != TAG_DOUBLE) return 0;
+    if (model->extended)
+        return e.tag == TAG_FLOAT ? format_java_float_bits(e.first, out)
+                                  : format_java_double_bits(static_cast<uint64_t>(e.second) << 32 | e.first, out);
+    int n = std::snprintf(out, kFloatingTextCapacity, "%g", e.tag == TAG_FLOAT ? float_value(e) : double_value(e));
+    if (n < 0) return 0;
+    return static_cast<size_t>(n) < kFloatingTextCapacity ? static_cast<size_t>(n) : kFloatingTextCapacity - 1;
+}
 
 namespace {
 

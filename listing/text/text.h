@@ -49,6 +49,11 @@ void print_pool_text(uint32_t length, const char* text, bool extended = false);
 // stands; with `dotted`, each '/' is written as '.'.
 void out_escaped(const char* text, size_t length, bool dotted = false);
 
+// `length` bytes between double quotes, through out_escaped, each quote
+// written as \" (a backslash is already \\): wherever krelx quotes a text,
+// the text ends at the first quote that stands alone.
+void out_quoted(const char* text, size_t length);
+
 // A text the listing prints (a model text already through shown_text, a type
 // name, a reference text): as it stands in krel's listing, through
 // out_escaped in krelx's (`model->extended`).
@@ -81,6 +86,14 @@ const char* long_to_decimal(int64_t value);
 int64_t long_value(const PoolEntry& e);
 double double_value(const PoolEntry& e);
 double float_value(const PoolEntry& e);
+
+// A Float or Double constant as the listing of `model` shows it, written into
+// `out` (room for kFloatingTextCapacity bytes), its length returned: "%g" in
+// krel's listing; in krelx's the shortest text that reads back to the same
+// bits, spelt as Java spells it, with the bits of a NaN that is not the
+// canonical one (java_number.h). Any other kind writes nothing.
+constexpr size_t kFloatingTextCapacity = 64;
+size_t format_floating(const ClassModel* model, const PoolEntry& e, char* out);
 
 // How the listing shows a model text wherever it prints one with "%s":
 //  - absent (index 0, or a slot that resolution left unresolved): "(null)";

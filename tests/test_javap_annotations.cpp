@@ -689,7 +689,7 @@ TEST(AnnotationDecoding, ElementValuesOfEveryTag) {
     };
     for (const Case& c : cases) {
         Bytes attr = Bytes().u2(1).u2(type).u2(1).u2(v).raw(c.value);
-        std::string want = header(1, "RuntimeVisibleAnnotations") + kSix + "1) #" + std::to_string(type) + ":@p.A(#" +
+        std::string want = header(1, "RuntimeVisibleAnnotations") + kSix + "  1) #" + std::to_string(type) + ":@p.A(#" +
                            std::to_string(v) + ":v=" + c.shown + ")\n";
         EXPECT_EQ(p.print("RuntimeVisibleAnnotations", attr.v), want);
         EXPECT_EQ(p.print("AnnotationDefault", c.value.v), header(1, "AnnotationDefault") + kSix + c.shown + "\n");
@@ -704,9 +704,9 @@ TEST(AnnotationDecoding, ParameterAndTypeAnnotationLines) {
     // Three parameters: one annotation, none, two.
     Bytes params = Bytes().u1(3).u2(1).raw(marker).u2(0).u2(2).raw(marker).raw(marker);
     EXPECT_EQ(p.print("RuntimeInvisibleParameterAnnotations", params.v),
-              header(1, "RuntimeInvisibleParameterAnnotations") + kSix + "Parameter 0:\n" + kSix + kSix + "1) " + t +
-                  "\n" + kSix + "Parameter 1:\n" + kSix + "Parameter 2:\n" + kSix + kSix + "1) " + t + "\n" + kSix +
-                  kSix + "2) " + t + "\n");
+              header(1, "RuntimeInvisibleParameterAnnotations") + kSix + "Parameter 0:\n" + kSix + kSix + "  1) " + t +
+                  "\n" + kSix + "Parameter 1:\n" + kSix + "Parameter 2:\n" + kSix + kSix + "  1) " + t + "\n" + kSix +
+                  kSix + "  2) " + t + "\n");
     EXPECT_EQ(p.print("RuntimeVisibleParameterAnnotations", {0}), header(1, "RuntimeVisibleParameterAnnotations"));
 
     struct Case {
@@ -743,13 +743,13 @@ TEST(AnnotationDecoding, ParameterAndTypeAnnotationLines) {
     for (const Case& c : cases) {
         Bytes attr = Bytes().u2(1).raw(c.target).u1(0).raw(marker);
         EXPECT_EQ(p.print("RuntimeVisibleTypeAnnotations", attr.v),
-                  header(1, "RuntimeVisibleTypeAnnotations") + kSix + "1) " + c.shown + ": " + t + "\n");
+                  header(1, "RuntimeVisibleTypeAnnotations") + kSix + "  1) " + c.shown + ": " + t + "\n");
     }
     // Every step kind; an index on a step other than TYPE_ARGUMENT is shown.
     Bytes path = Bytes().u2(1).u1(0x13).u1(5).u1(0).u1(0).u1(1).u1(0).u1(2).u1(0).u1(3).u1(1).u1(0).u1(4).raw(marker);
     EXPECT_EQ(p.print("RuntimeInvisibleTypeAnnotations", path.v),
               header(1, "RuntimeInvisibleTypeAnnotations") + kSix +
-                  "1) field, path [ARRAY, INNER_TYPE, WILDCARD, TYPE_ARGUMENT(1), ARRAY(4)]: " + t + "\n");
+                  "  1) field, path [ARRAY, INNER_TYPE, WILDCARD, TYPE_ARGUMENT(1), ARRAY(4)]: " + t + "\n");
 }
 
 // Layouts that do not fit, and values the format does not define, make the
@@ -760,7 +760,7 @@ TEST(AnnotationDecoding, MalformedLayoutsAreDumped) {
     uint16_t name = p.b.utf8("n");
     uint16_t one = p.b.integer(1);
     Bytes good = Bytes().u2(1).u2(type).u2(1).u2(name).u1('[').u2(2).u1('I').u2(one).u1('@').u2(type).u2(0);
-    const std::string good_text = header(1, "RuntimeVisibleAnnotations") + kSix + "1) #" + std::to_string(type) +
+    const std::string good_text = header(1, "RuntimeVisibleAnnotations") + kSix + "  1) #" + std::to_string(type) +
                                   ":@T(#" + std::to_string(name) + ":n={#" + std::to_string(one) + ":1, #" +
                                   std::to_string(type) + ":@T})\n";
     EXPECT_EQ(p.print("RuntimeVisibleAnnotations", good.v), good_text);
@@ -835,9 +835,9 @@ TEST(AnnotationDecoding, WrongKindsAndHostileTexts) {
     Bytes attr = Bytes().u2(3).u2(number).u2(0).u2(cls).u2(1).u2(0xFFFF).u1('I').u2(number).u2(odd).u2(1).u2(name).u1(
         '[').u2(0);
     EXPECT_EQ(p.print("RuntimeVisibleAnnotations", attr.v),
-              header(1, "RuntimeVisibleAnnotations") + kSix + "1) #" + std::to_string(number) + ":@?\n" + kSix +
-                  "2) #" + std::to_string(cls) + ":@?p/C(#65535:?(null)=#" + std::to_string(number) + ":7)\n" + kSix +
-                  "3) #" + std::to_string(odd) + ":@\\u001B[31m(#" + std::to_string(name) + ":a\\tb={})\n");
+              header(1, "RuntimeVisibleAnnotations") + kSix + "  1) #" + std::to_string(number) + ":@?\n" + kSix +
+                  "  2) #" + std::to_string(cls) + ":@?p/C(#65535:?(null)=#" + std::to_string(number) + ":7)\n" + kSix +
+                  "  3) #" + std::to_string(odd) + ":@\\u001B[31m(#" + std::to_string(name) + ":a\\tb={})\n");
 }
 
 // The bytes of every annotation attribute of the fixtures, each flipped and

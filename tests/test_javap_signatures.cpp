@@ -251,7 +251,7 @@ View krelx_view(const std::vector<std::string>& lines, const JavapClass& pool) {
     static const std::regex form(R"(^\s+(Class|Method|Type|Unparsed): (.*)$)");
     static const std::regex local(
         R"(^\s+\d+\) Pc=(\d+)-(\d+), Name=#(\d+)=(.*), Signature=#(\d+)=(.*), Index=(\d+), Type=(.*)$)");
-    static const std::regex component(R"(^ {6}\d+\) Name=#(\d+)=(.*), Descriptor=#(\d+)=(.*), Type=(.*)$)");
+    static const std::regex component(R"(^ {6} {0,2}\d+\) Name=#(\d+)=(.*), Descriptor=#(\d+)=(.*), Type=(.*)$)");
     static const std::regex component_attribute(R"(^ {9}\d+\) (\w+)$)");
     static const std::regex parameter(R"(^\s+\d+\) Name=#(\d+)(=(.*))?, Flags=0x([0-9A-F]{4})(.*)$)");
     auto check_utf8 = [&](const std::string& index, const std::string& text) {

@@ -110,7 +110,7 @@ TEST(KrelxIdentity, KrelDumpsBootstrapMethodsAndLeavesBAUnrecognised) {
     EXPECT_NE(krel.out.find(unknown), std::string::npos);
     RunResult krelx = run_krelx_binary({path});
     EXPECT_EQ(krelx.status, 1);
-    EXPECT_NE(krelx.out.find("   1) BootstrapMethods\n      0) #8={METHOD: void A.m()}\n"), std::string::npos);
+    EXPECT_NE(krelx.out.find("   1) BootstrapMethods\n        0) #8={METHOD: void A.m()}\n"), std::string::npos);
     EXPECT_NE(krelx.out.find(unknown), std::string::npos);
 }
 

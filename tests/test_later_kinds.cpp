@@ -240,11 +240,11 @@ TEST(LaterKinds, BootstrapMethodsDecodedOnlyInTheExtendedMode) {
     std::vector<uint8_t> bytes = class_with_bootstrap_methods(data);
     EXPECT_EQ(class_attributes(bytes, PoolKinds::EXTENDED),
               "   1) BootstrapMethods\n"
-              "      0) #7={METHOD: void A.m()}\n"
+              "        0) #7={METHOD: void A.m()}\n"
               "            #2={CLASS: A}\n"
               "            #0=\n"
               "            #65535=\n"
-              "      1) #0=\n");
+              "        1) #0=\n");
     EXPECT_EQ(class_attributes(bytes, PoolKinds::CLASSIC),
               "   1) BootstrapMethods\n"
               "      00000000:  00 02 00 07 00 03 00 02   00 00 FF FF 00 00 00 00 \n");
@@ -264,7 +264,7 @@ TEST(LaterKinds, BootstrapMethodsThatDoNotFitAreDumped) {
     // Bytes after a layout that fits are ignored.
     EXPECT_EQ(class_attributes(class_with_bootstrap_methods(Bytes().u2(1).u2(7).u2(0).u2(0xABCD).v),
                                PoolKinds::EXTENDED),
-              "   1) BootstrapMethods\n      0) #7={METHOD: void A.m()}\n");
+              "   1) BootstrapMethods\n        0) #7={METHOD: void A.m()}\n");
 }
 
 TEST(LaterKinds, RawModeDumpsBootstrapMethodsInBothModes) {

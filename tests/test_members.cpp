@@ -12,6 +12,7 @@
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -108,21 +109,21 @@ TEST(ModuleAttributes, ModuleWithEveryDirective) {
         kSix + "Flags: open 0x0020\n" +
         kSix + "Version: #0 (none)\n" +
         kSix + "Requires (count=2):\n" +
-        kTwelve + "1) " + ref(p.base, "java.base") + ", Flags=mandated 0x8000, Version=" + ref(p.base_version, "17") + "\n" +
+        kTwelve + "  1) " + ref(p.base, "java.base") + ", Flags=mandated 0x8000, Version=" + ref(p.base_version, "17") + "\n" +
         // 0x0001 has no word: it shows in the value only.
-        kTwelve + "2) " + ref(p.lib, "demo.lib") + ", Flags=transitive static synthetic 0x1061, Version=#0 (none)\n" +
+        kTwelve + "  2) " + ref(p.lib, "demo.lib") + ", Flags=transitive static synthetic 0x1061, Version=#0 (none)\n" +
         kSix + "Exports (count=2):\n" +
-        kTwelve + "1) " + ref(p.pkg_a, "demo/a") + ", Flags=0x0000\n" +
-        kTwelve + "2) " + ref(p.pkg_b, "demo/b") + ", Flags=synthetic 0x1000, to:\n" +
+        kTwelve + "  1) " + ref(p.pkg_a, "demo/a") + ", Flags=0x0000\n" +
+        kTwelve + "  2) " + ref(p.pkg_b, "demo/b") + ", Flags=synthetic 0x1000, to:\n" +
         kEighteen + ref(p.lib, "demo.lib") + "\n" +
         kEighteen + ref(p.target, "demo.client") + "\n" +
         kSix + "Opens (count=1):\n" +
-        kTwelve + "1) " + ref(p.pkg_a, "demo/a") + ", Flags=mandated 0x8000, to:\n" +
+        kTwelve + "  1) " + ref(p.pkg_a, "demo/a") + ", Flags=mandated 0x8000, to:\n" +
         kEighteen + ref(p.target, "demo.client") + "\n" +
         kSix + "Uses (count=1):\n" +
-        kTwelve + "1) " + ref(p.service, "demo/a/Service") + "\n" +
+        kTwelve + "  1) " + ref(p.service, "demo/a/Service") + "\n" +
         kSix + "Provides (count=1):\n" +
-        kTwelve + "1) " + ref(p.service, "demo/a/Service") + ", with:\n" +
+        kTwelve + "  1) " + ref(p.service, "demo/a/Service") + ", with:\n" +
         kEighteen + ref(p.impl_one, "demo/b/One") + "\n" +
         kEighteen + ref(p.impl_two, "demo/b/Two") + "\n";
     EXPECT_EQ(p.a.print(data), want);
@@ -159,8 +160,8 @@ TEST(ModuleAttributes, ModuleIndexesOutsideThePoolOrOfAnotherKind) {
         Bytes().raw(be({p.version, 0, p.number, 1, p.service, 0, 0xFFFF, 1, p.pkg_a, 0, 1, past, 0, 0, 0})).v;
     EXPECT_EQ(p.a.print(data), kSix + "Module: " + ref(p.version, "1.0") + "\n" + kSix + "Flags: 0x0000\n" + kSix +
                                    "Version: " + ref(p.number, "") + "\n" + kSix + "Requires (count=1):\n" + kTwelve +
-                                   "1) " + ref(p.service, "demo/a/Service") + ", Flags=0x0000, Version=" +
-                                   ref(65535, "(null)") + "\n" + kSix + "Exports (count=1):\n" + kTwelve + "1) " +
+                                   "  1) " + ref(p.service, "demo/a/Service") + ", Flags=0x0000, Version=" +
+                                   ref(65535, "(null)") + "\n" + kSix + "Exports (count=1):\n" + kTwelve + "  1) " +
                                    ref(p.pkg_a, "demo/a") + ", Flags=0x0000, to:\n" + kEighteen + ref(past, "(null)") +
                                    "\n" + kSix + "Opens (count=0):\n" + kSix + "Uses (count=0):\n" + kSix +
                                    "Provides (count=0):\n");
@@ -198,7 +199,7 @@ TEST(ModuleAttributes, Hashes) {
     std::vector<uint8_t> data =
         Bytes().u2(algorithm).u2(2).u2(one).u2(3).u1(0x00).u1(0x9B).u1(0xFF).u2(two).u2(0).v;
     EXPECT_EQ(a.print(data), kSix + "Algorithm: " + ref(algorithm, "SHA-256") + "\n" + kSix + "Hashes (count=2):\n" +
-                                 kTwelve + "1) " + ref(one, "demo.one") + ", Hash=009BFF\n" + kTwelve + "2) " +
+                                 kTwelve + "  1) " + ref(one, "demo.one") + ", Hash=009BFF\n" + kTwelve + "  2) " +
                                  ref(two, "demo.two") + ", Hash=\n");
     expect_every_prefix_dumped(a, data);
     // A hash length past the end.
@@ -235,6 +236,63 @@ TEST(MemberAttributes, ClassLists) {
                                                             ref(number, "") + "\n" + kSix + "  4) #0=(null)\n");
         expect_every_prefix_dumped(a, be({2, one, one}));
         EXPECT_EQ(a.print(be({0xFFFF, one})), a.raw(be({0xFFFF, one})));
+    }
+}
+
+// One rule for the numbered rows of every table krelx alone decodes: the
+// level's opening, then the number right-aligned in three columns, as the
+// classic LineNumberTable rows ("%3u) "). Eleven rows each, so a one-digit
+// and a two-digit number meet.
+TEST(MemberAttributes, NumberedRowsRightAlignedInThreeColumns) {
+    struct Case {
+        const char* attribute;
+        std::string level;  // what opens a row's line before its number
+        int first;          // the first row's number
+    };
+    const Case cases[] = {
+        {"NestMembers", kSix, 1},
+        {"PermittedSubclasses", kSix, 1},
+        {"ModulePackages", kSix, 1},
+        {"RuntimeVisibleAnnotations", kSix, 1},
+        {"RuntimeInvisibleTypeAnnotations", kSix, 1},
+        {"MethodParameters", kSix, 1},
+        {"Record", kSix, 1},
+        {"BootstrapMethods", kSix, 0},
+        {"ModuleHashes", kTwelve, 1},
+        {"RuntimeVisibleParameterAnnotations", kTwelve, 1},
+    };
+    constexpr int kRows = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        OneAttribute a(c.attribute);
+        uint16_t cls = a.b.class_named("p/C");
+        uint16_t pkg = a.b.package(a.b.utf8("p"));
+        uint16_t type = a.b.utf8("Lp/A;");
+        uint16_t handle = a.b.method_handle(6, a.b.methodref(cls, a.b.name_and_type("m", "()V")));
+        uint16_t module = a.b.module(a.b.utf8("m"));
+        const std::string attribute = c.attribute;
+        Bytes data;
+        if (attribute == "MethodParameters") data.u1(kRows);
+        else if (attribute == "ModuleHashes") data.u2(type).u2(kRows);
+        else if (attribute == "RuntimeVisibleParameterAnnotations") data.u1(1).u2(kRows);
+        else data.u2(kRows);
+        for (int k = 0; k < kRows; ++k) {
+            if (attribute == "ModulePackages") data.u2(pkg);
+            else if (attribute == "MethodParameters") data.u2(type).u2(0);
+            else if (attribute == "Record") data.u2(type).u2(type).u2(0);
+            else if (attribute == "BootstrapMethods") data.u2(handle).u2(0);
+            else if (attribute == "ModuleHashes") data.u2(module).u2(0);
+            else if (attribute == "RuntimeInvisibleTypeAnnotations") data.u1(0x13).u1(0).u2(type).u2(0);
+            else if (attribute == "RuntimeVisibleAnnotations" || attribute == "RuntimeVisibleParameterAnnotations")
+                data.u2(type).u2(0);
+            else data.u2(cls);
+        }
+        const std::string body = "\n" + a.print(data.v);
+        for (int k = c.first; k < c.first + kRows; ++k) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%3d) ", k);
+            EXPECT_NE(body.find("\n" + c.level + number), std::string::npos) << number << "\n" << body;
+        }
     }
 }
 

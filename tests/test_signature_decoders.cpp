@@ -143,11 +143,11 @@ TEST(SignatureDecoders, Record) {
     body.u2(0).u2(number).u2(0);  // no name, a descriptor that is no Utf8 entry
     const std::string deeper = kSix + kSix;
     EXPECT_EQ(a.print(body.v),
-              header("", "Record") + kSix + "1) Name=#" + n(first) + "=first, Descriptor=#" + n(object) +
+              header("", "Record") + kSix + "  1) Name=#" + n(first) + "=first, Descriptor=#" + n(object) +
                   "=Ljava/lang/Object;, Type=java.lang.Object\n" + header(kSix, "Signature") + deeper + "#" +
                   n(type_a) + "=TA;\n" + deeper + "Type: A\n" + kSix + "   2) Other\n" + deeper +
-                  "00000000:  AA BB CC   \n" + kSix + "2) Name=#" + n(count) + "=count, Descriptor=#" + n(ints) +
-                  "=[I, Type=int[]\n" + kSix + "3) Name=#0=(null), Descriptor=#" + n(number) + "=\n");
+                  "00000000:  AA BB CC   \n" + kSix + "  2) Name=#" + n(count) + "=count, Descriptor=#" + n(ints) +
+                  "=[I, Type=int[]\n" + kSix + "  3) Name=#0=(null), Descriptor=#" + n(number) + "=\n");
     EXPECT_EQ(a.print(be({0})), header("", "Record")) << "no components";
     // The layout does not fit: dumped raw whole.
     const std::vector<std::vector<uint8_t>> not_fitting = {
@@ -184,7 +184,7 @@ TEST(SignatureDecoders, RecordNestingBound) {
     std::string expected;
     for (int k = 0; k < kAttributeNestingLimit; ++k) {
         std::string indent(static_cast<size_t>(6 * k), ' ');
-        expected += header(indent, "Record") + indent + kSix + "1) Name=#" + n(name) + "=c, Descriptor=#" +
+        expected += header(indent, "Record") + indent + kSix + "  1) Name=#" + n(name) + "=c, Descriptor=#" +
                     n(descriptor) + "=I, Type=int\n";
     }
     std::string indent(static_cast<size_t>(6 * kAttributeNestingLimit), ' ');
@@ -207,11 +207,11 @@ TEST(SignatureDecoders, MethodParameters) {
     body.u2(0xFFF0).u2(0xFFFF);
     body.u2(x).u2(0x1000);
     const std::string top = header("", "MethodParameters");
-    EXPECT_EQ(a.print(body.v), top + kSix + "1) Name=#" + n(x) + "=x, Flags=0x0010 final\n" + kSix +
-                                   "2) Name=#0, Flags=0x8010 final mandated\n" + kSix + "3) Name=#" + n(x) +
-                                   "=x, Flags=0x0000\n" + kSix + "4) Name=#" + n(number) + "=, Flags=0x0001\n" +
-                                   kSix + "5) Name=#65520=(null), Flags=0xFFFF final synthetic mandated\n" + kSix +
-                                   "6) Name=#" + n(x) + "=x, Flags=0x1000 synthetic\n");
+    EXPECT_EQ(a.print(body.v), top + kSix + "  1) Name=#" + n(x) + "=x, Flags=0x0010 final\n" + kSix +
+                                   "  2) Name=#0, Flags=0x8010 final mandated\n" + kSix + "  3) Name=#" + n(x) +
+                                   "=x, Flags=0x0000\n" + kSix + "  4) Name=#" + n(number) + "=, Flags=0x0001\n" +
+                                   kSix + "  5) Name=#65520=(null), Flags=0xFFFF final synthetic mandated\n" + kSix +
+                                   "  6) Name=#" + n(x) + "=x, Flags=0x1000 synthetic\n");
     EXPECT_EQ(a.print({0x00}), top) << "no parameters";
     EXPECT_EQ(a.print({}), top) << "empty: dumped, nothing to dump";
     EXPECT_EQ(a.print({0x02, 0x00, 0x05, 0x00, 0x10}), top + kSix + "00000000:  02 00 05 00 10   \n")

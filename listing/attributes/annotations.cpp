@@ -464,8 +464,7 @@ bool Walk::annotation_lines(const char* indent, const char* deeper) {
         if (print) {
             print_line_start(indent);
             out_str(deeper);
-            out_u(k);
-            out_lit(") ");
+            print_row_number(k);
         }
         if (!annotation(1)) return false;
         text("\n");
@@ -505,8 +504,7 @@ bool type_annotations_body(Walk& w, const char* indent) {
     for (uint32_t k = 1; k <= count && !w.r.failed; ++k) {
         if (w.print) {
             print_line_start(indent);
-            out_u(k);
-            out_lit(") ");
+            print_row_number(k);
         }
         if (!w.type_annotation()) return false;
         w.text("\n");

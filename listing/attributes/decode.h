@@ -18,6 +18,12 @@
 
 // The indent and the six spaces that open most decoded lines.
 void print_line_start(const char* indent);
+// "%3u) ": the number of a row in a table that krelx alone decodes, right-
+// aligned in three columns (wider when it needs more digits) as the classic
+// LineNumberTable and LocalVariableTable rows are; it follows the opening of
+// the level the row is on (print_line_start, and six more spaces under a
+// heading inside the body). The diff form prints it too.
+void print_row_number(uint32_t number);
 
 // "#%u=%s": a pool index and the text of the entry it names, whatever the
 // index ("#0=(null)").

@@ -73,6 +73,11 @@ void print_line_start(const char* indent) {
     out_lit("      ");
 }
 
+void print_row_number(uint32_t number) {
+    out_u(number, 3);
+    out_lit(") ");
+}
+
 void print_local_variable_row(const ClassModel* model, const char* indent, uint32_t number, const uint8_t* r,
                               const char* type_label) {
     uint32_t start = u2_at(r);
@@ -311,8 +316,7 @@ void decode_bootstrap_methods(const ClassModel* model, const AttributeRecord* a,
     const uint8_t* p = a->data + 2;
     for (uint32_t k = 0; k < count; ++k) {
         print_line_start(indent);
-        out_u(k);
-        out_lit(") ");
+        print_row_number(k);
         print_pool_operand(u2_at(p), model);
         out_char('\n');
         uint32_t arguments = u2_at(p + 2);

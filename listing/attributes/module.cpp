@@ -88,12 +88,11 @@ uint32_t print_section(ByteReader& r, const char* indent, const char (&title)[N]
     return count;
 }
 
-// "      k) " one level deeper than the section line.
+// "      %3u) " one level deeper than the section line.
 void print_row_start(const char* indent, uint32_t number) {
     print_line_start(indent);
     out_lit("      ");
-    out_u(number);
-    out_lit(") ");
+    print_row_number(number);
 }
 
 // `count` u2 references, one on a line two levels deeper than the section.
@@ -174,8 +173,7 @@ void decode_reference_list(const ClassModel* model, const AttributeRecord* a, co
     if (!counted_records_fit(a, 2, count)) return print_raw_attribute(a, indent);
     for (uint32_t k = 1; k <= count; ++k) {
         print_line_start(indent);
-        out_u(k, 3);
-        out_lit(") ");
+        print_row_number(k);
         print_reference(model, u2_at(a->data + 2 * k));
         out_char('\n');
     }

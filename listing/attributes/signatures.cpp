@@ -168,8 +168,8 @@ void decode_record(const ClassModel* model, const AttributeRecord* a, const char
         uint32_t descriptor = u2_at(p + 2);
         uint32_t attributes = u2_at(p + 4);
         print_line_start(indent);
-        out_u(k);
-        out_lit(") Name=");
+        print_row_number(k);
+        out_lit("Name=");
         print_reference(model, u2_at(p));
         out_lit(", Descriptor=");
         print_reference(model, descriptor);
@@ -207,8 +207,8 @@ void decode_method_parameters(const ClassModel* model, const AttributeRecord* a,
         const uint8_t* r = a->data + 1 + 4 * (k - 1);
         uint32_t flags = u2_at(r + 2);
         print_line_start(indent);
-        out_u(k);
-        out_lit(") Name=");
+        print_row_number(k);
+        out_lit("Name=");
         print_optional_reference(model, u2_at(r));
         out_lit(", Flags=0x");
         out_hex2(static_cast<uint8_t>(flags >> 8));

@@ -179,6 +179,20 @@ TEST(Decoders, LineNumberTable) {
         << "count past the end";
 }
 
+// In the diff form the rows of the table's smallest line show it, every
+// other row its distance from that line, wherever the rows stand (as the
+// manual page says); outside a Code attribute positions stay numbers, and
+// the row numbers are blanked.
+TEST(Decoders, LineNumberTableInTheDiffFormCountsFromTheSmallestLine) {
+    OneAttribute a("LineNumberTable");
+    int saved = diff_form;
+    diff_form = 1;
+    std::string listed = a.print(be({3, 0, 15, 4, 14, 9, 20}));
+    diff_form = saved;
+    EXPECT_EQ(listed, header("", 1, "LineNumberTable") + "           Pc=0, Line=+1\n" +
+                          "           Pc=4, Line=14\n" + "           Pc=9, Line=+6\n");
+}
+
 TEST(Decoders, LocalVariableTable) {
     OneAttribute a("LocalVariableTable");
     uint16_t name = a.b.utf8("count");

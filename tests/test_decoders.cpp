@@ -27,11 +27,9 @@ std::string print_first(const ClassBuilder& b, const std::string& indent, bool e
     ParsedClass c(b.build());
     EXPECT_TRUE(c);
     if (!c) return "<refused>";
-    int saved = expand_attributes;
-    expand_attributes = expand ? 1 : 0;
-    std::string s = capture([&] { print_attribute(c.model, c->attributes, 0, indent.c_str()); });
-    expand_attributes = saved;
-    return s;
+    ListingOptions options;
+    options.expand_attributes = expand;
+    return capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, indent.c_str()); }, options);
 }
 
 // A class whose only attribute is `name` with these bytes.

@@ -59,12 +59,12 @@ int32_t decode_modified_utf8(const char* text, uint16_t* units, size_t capacity)
     return result;
 }
 
-void print_pool_text(uint32_t length, const char* text, bool extended) {
+void print_pool_text(Listing& lst, uint32_t length, const char* text, bool extended) {
     if (text == nullptr) {
-        out_str(text);
+        out_str(lst.out, text);
         return;
     }
-    if (extended) return out_escaped(text, length == kTextToTerminator ? std::strlen(text) : length);
+    if (extended) return out_escaped(lst.out, text, length == kTextToTerminator ? std::strlen(text) : length);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     // Sequences may begin only before `end`: the terminator or the last start.
     size_t end = strnlen(text, kLastSequenceStart);
@@ -80,12 +80,12 @@ void print_pool_text(uint32_t length, const char* text, bool extended) {
             run_end += 8;
         }
         while (run_end < end && p[run_end] < 0x80) ++run_end;
-        out_write(text + offset, run_end - offset);
+        out_write(lst.out, text + offset, run_end - offset);
         offset = run_end;
         if (offset >= end) return;
         Step s = decode_one(p + offset);
         if (s.bytes == 0 || s.unit == 0 || s.unit > 0xFF) return;
-        out_char(static_cast<char>(s.unit));
+        out_char(lst.out, static_cast<char>(s.unit));
         offset += s.bytes;
     }
 }
@@ -101,29 +101,32 @@ constexpr BaseType kBaseTypes[] = {
     {'J', "long"}, {'S', "short"}, {'V', "void"},  {'Z', "boolean"},
 };
 
-thread_local char g_type_name[kWholeTypeNameLimit + 1];
-
 }  // namespace
 
-const char* listed_type_name(const ClassModel* model, const char* descriptor) {
-    return type_name(descriptor, model->extended ? kWholeTypeNameLimit : kTypeNameLimit);
+const char* base_type_name(char code) {
+    for (const BaseType& t : kBaseTypes)
+        if (code == t.code) return t.name;
+    return nullptr;
 }
 
-const char* type_name(const char* descriptor, size_t limit) {
+const char* listed_type_name(Listing& lst, const ClassModel* model, const char* descriptor) {
+    return type_name(lst, descriptor, model->extended ? kWholeTypeNameLimit : kTypeNameLimit);
+}
+
+const char* type_name(Listing& lst, const char* descriptor, size_t limit) {
     if (limit > kWholeTypeNameLimit) limit = kWholeTypeNameLimit;
+    char* const name = lst.type_name.get();
     size_t n = 0;
     auto put = [&](const char* s, size_t len) {
         if (len > limit - n) len = limit - n;
-        std::memcpy(g_type_name + n, s, len);
+        std::memcpy(name + n, s, len);
         n += len;
     };
     if (descriptor == nullptr) descriptor = "";
     size_t dims = 0;
     while (descriptor[dims] == '[') ++dims;
     const char* base = descriptor + dims;
-    const char* primitive = nullptr;
-    for (const BaseType& t : kBaseTypes)
-        if (*base == t.code) primitive = t.name;
+    const char* primitive = *base != 0 ? base_type_name(*base) : nullptr;
     if (primitive != nullptr) {
         put(primitive, std::strlen(primitive));
     } else {
@@ -134,11 +137,11 @@ const char* type_name(const char* descriptor, size_t limit) {
         size_t start = n;
         put(base, len);
         for (size_t i = start; i < n; ++i)
-            if (g_type_name[i] == '/') g_type_name[i] = '.';
+            if (name[i] == '/') name[i] = '.';
     }
     for (size_t i = 0; i < dims && n < limit; ++i) put("[]", 2);
-    g_type_name[n] = 0;
-    return g_type_name;
+    name[n] = 0;
+    return name;
 }
 
 const char* skip_parameter_type(const char* p) {
@@ -150,9 +153,8 @@ const char* skip_parameter_type(const char* p) {
     return *p ? p + 1 : p;
 }
 
-const char* long_to_decimal(int64_t value) {
-    thread_local char buffer[63];
-    char* p = buffer + sizeof buffer - 1;
+const char* long_to_decimal(Listing& lst, int64_t value) {
+    char* p = lst.decimal + sizeof lst.decimal - 1;
     *p = 0;
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     do {
@@ -231,15 +233,15 @@ bool escaped_unit(uint32_t unit) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void out_unit_escape(uint32_t unit) {
+void out_unit_escape(Output& out, uint32_t unit) {
     char s[6] = {'\\', 'u', kHexDigits[unit >> 12 & 15], kHexDigits[unit >> 8 & 15], kHexDigits[unit >> 4 & 15],
                  kHexDigits[unit & 15]};
-    out_write(s, 6);
+    out_write(out, s, 6);
 }
 
-void out_byte_escape(uint8_t byte) {
+void out_byte_escape(Output& out, uint8_t byte) {
     char s[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
-    out_write(s, 4);
+    out_write(out, s, 4);
 }
 
 // True for a byte that is copied as it stands (printable ASCII but the
@@ -263,7 +265,7 @@ inline bool plain_word(uint64_t w, bool dotted) {
 
 }  // namespace
 
-void out_escaped(const char* text, size_t length, bool dotted) {
+void out_escaped(Output& out, const char* text, size_t length, bool dotted) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
     while (i < length) {
@@ -276,19 +278,19 @@ void out_escaped(const char* text, size_t length, bool dotted) {
             run += 8;
         }
         while (run < length && plain_byte(p[run], dotted)) ++run;
-        out_write(text + i, run - i);
+        out_write(out, text + i, run - i);
         i = run;
         if (i >= length) return;
         unsigned b = p[i];
         if (b < 0x80) {
             switch (b) {
-                case '\\': out_lit("\\\\"); break;
-                case '\n': out_lit("\\n"); break;
-                case '\t': out_lit("\\t"); break;
-                case '\r': out_lit("\\r"); break;
-                case '/': out_char('.'); break;  // only when dotted
-                case 0: out_byte_escape(0); break;  // a raw 00 is never well-formed
-                default: out_unit_escape(b); break;
+                case '\\': out_lit(out, "\\\\"); break;
+                case '\n': out_lit(out, "\\n"); break;
+                case '\t': out_lit(out, "\\t"); break;
+                case '\r': out_lit(out, "\\r"); break;
+                case '/': out_char(out, '.'); break;  // only when dotted
+                case 0: out_byte_escape(out, 0); break;  // a raw 00 is never well-formed
+                default: out_unit_escape(out, b); break;
             }
             ++i;
             continue;
@@ -297,9 +299,9 @@ void out_escaped(const char* text, size_t length, bool dotted) {
             uint32_t unit = (b & 0x1F) << 6 | (p[i + 1] & 0x3F);
             if (unit >= 0x80 || unit == 0) {  // C0 80 is U+0000; other short forms are not
                 if (unit < 0x80 || escaped_unit(unit))
-                    out_unit_escape(unit);
+                    out_unit_escape(out, unit);
                 else
-                    out_write(text + i, 2);
+                    out_write(out, text + i, 2);
                 i += 2;
                 continue;
             }
@@ -313,27 +315,29 @@ void out_escaped(const char* text, size_t length, bool dotted) {
                     uint32_t c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                     char s[4] = {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
                                  static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-                    out_write(s, 4);
+                    out_write(out, s, 4);
                     i += 6;
                     continue;
                 }
                 if (escaped_unit(unit))
-                    out_unit_escape(unit);
+                    out_unit_escape(out, unit);
                 else
-                    out_write(text + i, 3);
+                    out_write(out, text + i, 3);
                 i += 3;
                 continue;
             }
         }
-        out_byte_escape(static_cast<uint8_t>(b));
+        out_byte_escape(out, static_cast<uint8_t>(b));
         ++i;
     }
 }
 
-void out_listed_text(const ClassModel* model, const char* text) {
-    if (!model->extended) return out_str(text);
+void out_listed_text(Output& out, const ClassModel* model, const char* text) {
+    if (!model->extended) return out_str(out, text);
     if (text == nullptr) text = "(null)";
-    out_escaped(text, std::strlen(text));
+    out_escaped(out, text, std::strlen(text));
 }
 
-void out_model_text(const ClassModel* model, const char* value) { out_listed_text(model, shown_text(model, value)); }
+void out_model_text(Output& out, const ClassModel* model, const char* value) {
+    out_listed_text(out, model, shown_text(model, value));
+}

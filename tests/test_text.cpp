@@ -148,6 +148,40 @@ TEST(TypeName, EachCallReplacesTheLast) {
     EXPECT_STREQ(second, "long");
 }
 
+TEST(TypeName, PrintedAsEachProgramShowsIt) {
+    // krel writes the name as it stands; krelx escapes it and writes it whole.
+    struct Case {
+        const char* descriptor;
+        const char* krel;
+        const char* krelx;
+    };
+    const Case cases[] = {
+        {"I", "int", "int"},
+        {"[Z", "boolean[]", "boolean[]"},
+        {"[[Ljava/lang/Str\ning;", "java.lang.Str\ning[][]", "java.lang.Str\\ning[][]"},
+        {"La/B\\c;I", "a.B\\c", "a.B\\\\c"},
+        {"L\xC3\xA9t\xE2\x80\xAE;", "\xC3\xA9t\xE2\x80\xAE", "\xC3\xA9t\\u202E"},
+        {"Lcut\xC3", "cut\xC3", "cut\\xC3"},
+        {"[[", "[][]", "[][]"},
+        {nullptr, "(null)", "(null)"},
+    };
+    for (const Case& c : cases) {
+        for (bool extended : {false, true}) {
+            ClassModel model{};
+            model.extended = extended;
+            EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, &model, c.descriptor); }),
+                      extended ? c.krelx : c.krel)
+                << (c.descriptor ? c.descriptor : "nullptr") << (extended ? " krelx" : " krel");
+        }
+    }
+    // krelx's name is not cut where krel's is.
+    std::string long_descriptor = "[L" + std::string(5000, 'a') + ";";
+    ClassModel model{};
+    model.extended = true;
+    EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, &model, long_descriptor.c_str()); }),
+              std::string(5000, 'a') + "[]");
+}
+
 TEST(LongToDecimal, Values) {
     Listing lst;
     const std::pair<int64_t, const char*> cases[] = {
@@ -270,6 +304,36 @@ TEST(EscapedText, EveryForm) {
     std::string name = "java/lang/\\Str\ning";
     EXPECT_EQ(capture([&](Listing& lst) { out_escaped(lst.out, name.data(), name.size(), true); }),
               "java.lang.\\\\Str\\ning");
+}
+
+// Texts and numbers that meet the end of the output buffer come out whole:
+// every form starts at each of the last few positions of the buffer.
+TEST(EscapedText, WholeAcrossTheBufferEdge) {
+    struct Piece {
+        std::string bytes;
+        std::string printed;
+    };
+    const Piece pieces[] = {
+        {std::string(40, 'p'), std::string(40, 'p')},
+        {"\x01\x01\x01", "\\u0001\\u0001\\u0001"},
+        {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},
+        {"\xE2\x80\xA8", "\\u2028"},
+        {"\xE6\x97\xA5", "\xE6\x97\xA5"},
+        {"a\\b\n", "a\\\\b\\n"},
+        {"\xF8", "\\xF8"},
+    };
+    for (const Piece& piece : pieces) {
+        for (size_t before = 1; before <= 12; ++before) {
+            std::string fill(Output::kCapacity - before, '-');
+            std::string text = piece.bytes + "tail";
+            std::string printed = capture([&](Listing& lst) {
+                out_write(lst.out, fill.data(), fill.size());
+                out_escaped(lst.out, text.data(), text.size());
+                out_u(lst.out, 7, 5);
+            });
+            EXPECT_EQ(printed, fill + piece.printed + "tail    7") << piece.printed << " at " << before;
+        }
+    }
 }
 
 // Reading the escapes back gives the stored bytes again, for every text a

@@ -117,7 +117,7 @@ void print_type_text(Listing& lst, const ClassModel* model, uint32_t index) {
         out_char(lst.out, '?');
         return out_escaped(lst.out, e.value, e.first);
     }
-    out_listed_text(lst.out, model, listed_type_name(lst, model, e.value));
+    print_type_name(lst, model, e.value);
 }
 
 // A text between quotes, through out_escaped, each quote written as \".

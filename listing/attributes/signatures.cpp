@@ -176,7 +176,7 @@ void decode_record(Listing& lst, const ClassModel* model, const AttributeRecord*
         print_reference(lst, model, descriptor);
         if (const char* text = utf8_text(model, descriptor)) {
             out_lit(lst.out, ", Type=");
-            out_listed_text(lst.out, model, listed_type_name(lst, model, text));
+            print_type_name(lst, model, text);
         }
         out_char(lst.out, '\n');
         p += 6;

@@ -72,8 +72,7 @@ void print_field(Listing& lst, uint32_t index, const FieldRecord* fields, const 
     print_entry_number(lst, number + 1, 4);
     print_modifier_words(lst, f.access_flags, FlagKind::FIELD, model->extended);
     // An absent descriptor shows as "(null)" in place of the type.
-    out_listed_text(lst.out, model,
-                    f.descriptor ? listed_type_name(lst, model, shown_text(model, f.descriptor)) : nullptr);
+    print_type_name(lst, model, f.descriptor ? shown_text(model, f.descriptor) : nullptr);
     out_char(lst.out, ' ');
     out_model_text(lst.out, model, f.name);
     out_lit(lst.out, ";\n");
@@ -97,7 +96,7 @@ void print_method(Listing& lst, uint32_t index, MethodRecord* const* methods, co
     } else {
         const char* d = shown_text(model, m.descriptor);
         const char* close = std::strchr(d, ')');
-        out_listed_text(lst.out, model, listed_type_name(lst, model, close ? close + 1 : d + std::strlen(d)));
+        print_type_name(lst, model, close ? close + 1 : d + std::strlen(d));
         out_char(lst.out, ' ');
         out_model_text(lst.out, model, m.name);
         out_char(lst.out, '(');
@@ -105,7 +104,7 @@ void print_method(Listing& lst, uint32_t index, MethodRecord* const* methods, co
             ++p;
             for (bool first = true; *p && *p != ')'; first = false) {
                 if (!first) out_lit(lst.out, ", ");
-                out_listed_text(lst.out, model, listed_type_name(lst, model, p));
+                print_type_name(lst, model, p);
                 p = skip_parameter_type(p);
             }
         }

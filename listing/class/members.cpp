@@ -54,19 +54,19 @@ void print_name_and_type_reference(Listing& lst, const ClassModel* model, uint32
     print_pool_index(lst, index, '=');
     const char* d = nat.descriptor ? shown_text(model, nat.descriptor) : nullptr;
     if (d == nullptr || d[0] != '(') {
-        out_listed_text(lst.out, model, d ? listed_type_name(lst, model, d) : "(null)");
+        print_type_name(lst, model, d);
         out_char(lst.out, ' ');
         out_model_text(lst.out, model, nat.value);
         return;
     }
     const char* close = std::strchr(d, ')');
-    out_listed_text(lst.out, model, listed_type_name(lst, model, close ? close + 1 : d + std::strlen(d)));
+    print_type_name(lst, model, close ? close + 1 : d + std::strlen(d));
     out_char(lst.out, ' ');
     out_model_text(lst.out, model, nat.value);
     out_char(lst.out, '(');
     for (const char* p = d + 1; *p != ')' && *p != 0; p = skip_parameter_type(p)) {
         if (p != d + 1) out_lit(lst.out, ", ");
-        out_listed_text(lst.out, model, listed_type_name(lst, model, p));
+        print_type_name(lst, model, p);
     }
     out_char(lst.out, ')');
 }

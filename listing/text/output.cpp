@@ -52,12 +52,34 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 }
 
+namespace {
+
+// The number of decimal digits of v.
+size_t decimal_digits(uint32_t v) {
+    static constexpr uint32_t kPowers[] = {10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    size_t n = 1;
+    for (uint32_t power : kPowers) {
+        if (v < power) break;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
 void out_u(Output& out, uint32_t v, int width) {
-    // Digits are written from the back of a small buffer, two at a time, and
-    // the padded number goes out in one copy.
-    char s[16];
-    char* end = s + sizeof s;
-    char* p = end;
+    // The padding and the digits go straight into the buffer; the digits
+    // are written from the back, two at a time.
+    size_t n = decimal_digits(v);
+    size_t pad = width > 0 && static_cast<size_t>(width) > n ? static_cast<size_t>(width) - n : 0;
+    if (pad > Output::kCapacity / 2) {
+        out_spaces(out, pad);
+        pad = 0;
+    }
+    if (pad + n > Output::kCapacity - out.used) out_flush(out);
+    char* d = out.bytes.get() + out.used;
+    for (size_t k = 0; k < pad; ++k) *d++ = ' ';
+    char* p = d + n;
     while (v >= 100) {
         p -= 2;
         std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
@@ -69,16 +91,7 @@ void out_u(Output& out, uint32_t v, int width) {
     } else {
         *--p = static_cast<char>('0' + v);
     }
-    int n = static_cast<int>(end - p);
-    if (width > n) {
-        if (width - n <= p - s) {
-            std::memset(p - (width - n), ' ', static_cast<size_t>(width - n));
-            p -= width - n;
-        } else {
-            out_spaces(out, static_cast<size_t>(width - n));
-        }
-    }
-    out_write(out, p, static_cast<size_t>(end - p));
+    out.used += pad + n;
 }
 
 void out_i(Output& out, int32_t v) {

@@ -109,8 +109,23 @@ const char* base_type_name(char code) {
     return nullptr;
 }
 
-const char* listed_type_name(Listing& lst, const ClassModel* model, const char* descriptor) {
-    return type_name(lst, descriptor, model->extended ? kWholeTypeNameLimit : kTypeNameLimit);
+void print_type_name(Listing& lst, const ClassModel* model, const char* descriptor) {
+    if (descriptor == nullptr) return out_lit(lst.out, "(null)");
+    if (!model->extended) return out_str(lst.out, type_name(lst, descriptor));
+    // A descriptor is one pool text of at most 65535 bytes, so the name is
+    // never cut here (type_name's whole limit is not reached either).
+    size_t dims = 0;
+    while (descriptor[dims] == '[') ++dims;
+    const char* base = descriptor + dims;
+    if (const char* primitive = *base != 0 ? base_type_name(*base) : nullptr) {
+        out_str(lst.out, primitive);
+    } else {
+        if (*base == 'L') ++base;
+        size_t len = 0;
+        while (base[len] != ';' && base[len] != 0) ++len;
+        out_escaped(lst.out, base, len, true);
+    }
+    for (size_t i = 0; i < dims; ++i) out_lit(lst.out, "[]");
 }
 
 const char* type_name(Listing& lst, const char* descriptor, size_t limit) {
@@ -233,15 +248,31 @@ bool escaped_unit(uint32_t unit) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void out_unit_escape(Output& out, uint32_t unit) {
-    char s[6] = {'\\', 'u', kHexDigits[unit >> 12 & 15], kHexDigits[unit >> 8 & 15], kHexDigits[unit >> 4 & 15],
-                 kHexDigits[unit & 15]};
-    out_write(out, s, 6);
+// "\\uXXXX" at d; returns the end.
+inline char* put_unit_escape(char* d, uint32_t unit) {
+    d[0] = '\\';
+    d[1] = 'u';
+    d[2] = kHexDigits[unit >> 12 & 15];
+    d[3] = kHexDigits[unit >> 8 & 15];
+    d[4] = kHexDigits[unit >> 4 & 15];
+    d[5] = kHexDigits[unit & 15];
+    return d + 6;
 }
 
-void out_byte_escape(Output& out, uint8_t byte) {
-    char s[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
-    out_write(out, s, 4);
+// A backslash and `c` at d; returns the end.
+inline char* put_pair(char* d, char c) {
+    d[0] = '\\';
+    d[1] = c;
+    return d + 2;
+}
+
+// "\\xHH" at d; returns the end.
+inline char* put_byte_escape(char* d, uint8_t byte) {
+    d[0] = '\\';
+    d[1] = 'x';
+    d[2] = kHexDigits[byte >> 4];
+    d[3] = kHexDigits[byte & 15];
+    return d + 4;
 }
 
 // True for a byte that is copied as it stands (printable ASCII but the
@@ -263,34 +294,51 @@ inline bool plain_word(uint64_t w, bool dotted) {
     return (below_space | high_or_del | special) == 0;
 }
 
+// The most one step of out_escaped writes: a plain word (8 bytes), or one
+// character of at most 6 input bytes written as at most 6 bytes.
+constexpr size_t kEscapeStep = 8;
+
 }  // namespace
 
+// Writes straight into the output buffer, reading each byte of the text
+// once: plain bytes are moved eight at a time, and the buffer is handed on
+// whenever less than one step's room is left.
 void out_escaped(Output& out, const char* text, size_t length, bool dotted) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
+    char* const base = out.bytes.get();
+    char* const last = base + Output::kCapacity - kEscapeStep;  // a step starting here still fits
+    char* d = base + out.used;
     size_t i = 0;
     while (i < length) {
-        size_t run = i;
-        // Plain runs are found eight bytes at a time.
-        while (length - run >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p + run, 8);
-            if (!plain_word(word, dotted)) break;
-            run += 8;
+        if (d > last) {
+            out.used = static_cast<size_t>(d - base);
+            out_flush(out);
+            d = base + out.used;
         }
-        while (run < length && plain_byte(p[run], dotted)) ++run;
-        out_write(out, text + i, run - i);
-        i = run;
-        if (i >= length) return;
+        if (length - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (plain_word(word, dotted)) {
+                std::memcpy(d, &word, 8);
+                d += 8;
+                i += 8;
+                continue;
+            }
+        }
         unsigned b = p[i];
         if (b < 0x80) {
-            switch (b) {
-                case '\\': out_lit(out, "\\\\"); break;
-                case '\n': out_lit(out, "\\n"); break;
-                case '\t': out_lit(out, "\\t"); break;
-                case '\r': out_lit(out, "\\r"); break;
-                case '/': out_char(out, '.'); break;  // only when dotted
-                case 0: out_byte_escape(out, 0); break;  // a raw 00 is never well-formed
-                default: out_unit_escape(out, b); break;
+            if (plain_byte(static_cast<unsigned char>(b), dotted)) {
+                *d++ = static_cast<char>(b);
+            } else {
+                switch (b) {
+                    case '\\': d = put_pair(d, '\\'); break;
+                    case '\n': d = put_pair(d, 'n'); break;
+                    case '\t': d = put_pair(d, 't'); break;
+                    case '\r': d = put_pair(d, 'r'); break;
+                    case '/': *d++ = '.'; break;                // only when dotted
+                    case 0: d = put_byte_escape(d, 0); break;  // a raw 00 is never well-formed
+                    default: d = put_unit_escape(d, b); break;
+                }
             }
             ++i;
             continue;
@@ -298,10 +346,13 @@ void out_escaped(Output& out, const char* text, size_t length, bool dotted) {
         if ((b & 0xE0) == 0xC0 && i + 1 < length && continuation(p[i + 1])) {
             uint32_t unit = (b & 0x1F) << 6 | (p[i + 1] & 0x3F);
             if (unit >= 0x80 || unit == 0) {  // C0 80 is U+0000; other short forms are not
-                if (unit < 0x80 || escaped_unit(unit))
-                    out_unit_escape(out, unit);
-                else
-                    out_write(out, text + i, 2);
+                if (unit < 0x80 || escaped_unit(unit)) {
+                    d = put_unit_escape(d, unit);
+                } else {
+                    d[0] = static_cast<char>(b);
+                    d[1] = static_cast<char>(p[i + 1]);
+                    d += 2;
+                }
                 i += 2;
                 continue;
             }
@@ -313,23 +364,28 @@ void out_escaped(Output& out, const char* text, size_t length, bool dotted) {
                     // A surrogate pair: one character, four UTF-8 bytes.
                     uint32_t low = 0xD000 | (p[i + 4] & 0x3F) << 6 | (p[i + 5] & 0x3F);
                     uint32_t c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                    char s[4] = {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
-                                 static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-                    out_write(out, s, 4);
+                    d[0] = static_cast<char>(0xF0 | c >> 18);
+                    d[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+                    d[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+                    d[3] = static_cast<char>(0x80 | (c & 0x3F));
+                    d += 4;
                     i += 6;
                     continue;
                 }
-                if (escaped_unit(unit))
-                    out_unit_escape(out, unit);
-                else
-                    out_write(out, text + i, 3);
+                if (escaped_unit(unit)) {
+                    d = put_unit_escape(d, unit);
+                } else {
+                    std::memcpy(d, p + i, 3);
+                    d += 3;
+                }
                 i += 3;
                 continue;
             }
         }
-        out_byte_escape(out, static_cast<uint8_t>(b));
+        d = put_byte_escape(d, static_cast<uint8_t>(b));
         ++i;
     }
+    out.used = static_cast<size_t>(d - base);
 }
 
 void out_listed_text(Output& out, const ClassModel* model, const char* text) {

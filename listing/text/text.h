@@ -63,9 +63,10 @@ void out_model_text(Output& out, const ClassModel* model, const char* value);
 // nullptr gives the empty text.
 constexpr size_t kTypeNameLimit = 4095;
 const char* type_name(Listing& lst, const char* descriptor, size_t limit = kTypeNameLimit);
-// The type name as the listing of `model` shows it: cut at kTypeNameLimit in
-// krel's listing, whole in krelx's.
-const char* listed_type_name(Listing& lst, const ClassModel* model, const char* descriptor);
+// Prints the type name of `descriptor` as the listing of `model` shows it:
+// cut at kTypeNameLimit in krel's listing; whole and through out_escaped in
+// krelx's, written straight from the descriptor. nullptr prints "(null)".
+void print_type_name(Listing& lst, const ClassModel* model, const char* descriptor);
 
 // The keyword of a base type's descriptor code ('I': "int", 'V': "void"), or
 // nullptr for any other character.

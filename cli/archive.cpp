@@ -39,31 +39,40 @@ void sort_items(std::vector<Item>& items) {
 }
 
 // The error line as the driver prints it for a single file, and the status.
-int print_refusal(int status) {
+int print_refusal(Output& out, int status) {
     if (status == kStatusFileNotFound)
-        out_lit("ERROR: File not found.\n\n");
+        out_lit(out, "ERROR: File not found.\n\n");
     else
-        out_lit("ERROR: Class file corrupted.\n\n");
+        out_lit(out, "ERROR: Class file corrupted.\n\n");
     return status;
 }
 
 // Parses and lists one class's bytes (released here) as krelx lists a single
 // file; returns the status.
-int list_bytes(uint8_t* bytes, int32_t size) {
+int list_bytes(Listing& lst, uint8_t* bytes, int32_t size) {
     ClassModel* model = parse_class(bytes, size, PoolKinds::EXTENDED);
-    int status = model == nullptr ? print_refusal(kStatusCorrupted) : print_class(model);
+    int status = model == nullptr ? print_refusal(lst.out, kStatusCorrupted) : print_class(lst, model);
     release_class(model);
     release_block(bytes);
     return status;
 }
 
+// What a worker keeps from entry to entry: the context it lists through and
+// a buffer for an entry's compressed bytes.
+struct Worker {
+    explicit Worker(const ListingOptions& options) : listing(options, OutputTarget::Capture) {}
+    Listing listing;
+    std::vector<uint8_t> compressed;
+};
+
 // Lists items[0..n) on worker threads, each item's naming line and listing
-// captured by the worker that made it (`list_one` prints the listing and
-// returns its status) and written here in order. At most `window` listings
+// captured by the worker that made it (`list_one` prints the listing through
+// the worker's context and returns its status) and written to `out` in order. At most `window` listings
 // are made ahead of the one being written, so memory stays bounded by the
 // entries in flight; the storage of written listings goes back to the
 // workers. Returns 1, or the status of the first refused item.
-int list_in_order(const std::vector<Item>& items, int expand, const std::function<int(const Item&)>& list_one) {
+int list_in_order(Output& out, const std::vector<Item>& items, const ListingOptions& options,
+                  const std::function<int(Worker&, const Item&)>& list_one) {
     unsigned workers = std::min<size_t>(listing_threads(), std::max<size_t>(items.size(), 1));
     size_t window = 4 * size_t{workers};
     struct Slot {
@@ -81,11 +90,10 @@ int list_in_order(const std::vector<Item>& items, int expand, const std::functio
     size_t workers_waiting = 0;
     bool stop = false;      // standard output failed: nothing more is made
 
-    // The workers list as this thread would: the same raw and diff switches.
-    const int diff = diff_form;
     auto work = [&]() {
-        expand_attributes = expand;
-        diff_form = diff;
+        // The workers list as the driver would: the same options.
+        Worker self(options);
+        Output& captured = self.listing.out;
         std::string storage;  // a written listing's, to capture the next one in
         for (;;) {
             size_t i;
@@ -104,10 +112,10 @@ int list_in_order(const std::vector<Item>& items, int expand, const std::functio
                     spare.pop_back();
                 }
             }
-            out_capture_begin(std::move(storage));
-            print_naming_line(items[i].name);
-            int status = list_one(items[i]);
-            std::string text = out_capture_end();
+            out_capture_begin(captured, std::move(storage));
+            print_naming_line(captured, items[i].name);
+            int status = list_one(self, items[i]);
+            std::string text = out_capture_end(captured);
             std::lock_guard<std::mutex> held(lock);
             Slot& slot = slots[i % window];
             slot.text = std::move(text);
@@ -139,7 +147,7 @@ int list_in_order(const std::vector<Item>& items, int expand, const std::functio
             if (workers_waiting > 0) room.notify_all();
         }
         // Handed on whole, not copied into the buffer first.
-        out_write_through(text.data(), text.size());
+        out_write_through(out, text.data(), text.size());
         if (status != kStatusListed && outcome == kStatusListed) outcome = status;
         if (out_failed()) {
             std::lock_guard<std::mutex> held(lock);
@@ -148,7 +156,7 @@ int list_in_order(const std::vector<Item>& items, int expand, const std::functio
             break;
         }
     }
-    out_flush();
+    out_flush(out);
     {
         // A failure in the last flush still stops nothing: every item is made.
         std::lock_guard<std::mutex> held(lock);
@@ -170,10 +178,10 @@ unsigned listing_threads() {
     return cores == 0 ? 1 : cores;
 }
 
-void print_naming_line(std::string_view name) {
-    out_lit("### ");
-    out_escaped(name.data(), name.size());
-    out_char('\n');
+void print_naming_line(Output& out, std::string_view name) {
+    out_lit(out, "### ");
+    out_escaped(out, name.data(), name.size());
+    out_char(out, '\n');
 }
 
 SourceKind source_kind(const char* path) {
@@ -191,7 +199,7 @@ SourceKind source_kind(const char* path) {
     return SourceKind::ClassFile;
 }
 
-ManyOutcome list_archive(const char* path, int expand) {
+ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& options) {
     SourceFile* file = source_open(path);
     if (file == nullptr) return {kStatusFileNotFound, true};
     int64_t size = 0;
@@ -211,20 +219,19 @@ ManyOutcome list_archive(const char* path, int expand) {
         if (names_class(name)) items.push_back({name, i, false});
     }
     sort_items(items);
-    int status = list_in_order(items, expand, [&](const Item& item) {
-        // Each worker keeps its buffer for compressed bytes from entry to entry.
-        thread_local std::vector<uint8_t> scratch;
+    int status = list_in_order(out, items, options, [&](Worker& self, const Item& item) {
         int32_t length = 0;
         ZipRefusal refusal;
-        uint8_t* bytes = zip_read_entry(source, directory, directory.entries[item.entry], scratch, &length, &refusal);
-        if (bytes == nullptr) return print_refusal(kStatusCorrupted);
-        return list_bytes(bytes, length);
+        uint8_t* bytes =
+            zip_read_entry(source, directory, directory.entries[item.entry], self.compressed, &length, &refusal);
+        if (bytes == nullptr) return print_refusal(self.listing.out, kStatusCorrupted);
+        return list_bytes(self.listing, bytes, length);
     });
     source_close(file);
     return {status, false};
 }
 
-ManyOutcome list_folder(const char* path, int expand) {
+ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& options) {
     // The walk keeps the folders still to read, not a call per level, so no
     // depth of nesting can exhaust the stack. Symbolic links are not followed.
     std::vector<std::string> names;  // relative paths with "/", of class files and unreadable folders
@@ -258,14 +265,15 @@ ManyOutcome list_folder(const char* path, int expand) {
     items.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) items.push_back({names[i], i, unreadable[i]});
     sort_items(items);
-    int status = list_in_order(items, expand, [&](const Item& item) {
-        if (item.unreadable) return print_refusal(kStatusFileNotFound);
+    int status = list_in_order(out, items, options, [&](Worker& self, const Item& item) {
+        if (item.unreadable) return print_refusal(self.listing.out, kStatusFileNotFound);
         LoadedFile file;
         std::string full = root + "/" + names[item.entry];
         if (int refused = load_file(full.c_str(), file)) {
-            return print_refusal(refused == kStatusCorrupted ? kStatusCorrupted : kStatusFileNotFound);
+            return print_refusal(self.listing.out,
+                                 refused == kStatusCorrupted ? kStatusCorrupted : kStatusFileNotFound);
         }
-        return list_bytes(file.bytes, file.size);
+        return list_bytes(self.listing, file.bytes, file.size);
     });
     return {status, false};
 }

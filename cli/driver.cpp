@@ -62,81 +62,105 @@ bool is_diff_option(const char* argument, Program program) {
     return program == Program::KRELX && argument[0] == '-' && argument[1] == 'd' && argument[2] == '\0';
 }
 
-int fail(int status, const char* option, Program program) {
-    out_lit("Orvane 1.02\n\n");
+int fail(Output& out, int status, const char* option, Program program) {
+    out_lit(out, "Orvane 1.02\n\n");
     switch (status) {
-        case kStatusFileNotFound: out_lit("ERROR: File not found.\n\n"); break;
-        case kStatusCorrupted: out_lit("ERROR: Class file corrupted.\n\n"); break;
+        case kStatusFileNotFound: out_lit(out, "ERROR: File not found.\n\n"); break;
+        case kStatusCorrupted: out_lit(out, "ERROR: Class file corrupted.\n\n"); break;
         case kStatusUnknownOption:
-            out_lit("ERROR: Unknown option '");
-            out_str(option);
-            out_lit("'.\n\n");
+            out_lit(out, "ERROR: Unknown option '");
+            out_str(out, option);
+            out_lit(out, "'.\n\n");
             break;
         default: break;
     }
     if (program == Program::KRELX) {
-        out_lit("Using:      krelx [-b | -d] source\n\n");
+        out_lit(out, "Using:      krelx [-b | -d] source\n\n");
     } else {
-        out_lit("Using:      krel [-b] source\n\n");
+        out_lit(out, "Using:      krel [-b] source\n\n");
     }
-    out_lit("  -b        not expand attributes\n");
-    if (program == Program::KRELX) out_lit("  -d        diff form: no pool indexes, code labels, relative lines\n");
+    out_lit(out, "  -b        not expand attributes\n");
+    if (program == Program::KRELX)
+        out_lit(out, "  -d        diff form: no pool indexes, code labels, relative lines\n");
     if (program == Program::KRELX) {
-        out_lit("  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n");
-        out_lit("  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n");
+        out_lit(out, "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n");
+        out_lit(out, "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n");
     } else {
-        out_lit("  source    .class file\n\n");
+        out_lit(out, "  source    .class file\n\n");
     }
+    return status;
+}
+
+// The command line read: the listing's options and the source, or the
+// status of a line that is refused (and the option it refuses).
+struct Choice {
+    ListingOptions options;
+    const char* source = nullptr;  // nullptr: the line is refused
+    int refusal = kStatusUsage;
+    const char* refused_option = nullptr;
+};
+
+Choice read_command_line(int argc, const char* const* argv, Program program) {
+    Choice choice;
+    if (argc == 2) {
+        choice.source = argv[1];
+    } else if (argc == 3) {
+        if (is_diff_option(argv[1], program)) {
+            choice.options.diff_form = true;
+        } else if (is_raw_option(argv[1])) {
+            choice.options.expand_attributes = false;
+        } else {
+            choice.refusal = kStatusUnknownOption;
+            choice.refused_option = argv[1];
+            return choice;
+        }
+        choice.source = argv[2];
+    }
+    return choice;
+}
+
+// Lists the source named on the command line through `lst`; returns the status.
+int list_source(Listing& lst, const char* source, Program program) {
+    if (program == Program::KRELX) {
+        // krelx also lists every class of an archive or a folder; a source
+        // that cannot be read as one is refused as a single file would be.
+        SourceKind kind = source_kind(source);
+        if (kind != SourceKind::ClassFile) {
+            ManyOutcome many = kind == SourceKind::Archive ? list_archive(lst.out, source, lst.options)
+                                                           : list_folder(lst.out, source, lst.options);
+            return many.whole_refused ? fail(lst.out, many.status, nullptr, program) : many.status;
+        }
+    }
+
+    LoadedFile file;
+    if (int status = load_file(source, file)) return fail(lst.out, status, nullptr, program);
+    PoolKinds kinds = program == Program::KRELX ? PoolKinds::EXTENDED : PoolKinds::CLASSIC;
+    ClassModel* model = parse_class(file.bytes, file.size, kinds);
+    if (model == nullptr) {
+        release_block(file.bytes);
+        return fail(lst.out, kStatusCorrupted, nullptr, program);
+    }
+    int status = print_class(lst, model);
+    release_block(file.bytes);
+    release_class(model);
     return status;
 }
 
 }  // namespace
 
 int run_krel(int argc, const char* const* argv, Program program) {
-    const char* source;
-    if (argc == 2) {
-        source = argv[1];
-    } else if (argc == 3) {
-        if (is_diff_option(argv[1], program))
-            diff_form = 1;
-        else if (is_raw_option(argv[1]))
-            expand_attributes = 0;
-        else
-            return fail(kStatusUnknownOption, argv[1], program);
-        source = argv[2];
-    } else {
-        return fail(kStatusUsage, nullptr, program);
-    }
-
-    if (program == Program::KRELX) {
-        // krelx also lists every class of an archive or a folder; a source
-        // that cannot be read as one is refused as a single file would be.
-        SourceKind kind = source_kind(source);
-        if (kind != SourceKind::ClassFile) {
-            ManyOutcome many = kind == SourceKind::Archive ? list_archive(source, expand_attributes)
-                                                           : list_folder(source, expand_attributes);
-            return many.whole_refused ? fail(many.status, nullptr, program) : many.status;
-        }
-    }
-
-    LoadedFile file;
-    if (int status = load_file(source, file)) return fail(status, nullptr, program);
-    PoolKinds kinds = program == Program::KRELX ? PoolKinds::EXTENDED : PoolKinds::CLASSIC;
-    ClassModel* model = parse_class(file.bytes, file.size, kinds);
-    if (model == nullptr) {
-        release_block(file.bytes);
-        return fail(kStatusCorrupted, nullptr, program);
-    }
-    int status = print_class(model);
-    release_block(file.bytes);
-    release_class(model);
+    Choice choice = read_command_line(argc, argv, program);
+    // The one listing of this run, made from the command line.
+    Listing lst(choice.options);
+    int status = choice.source == nullptr ? fail(lst.out, choice.refusal, choice.refused_option, program)
+                                          : list_source(lst, choice.source, program);
+    out_flush(lst.out);
     return status;
 }
 
 int program_main(int argc, char** argv, Program program) {
     CommandLine line = command_line(argc, argv);
     int status = run_krel(line.count, line.arguments, program);
-    out_flush();
     // A listing that could not be written is not reported as printed.
     if (out_failed()) return kStatusFileNotFound;
     return status;

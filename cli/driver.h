@@ -33,8 +33,9 @@ enum class Program : uint8_t {
     KRELX,  // also the later kinds, invokedynamic and BootstrapMethods
 };
 
-// Runs `program` on argv[1..argc-1] and returns the exit status. Writes only
-// through the listing's output path; the caller flushes it.
+// Runs `program` on argv[1..argc-1] and returns the exit status. Makes the
+// listing context (listing/context.h) from the arguments, lists through it
+// and hands everything it wrote to standard output.
 int run_krel(int argc, const char* const* argv, Program program);
 
 // The whole of `main` for either program: runs it on the command line the

@@ -32,34 +32,29 @@ bool read_memory(void* context, uint64_t offset, void* bytes, size_t n) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    out_to_discard();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Memory memory{data, size};
     ZipSource source{read_memory, &memory, size};
     ZipDirectory directory;
     if (!zip_read_directory(source, directory)) return 0;
     std::vector<uint8_t> scratch;
+    Listing lst({}, OutputTarget::Discard);
     for (const ZipEntry& entry : directory.entries) {
-        print_naming_line(zip_entry_name(directory, entry));
+        print_naming_line(lst.out, zip_entry_name(directory, entry));
         int32_t length = 0;
         ZipRefusal refusal;
         uint8_t* bytes = zip_read_entry(source, directory, entry, scratch, &length, &refusal);
         if (bytes == nullptr) continue;
         ClassModel* model = parse_class(bytes, length, PoolKinds::EXTENDED);
         if (model != nullptr) {
-            for (int expand : {1, 0}) {
-                expand_attributes = expand;
-                print_class(model);
+            for (bool expand : {true, false}) {
+                lst.options.expand_attributes = expand;
+                print_class(lst, model);
             }
-            expand_attributes = 1;
             release_class(model);
         }
         release_block(bytes);
     }
-    out_flush();
+    out_flush(lst.out);
     return 0;
 }

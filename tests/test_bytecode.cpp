@@ -65,7 +65,7 @@ const Pool& pool() {
 std::string list(const std::vector<uint8_t>& code, int32_t length) {
     GuardedCode g(code);
     const ClassModel* model = pool().parsed.model;
-    return capture([&] { disassemble_code(g.data(), model, length); });
+    return capture([&](Listing& lst) { disassemble_code(lst, g.data(), model, length); });
 }
 std::string list(const std::vector<uint8_t>& code) { return list(code, static_cast<int32_t>(code.size())); }
 

@@ -23,15 +23,16 @@ const std::string kTwelve(12, ' ');
 
 // Prints the first class attribute of the class that `b` builds, as if it
 // stood at `indent`.
-std::string print_first(const ClassBuilder& b, const std::string& indent, bool expand = true) {
+std::string print_first(const ClassBuilder& b, const std::string& indent, const ListingOptions& options) {
     ParsedClass c(b.build());
     EXPECT_TRUE(c);
     if (!c) return "<refused>";
-    int saved = expand_attributes;
-    expand_attributes = expand ? 1 : 0;
-    std::string s = capture([&] { print_attribute(c.model, c->attributes, 0, indent.c_str()); });
-    expand_attributes = saved;
-    return s;
+    return capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, indent.c_str()); }, options);
+}
+std::string print_first(const ClassBuilder& b, const std::string& indent, bool expand = true) {
+    ListingOptions options;
+    options.expand_attributes = expand;
+    return print_first(b, indent, options);
 }
 
 // A class whose only attribute is `name` with these bytes.
@@ -43,6 +44,12 @@ struct OneAttribute {
         ClassBuilder copy = b;
         copy.attributes = {AttrSpec{name, data, std::nullopt}};
         return print_first(copy, indent, expand);
+    }
+    std::string print_with(const std::vector<uint8_t>& data, const ListingOptions& options,
+                           const std::string& indent = "") {
+        ClassBuilder copy = b;
+        copy.attributes = {AttrSpec{name, data, std::nullopt}};
+        return print_first(copy, indent, options);
     }
 };
 
@@ -185,10 +192,9 @@ TEST(Decoders, LineNumberTable) {
 // the row numbers are blanked.
 TEST(Decoders, LineNumberTableInTheDiffFormCountsFromTheSmallestLine) {
     OneAttribute a("LineNumberTable");
-    int saved = diff_form;
-    diff_form = 1;
-    std::string listed = a.print(be({3, 0, 15, 4, 14, 9, 20}));
-    diff_form = saved;
+    ListingOptions diff;
+    diff.diff_form = true;
+    std::string listed = a.print_with(be({3, 0, 15, 4, 14, 9, 20}), diff);
     EXPECT_EQ(listed, header("", 1, "LineNumberTable") + "           Pc=0, Line=+1\n" +
                           "           Pc=4, Line=14\n" + "           Pc=9, Line=+6\n");
 }

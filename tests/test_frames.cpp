@@ -34,12 +34,12 @@ struct OneFrameAttribute {
         ParsedClass c(copy.build(), extended ? PoolKinds::EXTENDED : PoolKinds::CLASSIC);
         EXPECT_TRUE(c);
         if (!c) return "<refused>";
-        return capture([&] { print_attribute(c.model, c->attributes, 0, ""); });
+        return capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, ""); });
     }
     // The raw dump of the same bytes, as the hex dump prints any attribute.
     std::string dumped(const std::vector<uint8_t>& data) const {
         AttributeRecord a{nullptr, static_cast<uint32_t>(data.size()), data.data()};
-        return capture([&] { print_raw_attribute(&a, ""); });
+        return capture([&](Listing& lst) { print_raw_attribute(lst, &a, ""); });
     }
 };
 
@@ -132,8 +132,9 @@ TEST(Frames, ObjectTypeReferences) {
     for (const Case& c : cases) {
         Bytes d;
         d.u2(1).u1(64 + 5).u1(7).u2(c.index);
-        EXPECT_EQ(a.print(d.v), header("StackMapTable") + kSix + "  1) at 5 (delta 5): same_locals_1_stack_item stack " +
-                                    ref(c.index, c.shown) + "\n")
+        EXPECT_EQ(a.print(d.v), header("StackMapTable") + kSix +
+                                    "  1) at 5 (delta 5): same_locals_1_stack_item stack " + ref(c.index, c.shown) +
+                                    "\n")
             << "index " << c.index;
     }
 }
@@ -178,12 +179,11 @@ TEST(Frames, StackMap) {
     d.u2(17).u2(1).u1(6).u2(2).u1(8).u2(3).u1(8).u2(3);       // at 17
     d.u2(9).u2(0).u2(1).u1(4);                                // at 9: kept as stored
     d.u2(65535).u2(3).u1(0).u1(2).u1(7).u2(objects).u2(1).u1(5);
-    EXPECT_EQ(a.print(d.v), header("StackMap") +
-                                kSix + "  1) at 0: locals [" + ref(self, "Demo") + ", int] stack []\n" +
-                                kSix + "  2) at 17: locals [uninitialized this] stack [uninitialized(3), uninitialized(3)]\n" +
-                                kSix + "  3) at 9: locals [] stack [long]\n" +
-                                kSix + "  4) at 65535: locals [top, float, " + ref(objects, "java.lang.Object[]") +
-                                "] stack [null]\n");
+    EXPECT_EQ(a.print(d.v),
+              header("StackMap") + kSix + "  1) at 0: locals [" + ref(self, "Demo") + ", int] stack []\n" + kSix +
+                  "  2) at 17: locals [uninitialized this] stack [uninitialized(3), uninitialized(3)]\n" + kSix +
+                  "  3) at 9: locals [] stack [long]\n" + kSix + "  4) at 65535: locals [top, float, " +
+                  ref(objects, "java.lang.Object[]") + "] stack [null]\n");
     EXPECT_EQ(a.print({0, 0, 0xAB}), header("StackMap")) << "no frames, a byte after";
     EXPECT_EQ(a.print(d.v, false), header("StackMap") + a.dumped(d.v)) << "krel dumps it";
 

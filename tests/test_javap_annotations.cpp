@@ -552,7 +552,8 @@ TEST(AnnotationFixtures, CoverEveryFormTheyWereWrittenFor) {
             size_t at = line.find(": #");
             if (at != std::string::npos && std::isdigit(static_cast<unsigned char>(line[0]))) {
                 size_t target = line.find("): ");
-                if (target != std::string::npos) seen.insert(line.substr(target + 3, line.find(',', target) - target - 3));
+                if (target != std::string::npos)
+                    seen.insert(line.substr(target + 3, line.find(',', target) - target - 3));
             }
             for (const char* step : {"ARRAY", "INNER_TYPE", "WILDCARD", "TYPE_ARGUMENT("})
                 if (line.find("location=") != std::string::npos && line.find(step) != std::string::npos)
@@ -566,7 +567,8 @@ TEST(AnnotationFixtures, CoverEveryFormTheyWereWrittenFor) {
     }
     for (const char* a : kAnnotationAttributes) EXPECT_TRUE(seen.count(a)) << a;
     for (const TargetWords& t : kTargetWords) EXPECT_TRUE(seen.count(t.name)) << t.name;
-    for (const char* step : {"ARRAY", "INNER_TYPE", "WILDCARD", "TYPE_ARGUMENT("}) EXPECT_TRUE(seen.count(step)) << step;
+    for (const char* step : {"ARRAY", "INNER_TYPE", "WILDCARD", "TYPE_ARGUMENT("})
+        EXPECT_TRUE(seen.count(step)) << step;
     for (char tag : std::string("BCDFIJSZsec@[")) EXPECT_TRUE(seen.count(std::string("tag ") + tag)) << tag;
     // An inner class's and an enum's constructor: javac writes fewer parameter
     // entries than the descriptor has parameters.
@@ -618,7 +620,7 @@ struct Pool {
         ParsedClass c(copy.build(), PoolKinds::EXTENDED);
         EXPECT_TRUE(c);
         if (!c) return "<refused>";
-        return capture([&] { print_attribute(c.model, c->attributes, 0, ""); });
+        return capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, ""); });
     }
 };
 

@@ -44,7 +44,7 @@ struct LaterPool {
 };
 
 std::string pool_line(const ClassModel* model, uint32_t index) {
-    return capture([&] { print_pool_entry(index, model); });
+    return capture([&](Listing& lst) { print_pool_entry(lst, index, model); });
 }
 
 TEST(LaterKinds, PoolLines) {
@@ -72,6 +72,7 @@ TEST(LaterKinds, PoolLines) {
 }
 
 TEST(LaterKinds, ReferenceTexts) {
+    Listing lst;
     LaterPool p;
     ParsedClass c(p.cb.build(), PoolKinds::EXTENDED);
     ASSERT_TRUE(c);
@@ -90,10 +91,11 @@ TEST(LaterKinds, ReferenceTexts) {
         {25, "{METHODHANDLE: unknown}"},
         {26, "{METHODHANDLE: invokeInterface}"},
     };
-    for (const auto& [index, text] : texts) EXPECT_EQ(format_pool_ref(index, c.model), text) << index;
+    for (const auto& [index, text] : texts) EXPECT_EQ(format_pool_ref(lst, index, c.model), text) << index;
 }
 
 TEST(LaterKinds, ReferenceTextsAreCutAtTheLimit) {
+    Listing lst;
     ClassBuilder cb;
     std::string name(3000, 'n');
     uint16_t owner = cb.class_named(std::string(3000, 'c'));
@@ -102,9 +104,9 @@ TEST(LaterKinds, ReferenceTextsAreCutAtTheLimit) {
     uint16_t indy = cb.invoke_dynamic(1, cb.name_and_type(name + name, "()V"));
     ParsedClass c(cb.build(), PoolKinds::EXTENDED);
     ASSERT_TRUE(c);
-    std::string h = format_pool_ref(handle, c.model);
+    std::string h = format_pool_ref(lst, handle, c.model);
     EXPECT_EQ(h, ("{METHODHANDLE: invokeVirtual {METHOD: void " + std::string(3000, 'c') + "." + name).substr(0, 4095));
-    std::string i = format_pool_ref(indy, c.model);
+    std::string i = format_pool_ref(lst, indy, c.model);
     EXPECT_EQ(i, ("{INVOKEDYNAMIC: void " + std::string(4095, 'n')).substr(0, 4095));
 }
 
@@ -125,8 +127,9 @@ TEST(LaterKinds, ReferenceTextsAreWholeInKrelx) {
     ASSERT_TRUE(c);
     const std::string want = "{METHODTYPE: void (" + parameters + ")}";
     ASSERT_EQ(want.size(), 9024u);
-    EXPECT_EQ(capture([&] { print_pool_ref(type, c.model); }), want);
-    EXPECT_EQ(format_pool_ref(type, c.model), want.substr(0, 4095));  // krel's buffer
+    EXPECT_EQ(capture([&](Listing& lst) { print_pool_ref(lst, type, c.model); }), want);
+    Listing lst;
+    EXPECT_EQ(format_pool_ref(lst, type, c.model), want.substr(0, 4095));  // krel's buffer
 }
 
 // Which tags each mode accepts, and which of the new entries' indexes must
@@ -183,17 +186,19 @@ TEST(LaterKinds, InvokedynamicAndLoadsOfTheNewKinds) {
     ASSERT_TRUE(c);
     const std::vector<uint8_t> code = {0x12, 15,  0x14, 0, 15,   0x13, 0, 11, 0xBA, 0, 16, 0, 0,
                                        0xBA, 0,   11,   0, 0,    0x00, 0xBA, 0, 16, 9};
-    std::string want = line_prefix(0) + "ldc           #15={DYNAMIC: long count, BOOTSTRAP=0}\n" +
-                       line_prefix(2) + "ldc2_w        #15={DYNAMIC: long count, BOOTSTRAP=0}\n" +
-                       line_prefix(5) +
-                       "ldc_w         #11={METHODHANDLE: invokeStatic {METHOD: void Demo.run(int, java.lang.String)}}\n" +
-                       line_prefix(8) + "invokedynamic #16={INVOKEDYNAMIC: void run(int, java.lang.String), BOOTSTRAP=7}\n" +
-                       line_prefix(13) +
-                       "invokedynamic #11={METHODHANDLE: invokeStatic {METHOD: void Demo.run(int, java.lang.String)}}\n" +
-                       line_prefix(18) + "nop\n" +
-                       // four operand bytes needed, three left: the mnemonic alone ends the listing
-                       line_prefix(19) + "invokedynamic\n";
-    EXPECT_EQ(capture([&] { disassemble_code(code.data(), c.model, static_cast<int32_t>(code.size())); }), want);
+    std::string want =
+        line_prefix(0) + "ldc           #15={DYNAMIC: long count, BOOTSTRAP=0}\n" + line_prefix(2) +
+        "ldc2_w        #15={DYNAMIC: long count, BOOTSTRAP=0}\n" + line_prefix(5) +
+        "ldc_w         #11={METHODHANDLE: invokeStatic {METHOD: void Demo.run(int, java.lang.String)}}\n" +
+        line_prefix(8) + "invokedynamic #16={INVOKEDYNAMIC: void run(int, java.lang.String), BOOTSTRAP=7}\n" +
+        line_prefix(13) +
+        "invokedynamic #11={METHODHANDLE: invokeStatic {METHOD: void Demo.run(int, java.lang.String)}}\n" +
+        line_prefix(18) + "nop\n" +
+        // four operand bytes needed, three left: the mnemonic alone ends the listing
+        line_prefix(19) + "invokedynamic\n";
+    EXPECT_EQ(
+        capture([&](Listing& lst) { disassemble_code(lst, code.data(), c.model, static_cast<int32_t>(code.size())); }),
+        want);
 }
 
 // 0xBA is invokedynamic only where the pool holds an InvokeDynamic entry:
@@ -207,11 +212,12 @@ TEST(LaterKinds, ByteBAIsUnrecognisedWithoutAnInvokeDynamicEntry) {
     const std::vector<uint8_t> code = {0xBA, 0, 1, 0, 0};
     std::string want = line_prefix(0) + "unknown code: BA\n" + line_prefix(1) + "nop\n" + line_prefix(2) +
                        "aconst_null\n" + line_prefix(3) + "nop\n" + line_prefix(4) + "nop\n";
-    for (auto [bytes, kinds] : {std::pair{cb.build(), PoolKinds::EXTENDED}, std::pair{classic.build(), PoolKinds::CLASSIC},
-                                std::pair{classic.build(), PoolKinds::EXTENDED}}) {
+    for (auto [bytes, kinds] :
+         {std::pair{cb.build(), PoolKinds::EXTENDED}, std::pair{classic.build(), PoolKinds::CLASSIC},
+          std::pair{classic.build(), PoolKinds::EXTENDED}}) {
         ParsedClass c(bytes, kinds);
         ASSERT_TRUE(c);
-        EXPECT_EQ(capture([&] { disassemble_code(code.data(), c.model, 5); }), want);
+        EXPECT_EQ(capture([&](Listing& lst) { disassemble_code(lst, code.data(), c.model, 5); }), want);
     }
 }
 

@@ -9,11 +9,11 @@
 namespace {
 
 std::string dump(const std::vector<uint8_t>& data, const char* indent = "", const char* name = "Blob",
-                 int32_t index = 0) {
+                 int32_t index = 0, const ListingOptions& options = {}) {
     std::string n = name;
     AttributeRecord a{n.c_str(), static_cast<uint32_t>(data.size()), data.data()};
     ClassModel m{};
-    return capture([&] { print_attribute(&m, &a, index, indent); });
+    return capture([&](Listing& lst) { print_attribute(lst, &m, &a, index, indent); }, options);
 }
 
 std::vector<uint8_t> iota(size_t n) {
@@ -58,23 +58,24 @@ TEST(AttributeDump, Numbering) {
     for (AttributeRecord& r : records) r = {"A", 0, none.data()};
     records[9].name = "Tenth";
     ClassModel m{};
-    EXPECT_EQ(capture([&] { print_attribute(&m, records, 9, ""); }), "  10) Tenth\n");
+    EXPECT_EQ(capture([&](Listing& lst) { print_attribute(lst, &m, records, 9, ""); }), "  10) Tenth\n");
     // A negative index names the record itself and numbers it -index + 1.
-    EXPECT_EQ(capture([&] { print_attribute(&m, &records[9], -2, "      "); }), "         3) Tenth\n");
-    EXPECT_EQ(capture([&] { print_attribute(&m, &records[9], -9999, ""); }), "10000) Tenth\n");
+    EXPECT_EQ(capture([&](Listing& lst) { print_attribute(lst, &m, &records[9], -2, "      "); }),
+              "         3) Tenth\n");
+    EXPECT_EQ(capture([&](Listing& lst) { print_attribute(lst, &m, &records[9], -9999, ""); }), "10000) Tenth\n");
     AttributeRecord unnamed{nullptr, 1, records[0].data};
     uint8_t byte = 0x5A;
     unnamed.data = &byte;
-    EXPECT_EQ(capture([&] { print_attribute(&m, &unnamed, 0, ""); }), "   1) (null)\n      00000000:  5A   \n");
+    EXPECT_EQ(capture([&](Listing& lst) { print_attribute(lst, &m, &unnamed, 0, ""); }),
+              "   1) (null)\n      00000000:  5A   \n");
 }
 
 TEST(AttributeDump, RawModeDumpsKnownNames) {
     std::vector<uint8_t> data{0x00, 0x01};
-    int saved = expand_attributes;
-    expand_attributes = 0;
+    ListingOptions raw;
+    raw.expand_attributes = false;
     for (const char* name : {"SourceFile", "Code", "ConstantValue", "LineNumberTable"})
-        EXPECT_EQ(dump(data, "", name), std::string("   1) ") + name + "\n      00000000:  00 01   \n") << name;
-    expand_attributes = saved;
+        EXPECT_EQ(dump(data, "", name, 0, raw), std::string("   1) ") + name + "\n      00000000:  00 01   \n") << name;
     // A name that differs only in letter case is not a known one.
     EXPECT_EQ(dump(data, "", "sourcefile"), "   1) sourcefile\n      00000000:  00 01   \n");
 }
@@ -135,7 +136,8 @@ TEST(ClassListing, ClassFlags) {
         {0x0600, "interface abstract"},
         {0x4010, "final"},
     };
-    for (const auto& c : cases) EXPECT_EQ(capture([&] { print_class_flags(c.first); }), c.second) << c.first;
+    for (const auto& c : cases)
+        EXPECT_EQ(capture([&](Listing& lst) { print_class_flags(lst, c.first); }), c.second) << c.first;
 }
 
 TEST(ClassListing, RootClassHasNoSuperClass) {
@@ -236,11 +238,12 @@ TEST(ClassListing, MethodLines) {
         {0x0108, "n", "(J)J", "   1) static native long n(long);\n"},
         {0x0001, "run", "()V", "   2) public void run();\n"},
         {0x0000, "m", "(I[JLjava/lang/String;)Z", "   3) boolean m(int, long[], java.lang.String);\n"},
-        {0x0C20, "s", "([[Ljava/lang/Object;B)[I", "   4) synchronized abstract strict int[] s(java.lang.Object[][], byte);\n"},
+        {0x0C20, "s", "([[Ljava/lang/Object;B)[I",
+         "   4) synchronized abstract strict int[] s(java.lang.Object[][], byte);\n"},
         {0x0012, "f", "(Ljava/util/List;", "   5) private final  f(java.util.List);\n"},  // no ')': empty return type
-        {0x0000, "g", "V", "   6)  g();\n"},     // neither '(' nor ')'
-        {0x0000, "h", "(Lx", "   7)  h(x);\n"},   // unterminated class name runs to the end
-        {0x0000, "k", "([", "   8)  k([]);\n"},   // a lone '[' at the end
+        {0x0000, "g", "V", "   6)  g();\n"},                                              // neither '(' nor ')'
+        {0x0000, "h", "(Lx", "   7)  h(x);\n"},                       // unterminated class name runs to the end
+        {0x0000, "k", "([", "   8)  k([]);\n"},                       // a lone '[' at the end
         {0x00C0 | 0x1000 | 0x0040, "b", "()V", "   9) void b();\n"},  // bridge/varargs/synthetic/field bits
         {0x0000, "p", "(L%s%n;)V", "  10) void p(%s%n);\n"},
     };

@@ -32,10 +32,9 @@ std::string body_of(const ClassBuilder& b, bool expand = true) {
     ParsedClass c(b.build(), PoolKinds::EXTENDED);
     EXPECT_TRUE(c);
     if (!c) return "<refused>";
-    int saved = expand_attributes;
-    expand_attributes = expand ? 1 : 0;
-    std::string s = capture([&] { print_attribute(c.model, c->attributes, 0, ""); });
-    expand_attributes = saved;
+    ListingOptions options;
+    options.expand_attributes = expand;
+    std::string s = capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, ""); }, options);
     size_t header_end = s.find('\n');
     return header_end == std::string::npos ? s : s.substr(header_end + 1);
 }
@@ -341,8 +340,8 @@ TEST(MemberAttributes, SourceDebugExtensionText) {
     std::vector<uint8_t> data =
         Bytes().text("SMAP\nA.kt\r\n\tx\x1b[2J\\y\n\n").u1(0x9B).text("\xc3\xa9").u1(0x7F).u1(0x00).text("~").v;
     EXPECT_EQ(a.print(data), kSix + "Text (length=" + std::to_string(data.size()) + "):\n" + kTwelve + "SMAP\n" +
-                                 kTwelve + "A.kt\\x0D\n" + kTwelve + "\\x09x\\x1B[2J\\\\y\n" + kTwelve + "\n" + kTwelve +
-                                 "\\x9B\\xC3\\xA9\\x7F\\x00~\n" + kSix + "No line end after the last line\n");
+                                 kTwelve + "A.kt\\x0D\n" + kTwelve + "\\x09x\\x1B[2J\\\\y\n" + kTwelve + "\n" +
+                                 kTwelve + "\\x9B\\xC3\\xA9\\x7F\\x00~\n" + kSix + "No line end after the last line\n");
     EXPECT_EQ(a.print({'a', '\n'}), kSix + "Text (length=2):\n" + kTwelve + "a\n");
     EXPECT_EQ(a.print({'\n'}), kSix + "Text (length=1):\n" + kTwelve + "\n");
     EXPECT_EQ(a.print({}), kSix + "Text (length=0):\n");
@@ -381,7 +380,7 @@ TEST(MemberAttributes, KrelStillDumpsThem) {
         b.attributes = {AttrSpec{n, be({c, 0}), std::nullopt}};
         ParsedClass parsed(b.build());
         ASSERT_TRUE(parsed);
-        std::string s = capture([&] { print_attribute(parsed.model, parsed->attributes, 0, ""); });
+        std::string s = capture([&](Listing& lst) { print_attribute(lst, parsed.model, parsed->attributes, 0, ""); });
         ASSERT_EQ(c, 3);
         EXPECT_NE(s.find("00000000:  00 03 00 00"), std::string::npos) << name << "\n" << s;
     }

@@ -18,7 +18,8 @@ struct RefCase {
 };
 
 void expect_refs(const ClassModel* model, const std::vector<RefCase>& cases) {
-    for (const RefCase& c : cases) EXPECT_EQ(format_pool_ref(c.index, model), c.expected) << c.what;
+    Listing lst;
+    for (const RefCase& c : cases) EXPECT_EQ(format_pool_ref(lst, c.index, model), c.expected) << c.what;
 }
 
 }  // namespace
@@ -69,11 +70,12 @@ TEST(PoolRef, ConstantsClassesAndStrings) {
 }
 
 TEST(PoolRef, Utf8IsTheEntrysOwnText) {
+    Listing lst;
     ClassBuilder b;
     uint16_t u = b.utf8("pkg/Name");
     ParsedClass c(b.build());
     ASSERT_TRUE(c);
-    EXPECT_EQ(format_pool_ref(u, c.model), c->pool[u].value);
+    EXPECT_EQ(format_pool_ref(lst, u, c.model), c->pool[u].value);
 }
 
 TEST(PoolRef, FieldsAndMethods) {
@@ -125,14 +127,15 @@ TEST(PoolRef, FieldsAndMethods) {
 }
 
 TEST(PoolRef, EachCallReplacesTheLastText) {
+    Listing lst;
     ClassBuilder b;
     uint16_t i = b.integer(7);
     uint16_t k = b.class_named("a/B");
     ParsedClass c(b.build());
     ASSERT_TRUE(c);
-    const char* first = format_pool_ref(i, c.model);
+    const char* first = format_pool_ref(lst, i, c.model);
     EXPECT_STREQ(first, "{INTEGER: 7}");
-    const char* second = format_pool_ref(k, c.model);
+    const char* second = format_pool_ref(lst, k, c.model);
     EXPECT_EQ(first, second);
     EXPECT_STREQ(first, "{CLASS: a.B}");
 }
@@ -183,6 +186,7 @@ TEST(PoolRef, MalformedReferences) {
 
 // The reference buffer holds 4095 characters; longer texts are cut there.
 TEST(PoolRef, LongTextsAreCutAtTheBufferLimit) {
+    Listing lst;
     std::string long_name(5000, 'a');
     long_name[10] = '/';
     std::string long_param = "L" + std::string(3000, 'p') + ";";
@@ -196,10 +200,10 @@ TEST(PoolRef, LongTextsAreCutAtTheBufferLimit) {
 
     std::string dotted = long_name;
     dotted[10] = '.';
-    EXPECT_EQ(format_pool_ref(cls, c.model), ("{CLASS: " + dotted).substr(0, 4095));
-    EXPECT_EQ(format_pool_ref(str, c.model), ("{STRING: \"" + long_name).substr(0, 4095));
+    EXPECT_EQ(format_pool_ref(lst, cls, c.model), ("{CLASS: " + dotted).substr(0, 4095));
+    EXPECT_EQ(format_pool_ref(lst, str, c.model), ("{STRING: \"" + long_name).substr(0, 4095));
     std::string method = "{METHOD: void C.m(" + std::string(3000, 'p') + ", " + std::string(3000, 'p');
-    EXPECT_EQ(format_pool_ref(m, c.model), method.substr(0, 4095));
+    EXPECT_EQ(format_pool_ref(lst, m, c.model), method.substr(0, 4095));
     // A Utf8 entry is its own text, not the buffer, and is not cut.
-    EXPECT_EQ(std::strlen(format_pool_ref(text, c.model)), 5000u);
+    EXPECT_EQ(std::strlen(format_pool_ref(lst, text, c.model)), 5000u);
 }

@@ -35,7 +35,7 @@ const char* form_name(SignatureForm f) {
 
 std::string shown(const std::string& text, SignatureForm form) {
     ExactText t(text);
-    return capture([&] { print_signature(t.get(), form); });
+    return capture([&](Listing& lst) { print_signature(lst, t.get(), form); });
 }
 
 std::string repeated(const std::string& s, int n) {
@@ -89,8 +89,7 @@ TEST(SignatureReader, SourceForms) {
         {"<T:>()V", F::METHOD, "<T> void ()"},
         {"<C:TB;>(TC;)Ljava/util/Map<TB;TC;>;", F::METHOD, "<C extends B> java.util.Map<B, C> (C)"},
         // Class signatures: type parameters, superclass, interfaces.
-        {"<K:Ljava/lang/Object;V:Ljava/lang/Object;>Ljava/util/AbstractMap<TK;TV;>;Ljava/util/Map<TK;TV;>;",
-         F::CLASS,
+        {"<K:Ljava/lang/Object;V:Ljava/lang/Object;>Ljava/util/AbstractMap<TK;TV;>;Ljava/util/Map<TK;TV;>;", F::CLASS,
          "<K extends java.lang.Object, V extends java.lang.Object> extends java.util.AbstractMap<K, V> implements "
          "java.util.Map<K, V>"},
         {"Ljava/lang/Object;Ljava/lang/Runnable;Ljava/io/Serializable;", F::CLASS,
@@ -101,7 +100,8 @@ TEST(SignatureReader, SourceForms) {
         {repeated("[", 300) + "TT;", F::TYPE, std::string("T") + repeated("[]", 300)},
         // The deepest nesting that reads: kSignatureDepthLimit reference types.
         {repeated("Ljava/util/List<", kSignatureDepthLimit - 1) + "TT;" + repeated(">;", kSignatureDepthLimit - 1),
-         F::TYPE, repeated("java.util.List<", kSignatureDepthLimit - 1) + "T" + repeated(">", kSignatureDepthLimit - 1)},
+         F::TYPE,
+         repeated("java.util.List<", kSignatureDepthLimit - 1) + "T" + repeated(">", kSignatureDepthLimit - 1)},
     };
     for (const Case& c : cases) {
         ExactText t(c.text);
@@ -157,7 +157,7 @@ TEST(SignatureReader, MalformedTextsShowAsStored) {
     }
     EXPECT_EQ(shown("L\x01;\x02", SignatureForm::UNPARSED), "L\\u0001;\\u0002");
     EXPECT_EQ(shown("<T>()V", SignatureForm::UNPARSED), "<T>()V");
-    EXPECT_EQ(capture([] { print_signature(nullptr, SignatureForm::UNPARSED); }), "(null)");
+    EXPECT_EQ(capture([](Listing& lst) { print_signature(lst, nullptr, SignatureForm::UNPARSED); }), "(null)");
     EXPECT_EQ(find_signature_form(nullptr, true), SignatureForm::UNPARSED);
 }
 

@@ -46,11 +46,11 @@ struct OneAttribute {
         ParsedClass c(copy.build(), PoolKinds::EXTENDED);
         EXPECT_TRUE(c);
         if (!c) return "<refused>";
-        return capture([&] {
+        return capture([&](Listing& lst) {
             if (on_class)
-                print_attribute(c.model, c->attributes, 0, "");
+                print_attribute(lst, c.model, c->attributes, 0, "");
             else
-                print_attribute(c.model, c->instance_fields[0].attributes, 0, kSix.c_str());
+                print_attribute(lst, c.model, c->instance_fields[0].attributes, 0, kSix.c_str());
         });
     }
 };
@@ -81,8 +81,8 @@ TEST(SignatureDecoders, Signature) {
     uint16_t cls = a.b.class_named("p/Q");
     const std::string top = header("", "Signature");
     // The class's own: the class form first.
-    EXPECT_EQ(a.print(be({enum_text})),
-              top + kSix + "#" + n(enum_text) + "=Ljava/lang/Enum<LE;>;\n" + kSix + "Class: extends java.lang.Enum<E>\n");
+    EXPECT_EQ(a.print(be({enum_text})), top + kSix + "#" + n(enum_text) + "=Ljava/lang/Enum<LE;>;\n" + kSix +
+                                            "Class: extends java.lang.Enum<E>\n");
     // A field's: a reference type.
     EXPECT_EQ(a.print(be({enum_text}), false), header(kSix, "Signature") + kSix + kSix + "#" + n(enum_text) +
                                                    "=Ljava/lang/Enum<LE;>;\n" + kSix + kSix +

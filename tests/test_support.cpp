@@ -15,19 +15,15 @@ ParsedClass::ParsedClass(const std::vector<uint8_t>& bytes, PoolKinds kinds)
 ParsedClass::~ParsedClass() { release_class(model); }
 
 std::string list_class(const ClassModel* model, bool expand) {
-    int saved = expand_attributes;
-    expand_attributes = expand ? 1 : 0;
-    std::string s = capture([&] { print_class(model); });
-    expand_attributes = saved;
-    return s;
+    ListingOptions options;
+    options.expand_attributes = expand;
+    return capture([&](Listing& lst) { print_class(lst, model); }, options);
 }
 
 std::string list_class_diff(const ClassModel* model) {
-    int saved = diff_form;
-    diff_form = 1;
-    std::string s = list_class(model, true);
-    diff_form = saved;
-    return s;
+    ListingOptions options;
+    options.diff_form = true;
+    return capture([&](Listing& lst) { print_class(lst, model); }, options);
 }
 
 RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds, const std::string& input) {

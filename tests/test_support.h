@@ -9,6 +9,7 @@
 #include "classfile/model.h"
 #include "classfile/parser.h"
 #include "hostile_classes.h"
+#include "listing/context.h"
 #include "test_platform.h"
 
 // Parses `bytes`; returns nullptr when the parser refuses them.
@@ -28,10 +29,10 @@ std::string list_class(const ClassModel* model, bool expand = true);
 // The diff form of the listing (krelx -d), decoded.
 std::string list_class_diff(const ClassModel* model);
 
-// Runs a function that prints through the listing's output path and returns
-// what it printed.
+// Runs a function that prints through the listing context it is handed (made
+// with `options`) and returns what it printed.
 template <typename F>
-std::string capture(F&& f);
+std::string capture(F&& f, const ListingOptions& options = {});
 
 struct RunResult {
     int status = -1;         // the exit status as a shell sees it (0..255)
@@ -70,11 +71,10 @@ std::vector<NamedClass> sample_classes();
 // name "BootstrapMethods" can have no attribute of that name).
 bool holds_text(const std::vector<uint8_t>& bytes, const std::string& text);
 
-#include "listing/text/output.h"
-
 template <typename F>
-std::string capture(F&& f) {
-    out_capture_begin();
-    f();
-    return out_capture_end();
+std::string capture(F&& f, const ListingOptions& options) {
+    Listing lst(options, OutputTarget::Capture);
+    f(lst);
+    out_flush(lst.out);
+    return std::move(lst.out.captured);
 }

@@ -23,14 +23,27 @@ struct Utf8Case {
 TEST(ModifiedUtf8, DecodeAndPrint) {
     const Utf8Case cases[] = {
         {"empty", "", 0, {}, ""},
-        {"ascii", "java/lang/Object", 16, {'j', 'a', 'v', 'a', '/', 'l', 'a', 'n', 'g', '/', 'O', 'b', 'j', 'e', 'c', 't'},
+        {"ascii",
+         "java/lang/Object",
+         16,
+         {'j', 'a', 'v', 'a', '/', 'l', 'a', 'n', 'g', '/', 'O', 'b', 'j', 'e', 'c', 't'},
          "java/lang/Object"},
         {"two-byte form", "\x41\xC3\xA9", 2, {0x41, 0xE9}, "\x41\xE9"},
         {"stray continuation byte", "\x61\x62\x80\x63", -1, {0x61, 0x62}, "ab"},
-        {"encoded U+0000 ends the printed text", "a\xC0\x80" "b", 3, {'a', 0, 'b'}, "a"},
+        {"encoded U+0000 ends the printed text",
+         "a\xC0\x80"
+         "b",
+         3,
+         {'a', 0, 'b'},
+         "a"},
         {"surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", 2, {0xD83D, 0xDE00}, ""},
         {"four-byte form", "\xF0\x9F\x98\x80", -1, {}, ""},
-        {"euro sign ends the printed text", "abc\xE2\x82\xAC" "def", 7, {'a', 'b', 'c', 0x20AC, 'd', 'e', 'f'}, "abc"},
+        {"euro sign ends the printed text",
+         "abc\xE2\x82\xAC"
+         "def",
+         7,
+         {'a', 'b', 'c', 0x20AC, 'd', 'e', 'f'},
+         "abc"},
         {"three-byte form cut by the terminator", "x\xE2\x82", -1, {'x'}, "x"},
         {"two-byte form cut by the terminator", "x\xC3", -1, {'x'}, "x"},
         {"latin-1 upper half", "\xC2\xA0\xC3\xBF", 2, {0xA0, 0xFF}, "\xA0\xFF"},
@@ -44,7 +57,8 @@ TEST(ModifiedUtf8, DecodeAndPrint) {
         expected.push_back(0);
         units.resize(expected.size());
         EXPECT_EQ(units, expected) << c.what;
-        std::string printed = capture([&] { print_pool_text(static_cast<uint32_t>(c.bytes.size()), c.bytes.c_str()); });
+        std::string printed = capture(
+            [&](Listing& lst) { print_pool_text(lst, static_cast<uint32_t>(c.bytes.size()), c.bytes.c_str()); });
         EXPECT_EQ(printed, c.printed) << c.what;
     }
 }
@@ -57,7 +71,7 @@ TEST(ModifiedUtf8, NoByteAfterAFailedContinuationIsRead) {
     uint16_t units[3];
     EXPECT_EQ(decode_modified_utf8(text.data(), units, 3), -1);
     EXPECT_EQ(units[0], 0);
-    EXPECT_EQ(capture([&] { print_pool_text(1, text.data()); }), "");
+    EXPECT_EQ(capture([&](Listing& lst) { print_pool_text(lst, 1, text.data()); }), "");
 }
 
 TEST(ModifiedUtf8, DecodingStopsAtTheEndOfTheArray) {
@@ -73,14 +87,17 @@ TEST(ModifiedUtf8, LongTextsPrintWhole) {
     std::string text(65535, 'x');
     text[40000] = '\xC3';
     text[40001] = '\xA9';
-    std::string printed = capture([&] { print_pool_text(65535, text.c_str()); });
+    std::string printed = capture([&](Listing& lst) { print_pool_text(lst, 65535, text.c_str()); });
     ASSERT_EQ(printed.size(), 65534u);
     EXPECT_EQ(printed[40000], '\xE9');
 }
 
-TEST(ModifiedUtf8, AbsentTextPrintsNull) { EXPECT_EQ(capture([] { print_pool_text(0, nullptr); }), "(null)"); }
+TEST(ModifiedUtf8, AbsentTextPrintsNull) {
+    EXPECT_EQ(capture([](Listing& lst) { print_pool_text(lst, 0, nullptr); }), "(null)");
+}
 
 TEST(TypeName, Descriptors) {
+    Listing lst;
     const std::pair<const char*, const char*> cases[] = {
         {"I", "int"},
         {"B", "byte"},
@@ -105,31 +122,68 @@ TEST(TypeName, Descriptors) {
         {"L;", ""},
         {"%s%n", "%s%n"},
     };
-    for (const auto& [descriptor, expected] : cases) EXPECT_STREQ(type_name(descriptor), expected) << descriptor;
+    for (const auto& [descriptor, expected] : cases) EXPECT_STREQ(type_name(lst, descriptor), expected) << descriptor;
 }
 
 TEST(TypeName, LongNamesAreCutAtTheLimit) {
+    Listing lst;
     std::string descriptor = "[[L" + std::string(70000, 'a') + ";";
-    std::string name = type_name(descriptor.c_str());
+    std::string name = type_name(lst, descriptor.c_str());
     EXPECT_EQ(name.size(), kTypeNameLimit);
     EXPECT_EQ(name, std::string(kTypeNameLimit, 'a'));
     std::string dims(5000, '[');
     dims += "I";
-    name = type_name(dims.c_str());
+    name = type_name(lst, dims.c_str());
     EXPECT_EQ(name.size(), kTypeNameLimit);
     EXPECT_EQ(name.substr(0, 5), "int[]");
 }
 
 TEST(TypeName, EachCallReplacesTheLast) {
-    const char* first = type_name("I");
+    Listing lst;
+    const char* first = type_name(lst, "I");
     std::string kept = first;
-    const char* second = type_name("J");
+    const char* second = type_name(lst, "J");
     EXPECT_EQ(first, second);
     EXPECT_EQ(kept, "int");
     EXPECT_STREQ(second, "long");
 }
 
+TEST(TypeName, PrintedAsEachProgramShowsIt) {
+    // krel writes the name as it stands; krelx escapes it and writes it whole.
+    struct Case {
+        const char* descriptor;
+        const char* krel;
+        const char* krelx;
+    };
+    const Case cases[] = {
+        {"I", "int", "int"},
+        {"[Z", "boolean[]", "boolean[]"},
+        {"[[Ljava/lang/Str\ning;", "java.lang.Str\ning[][]", "java.lang.Str\\ning[][]"},
+        {"La/B\\c;I", "a.B\\c", "a.B\\\\c"},
+        {"L\xC3\xA9t\xE2\x80\xAE;", "\xC3\xA9t\xE2\x80\xAE", "\xC3\xA9t\\u202E"},
+        {"Lcut\xC3", "cut\xC3", "cut\\xC3"},
+        {"[[", "[][]", "[][]"},
+        {nullptr, "(null)", "(null)"},
+    };
+    for (const Case& c : cases) {
+        for (bool extended : {false, true}) {
+            ClassModel model{};
+            model.extended = extended;
+            EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, &model, c.descriptor); }),
+                      extended ? c.krelx : c.krel)
+                << (c.descriptor ? c.descriptor : "nullptr") << (extended ? " krelx" : " krel");
+        }
+    }
+    // krelx's name is not cut where krel's is.
+    std::string long_descriptor = "[L" + std::string(5000, 'a') + ";";
+    ClassModel model{};
+    model.extended = true;
+    EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, &model, long_descriptor.c_str()); }),
+              std::string(5000, 'a') + "[]");
+}
+
 TEST(LongToDecimal, Values) {
+    Listing lst;
     const std::pair<int64_t, const char*> cases[] = {
         {0, "0"},
         {-1, "-1"},
@@ -139,8 +193,8 @@ TEST(LongToDecimal, Values) {
         {std::numeric_limits<int64_t>::max(), "9223372036854775807"},
         {std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
     };
-    for (const auto& [value, expected] : cases) EXPECT_STREQ(long_to_decimal(value), expected) << value;
-    EXPECT_EQ(capture([] { long_to_decimal(-42); }), "");
+    for (const auto& [value, expected] : cases) EXPECT_STREQ(long_to_decimal(lst, value), expected) << value;
+    EXPECT_EQ(capture([](Listing& lst) { long_to_decimal(lst, -42); }), "");
 }
 
 TEST(Numbers, FormattedLikeC) {
@@ -149,23 +203,24 @@ TEST(Numbers, FormattedLikeC) {
         {1e20, "1e+20"},      {1e-5, "1e-05"},  {123456789.0, "1.23457e+08"},
         {0.0001, "0.0001"},   {-0.0, "-0"},     {3.14159265358979, "3.14159"},
     };
-    for (const auto& c : g_cases) EXPECT_EQ(capture([&] { out_g(c.first); }), c.second) << c.first;
-    EXPECT_EQ(capture([] { out_g(std::numeric_limits<double>::infinity()); }), "inf");
-    EXPECT_EQ(capture([] { out_g(-std::numeric_limits<double>::infinity()); }), "-inf");
-    EXPECT_EQ(capture([] {
-        out_u(0);
-        out_char(' ');
-        out_u(4294967295u);
-        out_char(' ');
-        out_u(7, 4);
-        out_char(' ');
-        out_u(123456, 4);
-        out_char(' ');
-        out_i(-2147483647 - 1);
-        out_char(' ');
-        out_hex2(0x0A);
-        out_char(' ');
-        out_hex8(0xBEEF);
+    for (const auto& c : g_cases)
+        EXPECT_EQ(capture([&](Listing& lst) { out_g(lst.out, c.first); }), c.second) << c.first;
+    EXPECT_EQ(capture([](Listing& lst) { out_g(lst.out, std::numeric_limits<double>::infinity()); }), "inf");
+    EXPECT_EQ(capture([](Listing& lst) { out_g(lst.out, -std::numeric_limits<double>::infinity()); }), "-inf");
+    EXPECT_EQ(capture([](Listing& lst) {
+        out_u(lst.out, 0);
+        out_char(lst.out, ' ');
+        out_u(lst.out, 4294967295u);
+        out_char(lst.out, ' ');
+        out_u(lst.out, 7, 4);
+        out_char(lst.out, ' ');
+        out_u(lst.out, 123456, 4);
+        out_char(lst.out, ' ');
+        out_i(lst.out, -2147483647 - 1);
+        out_char(lst.out, ' ');
+        out_hex2(lst.out, 0x0A);
+        out_char(lst.out, ' ');
+        out_hex8(lst.out, 0xBEEF);
     }),
               "0 4294967295    7 123456 -2147483648 0A 0000BEEF");
 }
@@ -190,11 +245,11 @@ TEST(Numbers, PoolConstantValues) {
 TEST(Output, LargeWritesPassThroughWhole) {
     std::string big(1 << 20, 'q');
     big[12345] = 'z';
-    std::string got = capture([&] {
-        out_char('a');
-        out_write(big.data(), big.size());
-        out_spaces(100);
-        out_str(nullptr);
+    std::string got = capture([&](Listing& lst) {
+        out_char(lst.out, 'a');
+        out_write(lst.out, big.data(), big.size());
+        out_spaces(lst.out, 100);
+        out_str(lst.out, nullptr);
     });
     EXPECT_EQ(got, "a" + big + std::string(100, ' ') + "(null)");
 }
@@ -238,15 +293,47 @@ TEST(EscapedText, EveryForm) {
         {"bytes F8 and FF", "\xF8\xFF", "\\xF8\\xFF"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(capture([&] { out_escaped(c.bytes.data(), c.bytes.size()); }), c.printed) << c.what;
+        EXPECT_EQ(capture([&](Listing& lst) { out_escaped(lst.out, c.bytes.data(), c.bytes.size()); }), c.printed)
+            << c.what;
         // Whatever the text, the result is one line of valid UTF-8 with no
         // control byte.
-        std::string printed = capture([&] { out_escaped(c.bytes.data(), c.bytes.size()); });
+        std::string printed = capture([&](Listing& lst) { out_escaped(lst.out, c.bytes.data(), c.bytes.size()); });
         for (unsigned char b : printed) EXPECT_TRUE(b >= 0x20 && b != 0x7F) << c.what;
     }
     // Dotted: '/' as '.', an escaped form keeps its own characters.
     std::string name = "java/lang/\\Str\ning";
-    EXPECT_EQ(capture([&] { out_escaped(name.data(), name.size(), true); }), "java.lang.\\\\Str\\ning");
+    EXPECT_EQ(capture([&](Listing& lst) { out_escaped(lst.out, name.data(), name.size(), true); }),
+              "java.lang.\\\\Str\\ning");
+}
+
+// Texts and numbers that meet the end of the output buffer come out whole:
+// every form starts at each of the last few positions of the buffer.
+TEST(EscapedText, WholeAcrossTheBufferEdge) {
+    struct Piece {
+        std::string bytes;
+        std::string printed;
+    };
+    const Piece pieces[] = {
+        {std::string(40, 'p'), std::string(40, 'p')},
+        {"\x01\x01\x01", "\\u0001\\u0001\\u0001"},
+        {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},
+        {"\xE2\x80\xA8", "\\u2028"},
+        {"\xE6\x97\xA5", "\xE6\x97\xA5"},
+        {"a\\b\n", "a\\\\b\\n"},
+        {"\xF8", "\\xF8"},
+    };
+    for (const Piece& piece : pieces) {
+        for (size_t before = 1; before <= 12; ++before) {
+            std::string fill(Output::kCapacity - before, '-');
+            std::string text = piece.bytes + "tail";
+            std::string printed = capture([&](Listing& lst) {
+                out_write(lst.out, fill.data(), fill.size());
+                out_escaped(lst.out, text.data(), text.size());
+                out_u(lst.out, 7, 5);
+            });
+            EXPECT_EQ(printed, fill + piece.printed + "tail    7") << piece.printed << " at " << before;
+        }
+    }
 }
 
 // Reading the escapes back gives the stored bytes again, for every text a
@@ -312,7 +399,7 @@ TEST(EscapedText, ReadsBackToTheStoredBytes) {
         std::string text;
         size_t length = next() % 12;
         for (size_t k = 0; k < length; ++k) text += static_cast<char>(alphabet[next() % sizeof alphabet]);
-        std::string printed = capture([&] { out_escaped(text.data(), text.size()); });
+        std::string printed = capture([&](Listing& lst) { out_escaped(lst.out, text.data(), text.size()); });
         EXPECT_EQ(read_back(printed), text) << printed;
     }
 }

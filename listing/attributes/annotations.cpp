@@ -78,21 +78,21 @@ constexpr int kValueNestingLimit = 64;
 // The one printer of a pool index in the annotation listings: "#N:" before
 // the text that the index names. A listing form without pool indexes drops
 // them here.
-void print_index(uint32_t index) { print_pool_index(index, ':'); }
+void print_index(Listing& lst, uint32_t index) { print_pool_index(lst, index, ':'); }
 
 // What an index shows when it names no entry of the kind the layout needs:
 // "?" and the entry's own text as it stands ("(null)" for slot 0, nothing
 // for a number).
-void print_wrong_kind(const ClassModel* model, const PoolEntry& e) {
-    out_char('?');
-    out_model_text(model, e.value);
+void print_wrong_kind(Listing& lst, const ClassModel* model, const PoolEntry& e) {
+    out_char(lst.out, '?');
+    out_model_text(lst.out, model, e.value);
 }
 
 // A name: the Utf8 text.
-void print_name_text(const ClassModel* model, uint32_t index) {
+void print_name_text(Listing& lst, const ClassModel* model, uint32_t index) {
     const PoolEntry& e = pool_entry_at(model, index);
-    if (e.tag != TAG_UTF8) return print_wrong_kind(model, e);
-    out_escaped(e.value, e.first);
+    if (e.tag != TAG_UTF8) return print_wrong_kind(lst, model, e);
+    out_escaped(lst.out, e.value, e.first);
 }
 
 // True when the `length` bytes of `text` are exactly one field descriptor
@@ -111,19 +111,19 @@ bool one_descriptor(const char* text, size_t length) {
 
 // A descriptor as a type name ("java.lang.String[]", "void"); a text that is
 // not one descriptor is shown as it stands, after "?".
-void print_type_text(const ClassModel* model, uint32_t index) {
+void print_type_text(Listing& lst, const ClassModel* model, uint32_t index) {
     const PoolEntry& e = pool_entry_at(model, index);
-    if (e.tag != TAG_UTF8) return print_wrong_kind(model, e);
+    if (e.tag != TAG_UTF8) return print_wrong_kind(lst, model, e);
     if (!one_descriptor(e.value, e.first)) {
-        out_char('?');
-        return out_escaped(e.value, e.first);
+        out_char(lst.out, '?');
+        return out_escaped(lst.out, e.value, e.first);
     }
-    out_listed_text(model, listed_type_name(model, e.value));
+    print_type_name(lst, model, e.value);
 }
 
-void print_int(int32_t v) {
-    if (v < 0) out_char('-');
-    out_u(v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v));
+void print_int(Listing& lst, int32_t v) {
+    if (v < 0) out_char(lst.out, '-');
+    out_u(lst.out, v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v));
 }
 
 // The escapes of a char literal besides \uXXXX.
@@ -134,51 +134,51 @@ struct CharEscape {
 constexpr CharEscape kCharEscapes[] = {{'\'', '\''}, {'\\', '\\'}, {'\b', 'b'}, {'\t', 't'},
                                        {'\n', 'n'},  {'\f', 'f'},  {'\r', 'r'}};
 
-void print_char_literal(int32_t v) {
+void print_char_literal(Listing& lst, int32_t v) {
     if (v < 0 || v > 0xFFFF) {
-        out_lit("(char)");
-        return print_int(v);
+        out_lit(lst.out, "(char)");
+        return print_int(lst, v);
     }
     const auto unit = static_cast<uint32_t>(v);
-    out_char('\'');
+    out_char(lst.out, '\'');
     const CharEscape* escape = nullptr;
     for (const CharEscape& e : kCharEscapes)
         if (e.unit == unit) escape = &e;
     if (escape != nullptr) {
-        out_char('\\');
-        out_char(escape->letter);
+        out_char(lst.out, '\\');
+        out_char(lst.out, escape->letter);
     } else if (unit >= 0x20 && unit < 0x7F) {
-        out_char(static_cast<char>(unit));
+        out_char(lst.out, static_cast<char>(unit));
     } else {
-        out_lit("\\u");
-        out_hex2(static_cast<uint8_t>(unit >> 8));
-        out_hex2(static_cast<uint8_t>(unit));
+        out_lit(lst.out, "\\u");
+        out_hex2(lst.out, static_cast<uint8_t>(unit >> 8));
+        out_hex2(lst.out, static_cast<uint8_t>(unit));
     }
-    out_char('\'');
+    out_char(lst.out, '\'');
 }
 
 // A float or double as a Java expression of the same value: Java's own
-// spelling of it (java_number.h, "f" after a float), the named constants for infinities and the canonical NaN, and the
-// bits for any other NaN.
+// spelling of it (java_number.h, "f" after a float), the named constants for
+// infinities and the canonical NaN, and the bits for any other NaN.
 template <typename T>
-void print_floating(T v, uint64_t bits, uint64_t canonical_nan) {
+void print_floating(Listing& lst, T v, uint64_t bits, uint64_t canonical_nan) {
     constexpr bool is_float = sizeof(T) == 4;
     const char* type = is_float ? "Float" : "Double";
     if (std::isnan(v) && bits != canonical_nan) {
-        out_str(is_float ? "Float.intBitsToFloat(0x" : "Double.longBitsToDouble(0x");
-        if (!is_float) out_hex8(static_cast<uint32_t>(bits >> 32));
-        out_hex8(static_cast<uint32_t>(bits));
-        out_str(is_float ? ")" : "L)");
+        out_str(lst.out, is_float ? "Float.intBitsToFloat(0x" : "Double.longBitsToDouble(0x");
+        if (!is_float) out_hex8(lst.out, static_cast<uint32_t>(bits >> 32));
+        out_hex8(lst.out, static_cast<uint32_t>(bits));
+        out_str(lst.out, is_float ? ")" : "L)");
         return;
     }
     if (std::isnan(v) || std::isinf(v)) {
-        out_str(type);
-        out_str(std::isnan(v) ? ".NaN" : v > 0 ? ".POSITIVE_INFINITY" : ".NEGATIVE_INFINITY");
+        out_str(lst.out, type);
+        out_str(lst.out, std::isnan(v) ? ".NaN" : v > 0 ? ".POSITIVE_INFINITY" : ".NEGATIVE_INFINITY");
         return;
     }
     char text[kJavaNumberCapacity];
-    out_write(text, is_float ? format_java_float(static_cast<float>(v), text) : format_java_double(v, text));
-    if (is_float) out_char('f');
+    out_write(lst.out, text, is_float ? format_java_float(static_cast<float>(v), text) : format_java_double(v, text));
+    if (is_float) out_char(lst.out, 'f');
 }
 
 // How each element value tag is laid out and shown.
@@ -212,26 +212,27 @@ const ValueTag* find_value_tag(uint8_t tag) {
 }
 
 // The value of a constant element (tags B C D F I J S Z s).
-void print_constant(const ClassModel* model, const ValueTag& t, uint32_t index) {
-    print_index(index);
+void print_constant(Listing& lst, const ClassModel* model, const ValueTag& t, uint32_t index) {
+    print_index(lst, index);
     const PoolEntry& e = pool_entry_at(model, index);
-    if (e.tag != t.pool_tag) return print_wrong_kind(model, e);
+    if (e.tag != t.pool_tag) return print_wrong_kind(lst, model, e);
     const auto int_value = static_cast<int32_t>(e.first);
     switch (t.kind) {
     case ValueKind::INTEGER:
-        if (t.tag == 'C') return print_char_literal(int_value);
-        if (t.tag == 'Z' && e.first <= 1) return out_str(e.first ? "true" : "false");
-        out_str(t.cast != nullptr ? t.cast : "(boolean)");
-        return print_int(int_value);
+        if (t.tag == 'C') return print_char_literal(lst, int_value);
+        if (t.tag == 'Z' && e.first <= 1) return out_str(lst.out, e.first ? "true" : "false");
+        out_str(lst.out, t.cast != nullptr ? t.cast : "(boolean)");
+        return print_int(lst, int_value);
     case ValueKind::LONG:
-        out_str(long_to_decimal(long_value(e)));
-        return out_char('L');
+        out_str(lst.out, long_to_decimal(lst, long_value(e)));
+        return out_char(lst.out, 'L');
     case ValueKind::FLOAT:
-        return print_floating(static_cast<float>(float_value(e)), e.first, 0x7FC00000u);
+        return print_floating(lst, static_cast<float>(float_value(e)), e.first, 0x7FC00000u);
     case ValueKind::DOUBLE:
-        return print_floating(double_value(e), static_cast<uint64_t>(e.second) << 32 | e.first, 0x7FF8000000000000u);
+        return print_floating(lst, double_value(e), static_cast<uint64_t>(e.second) << 32 | e.first,
+                              0x7FF8000000000000u);
     default:
-        return out_quoted(e.value, e.first);
+        return out_quoted(lst.out, e.value, e.first);
     }
 }
 
@@ -293,6 +294,7 @@ constexpr uint8_t kTypeArgumentStep = 3;
 // `print` true, on bytes that pass accepted, it also prints. Every read is
 // checked either way, so the two passes cannot part.
 struct Walk {
+    Listing& lst;
     const ClassModel* model;
     ByteReader r;
     bool print;
@@ -309,17 +311,17 @@ struct Walk {
     // A number, then `after`, when printing.
     void number(uint32_t v, const char* after = "") {
         if (!print) return;
-        out_u(v);
-        out_str(after);
+        out_u(lst.out, v);
+        out_str(lst.out, after);
     }
     // A code position (print_code_position), then `after`, when printing.
     void position(uint32_t offset, const char* after = "") {
         if (!print) return;
-        print_code_position(offset);
-        out_str(after);
+        print_code_position(lst, offset);
+        out_str(lst.out, after);
     }
     void text(const char* s) {
-        if (print) out_str(s);
+        if (print) out_str(lst.out, s);
     }
 };
 
@@ -342,17 +344,17 @@ bool Walk::element_value(int level) {
     uint32_t second = t->kind == ValueKind::ENUM ? r.u2() : 0;
     if (r.failed || !print) return !r.failed;
     if (t->kind == ValueKind::ENUM) {
-        print_index(first);
-        print_index(second);
-        print_type_text(model, first);
-        out_char('.');
-        print_name_text(model, second);
+        print_index(lst, first);
+        print_index(lst, second);
+        print_type_text(lst, model, first);
+        out_char(lst.out, '.');
+        print_name_text(lst, model, second);
     } else if (t->kind == ValueKind::CLASS) {
-        print_index(first);
-        print_type_text(model, first);
-        out_lit(".class");
+        print_index(lst, first);
+        print_type_text(lst, model, first);
+        out_lit(lst.out, ".class");
     } else {
-        print_constant(model, *t, first);
+        print_constant(lst, model, *t, first);
     }
     return true;
 }
@@ -363,19 +365,19 @@ bool Walk::annotation(int level) {
     uint32_t pairs = r.u2();
     if (r.failed) return false;
     if (print) {
-        print_index(type);
-        out_char('@');
-        print_type_text(model, type);
+        print_index(lst, type);
+        out_char(lst.out, '@');
+        print_type_text(lst, model, type);
     }
     text(pairs > 0 ? "(" : "");
     for (uint32_t k = 0; k < pairs; ++k) {
         uint32_t name = r.u2();
         if (r.failed) return false;
         if (print) {
-            if (k > 0) out_lit(", ");
-            print_index(name);
-            print_name_text(model, name);
-            out_char('=');
+            if (k > 0) out_lit(lst.out, ", ");
+            print_index(lst, name);
+            print_name_text(lst, model, name);
+            out_char(lst.out, '=');
         }
         if (!element_value(level)) return false;
     }
@@ -462,9 +464,9 @@ bool Walk::annotation_lines(const char* indent, const char* deeper) {
     uint32_t count = r.u2();
     for (uint32_t k = 1; k <= count && !r.failed; ++k) {
         if (print) {
-            print_line_start(indent);
-            out_str(deeper);
-            print_row_number(k);
+            print_line_start(lst, indent);
+            out_str(lst.out, deeper);
+            print_row_number(lst, k);
         }
         if (!annotation(1)) return false;
         text("\n");
@@ -472,39 +474,39 @@ bool Walk::annotation_lines(const char* indent, const char* deeper) {
     return !r.failed;
 }
 
-using Body = bool (*)(Walk& w, const char* indent);
+using Body = bool (*)(Listing& lst, Walk& w, const char* indent);
 
 // Prints the body when the validating walk accepts the whole layout, else the
 // raw dump.
-void decode_walked(const ClassModel* model, const AttributeRecord* a, const char* indent, Body body) {
-    Walk check{model, ByteReader(a->data, a->length), false};
-    if (!body(check, indent)) return print_raw_attribute(a, indent);
-    Walk w{model, ByteReader(a->data, a->length), true};
-    body(w, indent);
+void decode_walked(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent, Body body) {
+    Walk check{lst, model, ByteReader(a->data, a->length), false};
+    if (!body(lst, check, indent)) return print_raw_attribute(lst, a, indent);
+    Walk w{lst, model, ByteReader(a->data, a->length), true};
+    body(lst, w, indent);
 }
 
-bool annotations_body(Walk& w, const char* indent) { return w.annotation_lines(indent, ""); }
+bool annotations_body(Listing&, Walk& w, const char* indent) { return w.annotation_lines(indent, ""); }
 
-bool parameter_annotations_body(Walk& w, const char* indent) {
+bool parameter_annotations_body(Listing& lst, Walk& w, const char* indent) {
     uint32_t parameters = w.r.u1();
     for (uint32_t p = 0; p < parameters && !w.r.failed; ++p) {
         if (w.print) {
-            print_line_start(indent);
-            out_lit("Parameter ");
-            out_u(p);
-            out_lit(":\n");
+            print_line_start(lst, indent);
+            out_lit(lst.out, "Parameter ");
+            out_u(lst.out, p);
+            out_lit(lst.out, ":\n");
         }
         if (!w.annotation_lines(indent, "      ")) return false;
     }
     return !w.r.failed;
 }
 
-bool type_annotations_body(Walk& w, const char* indent) {
+bool type_annotations_body(Listing& lst, Walk& w, const char* indent) {
     uint32_t count = w.r.u2();
     for (uint32_t k = 1; k <= count && !w.r.failed; ++k) {
         if (w.print) {
-            print_line_start(indent);
-            print_row_number(k);
+            print_line_start(lst, indent);
+            print_row_number(lst, k);
         }
         if (!w.type_annotation()) return false;
         w.text("\n");
@@ -512,8 +514,8 @@ bool type_annotations_body(Walk& w, const char* indent) {
     return !w.r.failed;
 }
 
-bool annotation_default_body(Walk& w, const char* indent) {
-    if (w.print) print_line_start(indent);
+bool annotation_default_body(Listing& lst, Walk& w, const char* indent) {
+    if (w.print) print_line_start(lst, indent);
     if (!w.element_value(1)) return false;
     w.text("\n");
     return true;
@@ -521,15 +523,15 @@ bool annotation_default_body(Walk& w, const char* indent) {
 
 }  // namespace
 
-void decode_annotations(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_walked(model, a, indent, annotations_body);
+void decode_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_walked(lst, model, a, indent, annotations_body);
 }
-void decode_parameter_annotations(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_walked(model, a, indent, parameter_annotations_body);
+void decode_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_walked(lst, model, a, indent, parameter_annotations_body);
 }
-void decode_type_annotations(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_walked(model, a, indent, type_annotations_body);
+void decode_type_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_walked(lst, model, a, indent, type_annotations_body);
 }
-void decode_annotation_default(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_walked(model, a, indent, annotation_default_body);
+void decode_annotation_default(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_walked(lst, model, a, indent, annotation_default_body);
 }

@@ -4,38 +4,37 @@
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
-thread_local int expand_attributes = 1;
-thread_local int diff_form = 0;
 
-void print_pool_index(uint32_t index, char after) {
-    if (diff_form) return;
-    out_char('#');
-    out_u(index);
-    out_char(after);
+void print_pool_index(Listing& lst, uint32_t index, char after) {
+    if (lst.options.diff_form) return;
+    out_char(lst.out, '#');
+    out_u(lst.out, index);
+    out_char(lst.out, after);
 }
 
-void print_entry_number(uint32_t number, int width) {
-    if (diff_form) return out_spaces(static_cast<size_t>(width) + 2);
-    out_u(number, width);
-    out_lit(") ");
+void print_entry_number(Listing& lst, uint32_t number, int width) {
+    if (lst.options.diff_form) return out_spaces(lst.out, static_cast<size_t>(width) + 2);
+    out_u(lst.out, number, width);
+    out_lit(lst.out, ") ");
 }
 
-void print_attribute(const ClassModel* model, const AttributeRecord* attributes, int32_t index, const char* indent) {
+void print_attribute(Listing& lst, const ClassModel* model, const AttributeRecord* attributes, int32_t index,
+                     const char* indent) {
     const AttributeRecord* a = index >= 0 ? attributes + index : attributes;
     uint32_t number = index >= 0 ? static_cast<uint32_t>(index) + 1 : 0u - static_cast<uint32_t>(index) + 1;
-    out_str(indent);
-    out_u(number, 4);
-    out_lit(") ");
+    out_str(lst.out, indent);
+    out_u(lst.out, number, 4);
+    out_lit(lst.out, ") ");
     const char* name = shown_text(model, a->name);
-    out_listed_text(model, name);
-    out_char('\n');
-    if (expand_attributes && a->name != nullptr) {
+    out_listed_text(lst.out, model, name);
+    out_char(lst.out, '\n');
+    if (lst.options.expand_attributes && a->name != nullptr) {
         if (AttributeDecoder decode = find_decoder(name, model->extended)) {
-            decode(model, a, indent);
+            decode(lst, model, a, indent);
             return;
         }
     }
-    print_raw_attribute(a, indent);
+    print_raw_attribute(lst, a, indent);
 }
 
 namespace {
@@ -57,7 +56,7 @@ constexpr ByteTexts kByteTexts;
 
 }  // namespace
 
-void print_raw_attribute(const AttributeRecord* attribute, const char* indent) {
+void print_raw_attribute(Listing& lst, const AttributeRecord* attribute, const char* indent) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     // The length is a signed count here: a length with its top bit set dumps
     // nothing.
@@ -87,7 +86,7 @@ void print_raw_attribute(const AttributeRecord* attribute, const char* indent) {
         *p++ = ' ';
         for (int32_t i = 8; i < count; ++i, p += 3) std::memcpy(p, kByteTexts.text[bytes[i]], 4);
         *p++ = '\n';
-        if (lead != indent_length) out_str(indent);
-        out_write(line, static_cast<size_t>(p - line));
+        if (lead != indent_length) out_str(lst.out, indent);
+        out_write(lst.out, line, static_cast<size_t>(p - line));
     }
 }

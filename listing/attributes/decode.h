@@ -17,25 +17,25 @@
 #include "listing/text/output.h"
 
 // The indent and the six spaces that open most decoded lines.
-void print_line_start(const char* indent);
+void print_line_start(Listing& lst, const char* indent);
 // "%3u) ": the number of a row in a table that krelx alone decodes, right-
 // aligned in three columns (wider when it needs more digits) as the classic
 // LineNumberTable and LocalVariableTable rows are; it follows the opening of
 // the level the row is on (print_line_start, and six more spaces under a
 // heading inside the body). The diff form prints it too.
-void print_row_number(uint32_t number);
+void print_row_number(Listing& lst, uint32_t number);
 
 // "#%u=%s": a pool index and the text of the entry it names, whatever the
 // index ("#0=(null)").
-void print_reference(const ClassModel* model, uint32_t index);
+void print_reference(Listing& lst, const ClassModel* model, uint32_t index);
 // "#%u", then "=%s" with the entry text unless the index is 0.
-void print_optional_reference(const ClassModel* model, uint32_t index);
+void print_optional_reference(Listing& lst, const ClassModel* model, uint32_t index);
 
 // One 10-byte row of LocalVariableTable or LocalVariableTypeTable at `r`,
 // numbered `number`, without its line end: "Pc=a-b, Name=#N=text,
 // <type_label>=#N=text, Index=n".
-void print_local_variable_row(const ClassModel* model, const char* indent, uint32_t number, const uint8_t* r,
-                              const char* type_label);
+void print_local_variable_row(Listing& lst, const ClassModel* model, const char* indent, uint32_t number,
+                              const uint8_t* r, const char* type_label);
 
 // A u2 count at offset 0 followed by that many records of `record_bytes`:
 // true, with the count, when they all lie within the attribute.
@@ -48,13 +48,14 @@ bool counted_records_fit(const AttributeRecord* a, uint64_t record_bytes, uint32
 constexpr int kAttributeNestingLimit = 16;
 // True when the attribute about to be decoded has kAttributeNestingLimit
 // decoded attributes around it: it is then dumped instead.
-bool nesting_full();
+bool nesting_full(Listing& lst);
 // Held while an attribute prints the attributes nested in it.
 struct NestingLevel {
-    NestingLevel();
-    ~NestingLevel();
+    explicit NestingLevel(Listing& lst) : depth(lst.attribute_depth) { ++depth; }
+    ~NestingLevel() { --depth; }
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
+    int& depth;
 };
 
 // Code positions. In the normal listing a position is its offset. In the
@@ -100,8 +101,8 @@ struct LabelRow {
 };
 
 struct CodeLabels {
-    CodeLabels(const ClassModel* model, const uint8_t* code, uint32_t code_length, const uint8_t* exceptions,
-               uint32_t exception_count, uint64_t nested_bytes);
+    CodeLabels(Listing& lst, const ClassModel* model, const uint8_t* code, uint32_t code_length,
+               const uint8_t* exceptions, uint32_t exception_count, uint64_t nested_bytes);
     ~CodeLabels();
     CodeLabels(const CodeLabels&) = delete;
     CodeLabels& operator=(const CodeLabels&) = delete;
@@ -126,24 +127,25 @@ struct CodeLabels {
     uint64_t room = 0;          // rows `labels` has room for
     bool gathering = false;
     DroppedOutput dropped{};
+    Listing& listing;
     CodeLabels* enclosing;
 };
 // True while a Code attribute's nested attributes are listed only to gather
 // their positions: a Code attribute nested in them then prints nothing.
-bool gathering_positions();
+bool gathering_positions(Listing& lst);
 // A position named by a branch, a table or an attribute.
-void print_code_position(uint64_t offset);
+void print_code_position(Listing& lst, uint64_t offset);
 // A switch target, shown as a signed number outside the code.
-void print_switch_target(int32_t offset);
+void print_switch_target(Listing& lst, int32_t offset);
 // The position field of an instruction line: the offset in 5 columns; in
 // the diff form 5 spaces.
-void print_instruction_position(uint32_t offset);
+void print_instruction_position(Listing& lst, uint32_t offset);
 // In the diff form, the line of the label of `offset`, if it has one: 15
 // spaces and the label right-aligned in 5 columns ("                  L7").
-void print_label_line(uint32_t offset);
+void print_label_line(Listing& lst, uint32_t offset);
 // In the diff form, the label line of the end of the code, when the code was
 // listed to its end and its end is named.
-void print_code_end();
+void print_code_end(Listing& lst);
 
 // One row of the decoder table: an attribute name (exact, case-sensitive)
 // and its decoder. `extended_only`: decoded only in krelx's listing.
@@ -155,30 +157,43 @@ struct DecoderRow {
 
 // The decoders, one file per group (listing/attributes/<group>.cpp).
 // frames.cpp
-void decode_stack_map_table(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_stack_map(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_stack_map_table(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                            const char* indent);
+void decode_stack_map(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
 // annotations.cpp
-void decode_annotations(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_parameter_annotations(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_type_annotations(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_annotation_default(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                                  const char* indent);
+void decode_type_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                             const char* indent);
+void decode_annotation_default(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                               const char* indent);
 // signatures.cpp
-void decode_signature(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_local_variable_type_table(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_record(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_method_parameters(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_signature(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_local_variable_type_table(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                                      const char* indent);
+void decode_record(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_method_parameters(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                              const char* indent);
 // module.cpp
-void decode_module(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_module_packages(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_module_main_class(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_module_hashes(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_module_resolution(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_module_target(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_module(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_module_packages(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                            const char* indent);
+void decode_module_main_class(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                              const char* indent);
+void decode_module_hashes(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_module_resolution(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                              const char* indent);
+void decode_module_target(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
 // members.cpp
-void decode_nest_host(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_class_list(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_enclosing_method(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_marker(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_source_debug_extension(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_character_range_table(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_source_id_or_compilation_id(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_nest_host(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_class_list(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_enclosing_method(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                             const char* indent);
+void decode_marker(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_source_debug_extension(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                                   const char* indent);
+void decode_character_range_table(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                                  const char* indent);
+void decode_source_id_or_compilation_id(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                                        const char* indent);

@@ -19,33 +19,33 @@ struct BitWord {
 };
 
 // "0x%04X".
-inline void print_hex4(uint16_t value) {
-    out_lit("0x");
-    out_hex2(static_cast<uint8_t>(value >> 8));
-    out_hex2(static_cast<uint8_t>(value));
+inline void print_hex4(Listing& lst, uint16_t value) {
+    out_lit(lst.out, "0x");
+    out_hex2(lst.out, static_cast<uint8_t>(value >> 8));
+    out_hex2(lst.out, static_cast<uint8_t>(value));
 }
 
 // "word " for each bit of `flags` that `words` names, in table order, then
 // "0x%04X": bits without a word show only in the value.
-inline void print_flags_with_words(uint16_t flags, std::span<const BitWord> words) {
+inline void print_flags_with_words(Listing& lst, uint16_t flags, std::span<const BitWord> words) {
     for (const BitWord& w : words) {
         if ((flags & w.bit) == 0) continue;
-        out_str(w.word);
-        out_char(' ');
+        out_str(lst.out, w.word);
+        out_char(lst.out, ' ');
     }
-    print_hex4(flags);
+    print_hex4(lst, flags);
 }
 
 // The same for the access-flag kinds of listing/class/flags.h, every word named.
-inline void print_access_flags(uint16_t flags, FlagKind kind) {
-    print_modifier_words(flags, kind, true);
-    print_hex4(flags);
+inline void print_access_flags(Listing& lst, uint16_t flags, FlagKind kind) {
+    print_modifier_words(lst, flags, kind, true);
+    print_hex4(lst, flags);
 }
 
 // An attribute that is one u2 pool index: "#N=text" on one line; dumped raw
 // when it is shorter than 2 bytes. Defined in module.cpp.
-void decode_one_reference(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_one_reference(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
 
 // A u2 count and that many u2 pool indexes: "%3u) #N=text" per index; dumped
 // raw when they do not all lie within the attribute. Defined in module.cpp.
-void decode_reference_list(const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+void decode_reference_list(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);

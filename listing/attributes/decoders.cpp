@@ -42,59 +42,53 @@ namespace {
 // indent of the Code attribute itself.
 constexpr char kNestedIndent[] = "            ";
 
-// Attributes being decoded around the current one (Code attributes, and in
-// krelx's listing also record components); this thread's listing only.
-thread_local int g_attribute_depth = 0;
-
 }  // namespace
 
-bool nesting_full() { return g_attribute_depth >= kAttributeNestingLimit; }
-NestingLevel::NestingLevel() { ++g_attribute_depth; }
-NestingLevel::~NestingLevel() { --g_attribute_depth; }
+bool nesting_full(Listing& lst) { return lst.attribute_depth >= kAttributeNestingLimit; }
 
 // Shared with the decoders of listing/attributes/decode.h.
 // Index 0 names no entry and never moves: it shows as "#0" in the diff form
 // too.
-void print_optional_reference(const ClassModel* model, uint32_t index) {
-    if (index == 0) return out_lit("#0");
-    print_pool_index(index, '=');
-    out_model_text(model, pool_entry_at(model, index).value);
+void print_optional_reference(Listing& lst, const ClassModel* model, uint32_t index) {
+    if (index == 0) return out_lit(lst.out, "#0");
+    print_pool_index(lst, index, '=');
+    out_model_text(lst.out, model, pool_entry_at(model, index).value);
 }
 
 // "#%u=%s": the index and the entry text, whatever the index.
-void print_reference(const ClassModel* model, uint32_t index) {
-    print_pool_index(index, '=');
-    out_model_text(model, pool_entry_at(model, index).value);
+void print_reference(Listing& lst, const ClassModel* model, uint32_t index) {
+    print_pool_index(lst, index, '=');
+    out_model_text(lst.out, model, pool_entry_at(model, index).value);
 }
 
 // The indent and the six spaces that open most decoded lines.
-void print_line_start(const char* indent) {
-    out_str(indent);
-    out_lit("      ");
+void print_line_start(Listing& lst, const char* indent) {
+    out_str(lst.out, indent);
+    out_lit(lst.out, "      ");
 }
 
-void print_row_number(uint32_t number) {
-    out_u(number, 3);
-    out_lit(") ");
+void print_row_number(Listing& lst, uint32_t number) {
+    out_u(lst.out, number, 3);
+    out_lit(lst.out, ") ");
 }
 
-void print_local_variable_row(const ClassModel* model, const char* indent, uint32_t number, const uint8_t* r,
-                              const char* type_label) {
+void print_local_variable_row(Listing& lst, const ClassModel* model, const char* indent, uint32_t number,
+                              const uint8_t* r, const char* type_label) {
     uint32_t start = u2_at(r);
-    print_line_start(indent);
-    print_entry_number(number, 3);
-    out_lit("Pc=");
-    print_code_position(start);
-    out_char('-');
-    print_code_position(start + u2_at(r + 2));
-    out_lit(", Name=");
-    print_reference(model, u2_at(r + 4));
-    out_write(", ", 2);
-    out_str(type_label);
-    out_char('=');
-    print_reference(model, u2_at(r + 6));
-    out_lit(", Index=");
-    out_u(u2_at(r + 8));
+    print_line_start(lst, indent);
+    print_entry_number(lst, number, 3);
+    out_lit(lst.out, "Pc=");
+    print_code_position(lst, start);
+    out_char(lst.out, '-');
+    print_code_position(lst, start + u2_at(r + 2));
+    out_lit(lst.out, ", Name=");
+    print_reference(lst, model, u2_at(r + 4));
+    out_write(lst.out, ", ", 2);
+    out_str(lst.out, type_label);
+    out_char(lst.out, '=');
+    print_reference(lst, model, u2_at(r + 6));
+    out_lit(lst.out, ", Index=");
+    out_u(lst.out, u2_at(r + 8));
 }
 
 bool counted_records_fit(const AttributeRecord* a, uint64_t record_bytes, uint32_t& count) {
@@ -105,50 +99,50 @@ bool counted_records_fit(const AttributeRecord* a, uint64_t record_bytes, uint32
 
 namespace {
 
-void decode_source_file(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (a->length < 2) return print_raw_attribute(a, indent);
+void decode_source_file(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (a->length < 2) return print_raw_attribute(lst, a, indent);
     // Six spaces and the name, whatever the indent.
-    out_lit("      ");
-    out_model_text(model, pool_entry_at(model, u2_at(a->data)).value);
-    out_char('\n');
+    out_lit(lst.out, "      ");
+    out_model_text(lst.out, model, pool_entry_at(model, u2_at(a->data)).value);
+    out_char(lst.out, '\n');
 }
 
-void decode_inner_classes(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+void decode_inner_classes(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     uint32_t count;
-    if (!counted_records_fit(a, 8, count)) return print_raw_attribute(a, indent);
+    if (!counted_records_fit(a, 8, count)) return print_raw_attribute(lst, a, indent);
     for (uint32_t k = 0; k < count; ++k) {
         const uint8_t* r = a->data + 2 + 8 * k;
-        print_line_start(indent);
-        out_lit("{INNERCLASS=");
-        print_optional_reference(model, u2_at(r));
-        out_lit(", OUTERCLASS=");
-        print_optional_reference(model, u2_at(r + 2));
-        out_lit(", INNERNAME=");
-        print_optional_reference(model, u2_at(r + 4));
-        out_lit(", INNERFLAGS=");
-        print_flag_words(static_cast<uint16_t>(u2_at(r + 6)), FlagKind::INNER_CLASS, model->extended);
-        out_lit("}\n");
+        print_line_start(lst, indent);
+        out_lit(lst.out, "{INNERCLASS=");
+        print_optional_reference(lst, model, u2_at(r));
+        out_lit(lst.out, ", OUTERCLASS=");
+        print_optional_reference(lst, model, u2_at(r + 2));
+        out_lit(lst.out, ", INNERNAME=");
+        print_optional_reference(lst, model, u2_at(r + 4));
+        out_lit(lst.out, ", INNERFLAGS=");
+        print_flag_words(lst, static_cast<uint16_t>(u2_at(r + 6)), FlagKind::INNER_CLASS, model->extended);
+        out_lit(lst.out, "}\n");
     }
 }
 
-void decode_exceptions(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+void decode_exceptions(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     uint32_t count;
-    if (!counted_records_fit(a, 2, count)) return print_raw_attribute(a, indent);
+    if (!counted_records_fit(a, 2, count)) return print_raw_attribute(lst, a, indent);
     for (uint32_t k = 1; k <= count; ++k) {
-        print_line_start(indent);
-        out_u(k);
-        out_lit(") ");
-        print_optional_reference(model, u2_at(a->data + 2 * k));
-        out_char('\n');
+        print_line_start(lst, indent);
+        out_u(lst.out, k);
+        out_lit(lst.out, ") ");
+        print_optional_reference(lst, model, u2_at(a->data + 2 * k));
+        out_char(lst.out, '\n');
     }
 }
 
-void decode_constant_value(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (a->length < 2) return print_raw_attribute(a, indent);
+void decode_constant_value(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (a->length < 2) return print_raw_attribute(lst, a, indent);
     const PoolEntry& e = pool_entry_at(model, u2_at(a->data));
-    print_line_start(indent);
-    print_constant_value(model, e);  // any other kind, slot 0 included, shows nothing
-    out_char('\n');
+    print_line_start(lst, indent);
+    print_constant_value(lst, model, e);  // any other kind, slot 0 included, shows nothing
+    out_char(lst.out, '\n');
 }
 
 // In the diff form a line number is shown relative to the first line of the
@@ -156,35 +150,35 @@ void decode_constant_value(const ClassModel* model, const AttributeRecord* a, co
 // method changes one line of the table, not all of them: the entries of the
 // first line show its number ("Line=57"), the others the lines after it
 // ("Line=+3").
-void decode_line_numbers(const ClassModel*, const AttributeRecord* a, const char* indent) {
+void decode_line_numbers(Listing& lst, const ClassModel*, const AttributeRecord* a, const char* indent) {
     uint32_t count;
-    if (!counted_records_fit(a, 4, count)) return print_raw_attribute(a, indent);
+    if (!counted_records_fit(a, 4, count)) return print_raw_attribute(lst, a, indent);
     uint32_t first = UINT32_MAX;
     for (uint32_t k = 0; k < count; ++k) first = std::min(first, u2_at(a->data + 4 + 4 * k));
     for (uint32_t k = 1; k <= count; ++k) {
         const uint8_t* r = a->data + 2 + 4 * (k - 1);
-        print_line_start(indent);
-        print_entry_number(k, 3);
-        out_lit("Pc=");
-        print_code_position(u2_at(r));
-        out_lit(", Line=");
+        print_line_start(lst, indent);
+        print_entry_number(lst, k, 3);
+        out_lit(lst.out, "Pc=");
+        print_code_position(lst, u2_at(r));
+        out_lit(lst.out, ", Line=");
         uint32_t line = u2_at(r + 2);
-        if (diff_form && line != first) {
-            out_lit("+");
-            out_u(line - first);
+        if (lst.options.diff_form && line != first) {
+            out_lit(lst.out, "+");
+            out_u(lst.out, line - first);
         } else {
-            out_u(line);
+            out_u(lst.out, line);
         }
-        out_char('\n');
+        out_char(lst.out, '\n');
     }
 }
 
-void decode_local_variables(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+void decode_local_variables(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     uint32_t count;
-    if (!counted_records_fit(a, 10, count)) return print_raw_attribute(a, indent);
+    if (!counted_records_fit(a, 10, count)) return print_raw_attribute(lst, a, indent);
     for (uint32_t k = 1; k <= count; ++k) {
-        print_local_variable_row(model, indent, k, a->data + 2 + 10 * (k - 1), "Descriptor");
-        out_char('\n');
+        print_local_variable_row(lst, model, indent, k, a->data + 2 + 10 * (k - 1), "Descriptor");
+        out_char(lst.out, '\n');
     }
 }
 
@@ -219,74 +213,74 @@ bool read_code_layout(const AttributeRecord* a, CodeLayout& c) {
 }
 
 // The attributes nested in a Code attribute, under their "Attributes:" line.
-void list_nested_attributes(const ClassModel* model, const CodeLayout& c, const char* indent) {
+void list_nested_attributes(Listing& lst, const ClassModel* model, const CodeLayout& c, const char* indent) {
     if (c.attribute_count == 0) return;
-    print_line_start(indent);
-    out_lit("Attributes:\n");
+    print_line_start(lst, indent);
+    out_lit(lst.out, "Attributes:\n");
     // One record, refilled for each nested attribute; the indexes 0, -1, -2,
     // ... number them 1, 2, 3, ...
     AttributeRecord nested;
     const uint8_t* p = c.attributes;
-    NestingLevel level;
+    NestingLevel level(lst);
     for (uint32_t i = 0; i < c.attribute_count; ++i) {
         nested.name = pool_entry_at(model, u2_at(p)).value;
         nested.length = u4_at(p + 2);
         nested.data = p + 6;
-        print_attribute(model, &nested, -static_cast<int32_t>(i), kNestedIndent);
+        print_attribute(lst, model, &nested, -static_cast<int32_t>(i), kNestedIndent);
         p += 6 + static_cast<size_t>(nested.length);
     }
 }
 
-void decode_code(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+void decode_code(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     // Nested in the attributes of a Code attribute whose positions are being
     // gathered: its own positions are not theirs, and nothing it prints is
     // kept.
-    if (gathering_positions()) return;
+    if (gathering_positions(lst)) return;
     CodeLayout c;
-    if (nesting_full() || !read_code_layout(a, c)) return print_raw_attribute(a, indent);
-    print_line_start(indent);
-    out_lit("Maximum Operand Stack:    ");
-    out_u(u2_at(a->data));
-    out_char('\n');
-    print_line_start(indent);
-    out_lit("Local variables count:    ");
-    out_u(u2_at(a->data + 2));
-    out_char('\n');
-    print_line_start(indent);
-    out_lit("Code (length=");
-    out_u(c.code_length);
-    out_lit("):\n");
+    if (nesting_full(lst) || !read_code_layout(a, c)) return print_raw_attribute(lst, a, indent);
+    print_line_start(lst, indent);
+    out_lit(lst.out, "Maximum Operand Stack:    ");
+    out_u(lst.out, u2_at(a->data));
+    out_char(lst.out, '\n');
+    print_line_start(lst, indent);
+    out_lit(lst.out, "Local variables count:    ");
+    out_u(lst.out, u2_at(a->data + 2));
+    out_char(lst.out, '\n');
+    print_line_start(lst, indent);
+    out_lit(lst.out, "Code (length=");
+    out_u(lst.out, c.code_length);
+    out_lit(lst.out, "):\n");
     const uint64_t nested_bytes = static_cast<uint64_t>(a->length) - static_cast<uint64_t>(c.attributes - a->data);
-    CodeLabels labels(model, a->data + 8, c.code_length, c.exceptions, c.exception_count, nested_bytes);
+    CodeLabels labels(lst, model, a->data + 8, c.code_length, c.exceptions, c.exception_count, nested_bytes);
     if (labels.active) {
         do {
             labels.gather_begin();
-            list_nested_attributes(model, c, indent);
+            list_nested_attributes(lst, model, c, indent);
         } while (!labels.gather_end());
     }
-    disassemble_code(a->data + 8, model, static_cast<int32_t>(c.code_length));
-    print_code_end();
+    disassemble_code(lst, a->data + 8, model, static_cast<int32_t>(c.code_length));
+    print_code_end(lst);
 
     if (c.exception_count > 0) {
-        print_line_start(indent);
-        out_lit("Exception table:\n");
+        print_line_start(lst, indent);
+        out_lit(lst.out, "Exception table:\n");
         for (uint32_t k = 1; k <= c.exception_count; ++k) {
             const uint8_t* r = c.exceptions + 8 * (k - 1);
-            print_line_start(indent);
-            print_entry_number(k, 4);
-            out_lit("Pc=");
-            print_code_position(u2_at(r));
-            out_char('-');
-            print_code_position(u2_at(r + 2));
-            out_lit(", HandlerPc=");
-            print_code_position(u2_at(r + 4));
-            out_lit(", Type=");
-            print_optional_reference(model, u2_at(r + 6));
-            out_char('\n');
+            print_line_start(lst, indent);
+            print_entry_number(lst, k, 4);
+            out_lit(lst.out, "Pc=");
+            print_code_position(lst, u2_at(r));
+            out_char(lst.out, '-');
+            print_code_position(lst, u2_at(r + 2));
+            out_lit(lst.out, ", HandlerPc=");
+            print_code_position(lst, u2_at(r + 4));
+            out_lit(lst.out, ", Type=");
+            print_optional_reference(lst, model, u2_at(r + 6));
+            out_char(lst.out, '\n');
         }
     }
 
-    list_nested_attributes(model, c, indent);
+    list_nested_attributes(lst, model, c, indent);
 }
 
 // u2 count, then per bootstrap method: u2 method handle index, u2 argument
@@ -310,22 +304,22 @@ bool bootstrap_methods_fit(const AttributeRecord* a, uint32_t& count) {
 // of its own below it:
 //       0) #151={METHODHANDLE: invokeStatic {METHOD: ...}}
 //             #158={METHODTYPE: void ()}
-void decode_bootstrap_methods(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+void decode_bootstrap_methods(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     uint32_t count;
-    if (!bootstrap_methods_fit(a, count)) return print_raw_attribute(a, indent);
+    if (!bootstrap_methods_fit(a, count)) return print_raw_attribute(lst, a, indent);
     const uint8_t* p = a->data + 2;
     for (uint32_t k = 0; k < count; ++k) {
-        print_line_start(indent);
-        print_row_number(k);
-        print_pool_operand(u2_at(p), model);
-        out_char('\n');
+        print_line_start(lst, indent);
+        print_row_number(lst, k);
+        print_pool_operand(lst, u2_at(p), model);
+        out_char(lst.out, '\n');
         uint32_t arguments = u2_at(p + 2);
         p += 4;
         for (uint32_t i = 0; i < arguments; ++i, p += 2) {
-            print_line_start(indent);
-            out_lit("      ");
-            print_pool_operand(u2_at(p), model);
-            out_char('\n');
+            print_line_start(lst, indent);
+            out_lit(lst.out, "      ");
+            print_pool_operand(lst, u2_at(p), model);
+            out_char(lst.out, '\n');
         }
     }
 }

@@ -190,60 +190,60 @@ bool frames_fit(const AttributeRecord* a, FrameReader read) {
 
 // "#N=" and the class an object type names, in source form; any other kind
 // of entry shows its own text.
-void print_frame_class(const ClassModel* model, uint32_t index) {
+void print_frame_class(Listing& lst, const ClassModel* model, uint32_t index) {
     const PoolEntry& e = pool_entry_at(model, index);
-    if (e.tag != TAG_CLASS) return print_reference(model, index);
-    print_pool_index(index, '=');
+    if (e.tag != TAG_CLASS) return print_reference(lst, model, index);
+    print_pool_index(lst, index, '=');
     const char* name = shown_text(model, e.value);
     if (name[0] == '[')
-        out_listed_text(model, listed_type_name(model, name));
+        print_type_name(lst, model, name);
     else
-        out_escaped(name, std::strlen(name), true);
+        out_escaped(lst.out, name, std::strlen(name), true);
 }
 
 // The types of a checked list, separated by ", ".
-void print_types(const ClassModel* model, const TypeList& list) {
+void print_types(Listing& lst, const ClassModel* model, const TypeList& list) {
     ByteReader r(list.start, list.size);
     for (uint32_t i = 0; i < list.count && !r.failed; ++i) {
-        if (i > 0) out_lit(", ");
+        if (i > 0) out_lit(lst.out, ", ");
         uint32_t tag = r.u1();
         if (tag >= kVerificationTagCount) return;  // not after read_types
         const VerificationType& t = kVerificationTypes[tag];
         switch (t.operand) {
             case TypeOperand::NONE:
-                out_str(t.name);
+                out_str(lst.out, t.name);
                 break;
             case TypeOperand::CLASS_INDEX:
-                print_frame_class(model, r.u2());
+                print_frame_class(lst, model, r.u2());
                 break;
             case TypeOperand::NEW_OFFSET:
-                out_lit("uninitialized(");
-                print_code_position(r.u2());
-                out_char(')');
+                out_lit(lst.out, "uninitialized(");
+                print_code_position(lst, r.u2());
+                out_char(lst.out, ')');
                 break;
         }
     }
 }
 
-void print_locals_and_stack(const ClassModel* model, const Frame& f) {
-    out_lit(" locals [");
-    print_types(model, f.locals);
-    out_lit("] stack [");
-    print_types(model, f.stack);
-    out_char(']');
+void print_locals_and_stack(Listing& lst, const ClassModel* model, const Frame& f) {
+    out_lit(lst.out, " locals [");
+    print_types(lst, model, f.locals);
+    out_lit(lst.out, "] stack [");
+    print_types(lst, model, f.stack);
+    out_char(lst.out, ']');
 }
 
-void print_frame_start(const char* indent, uint32_t number, uint64_t offset) {
-    print_line_start(indent);
-    print_entry_number(number, 3);
-    out_lit("at ");
-    print_code_position(offset);  // up to 65535 * 65537
+void print_frame_start(Listing& lst, const char* indent, uint32_t number, uint64_t offset) {
+    print_line_start(lst, indent);
+    print_entry_number(lst, number, 3);
+    out_lit(lst.out, "at ");
+    print_code_position(lst, offset);  // up to 65535 * 65537
 }
 
 }  // namespace
 
-void decode_stack_map_table(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (!frames_fit(a, read_table_frame)) return print_raw_attribute(a, indent);
+void decode_stack_map_table(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (!frames_fit(a, read_table_frame)) return print_raw_attribute(lst, a, indent);
     ByteReader r(a->data, a->length);
     uint32_t count = r.u2();
     uint64_t offset = 0;
@@ -251,52 +251,52 @@ void decode_stack_map_table(const ClassModel* model, const AttributeRecord* a, c
     for (uint32_t k = 1; k <= count; ++k) {
         read_table_frame(r, f);
         offset = k == 1 ? f.delta : offset + f.delta + 1;
-        print_frame_start(indent, k, offset);
+        print_frame_start(lst, indent, k, offset);
         // The diff form names the frame's position only: the delta from the
         // frame before changes with any instruction inserted between them.
-        if (!diff_form) {
-            out_lit(" (delta ");
-            out_u(f.delta);
-            out_char(')');
+        if (!lst.options.diff_form) {
+            out_lit(lst.out, " (delta ");
+            out_u(lst.out, f.delta);
+            out_char(lst.out, ')');
         }
-        out_lit(": ");
-        out_str(f.kind->name);
+        out_lit(lst.out, ": ");
+        out_str(lst.out, f.kind->name);
         switch (f.kind->layout) {
             case FrameLayout::SAME:
                 break;
             case FrameLayout::SAME_STACK_1:
             case FrameLayout::DELTA_STACK_1:
-                out_lit(" stack ");
-                print_types(model, f.stack);
+                out_lit(lst.out, " stack ");
+                print_types(lst, model, f.stack);
                 break;
             case FrameLayout::DELTA:
                 if (f.type < 251) {
-                    out_char(' ');
-                    out_u(251 - f.type);
+                    out_char(lst.out, ' ');
+                    out_u(lst.out, 251 - f.type);
                 }
                 break;
             case FrameLayout::DELTA_APPEND:
-                out_char(' ');
-                print_types(model, f.locals);
+                out_char(lst.out, ' ');
+                print_types(lst, model, f.locals);
                 break;
             case FrameLayout::FULL:
-                print_locals_and_stack(model, f);
+                print_locals_and_stack(lst, model, f);
                 break;
         }
-        out_char('\n');
+        out_char(lst.out, '\n');
     }
 }
 
-void decode_stack_map(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (!frames_fit(a, read_old_frame)) return print_raw_attribute(a, indent);
+void decode_stack_map(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (!frames_fit(a, read_old_frame)) return print_raw_attribute(lst, a, indent);
     ByteReader r(a->data, a->length);
     uint32_t count = r.u2();
     Frame f;
     for (uint32_t k = 1; k <= count; ++k) {
         read_old_frame(r, f);
-        print_frame_start(indent, k, f.delta);
-        out_char(':');
-        print_locals_and_stack(model, f);
-        out_char('\n');
+        print_frame_start(lst, indent, k, f.delta);
+        out_char(lst.out, ':');
+        print_locals_and_stack(lst, model, f);
+        out_char(lst.out, '\n');
     }
 }

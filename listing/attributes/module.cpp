@@ -71,162 +71,162 @@ bool module_fits(const AttributeRecord* a) {
 }
 
 // A version reference: "#0 (none)" for no version.
-void print_version(const ClassModel* model, uint32_t index) {
-    print_optional_reference(model, index);
-    if (index == 0) out_lit(" (none)");
+void print_version(Listing& lst, const ClassModel* model, uint32_t index) {
+    print_optional_reference(lst, model, index);
+    if (index == 0) out_lit(lst.out, " (none)");
 }
 
 // "<Title> (count=n):" on a line of its own; returns n.
 template <size_t N>
-uint32_t print_section(ByteReader& r, const char* indent, const char (&title)[N]) {
+uint32_t print_section(Listing& lst, ByteReader& r, const char* indent, const char (&title)[N]) {
     uint32_t count = r.u2();
-    print_line_start(indent);
-    out_lit(title);
-    out_lit(" (count=");
-    out_u(count);
-    out_lit("):\n");
+    print_line_start(lst, indent);
+    out_lit(lst.out, title);
+    out_lit(lst.out, " (count=");
+    out_u(lst.out, count);
+    out_lit(lst.out, "):\n");
     return count;
 }
 
 // "      %3u) " one level deeper than the section line.
-void print_row_start(const char* indent, uint32_t number) {
-    print_line_start(indent);
-    out_lit("      ");
-    print_row_number(number);
+void print_row_start(Listing& lst, const char* indent, uint32_t number) {
+    print_line_start(lst, indent);
+    out_lit(lst.out, "      ");
+    print_row_number(lst, number);
 }
 
 // `count` u2 references, one on a line two levels deeper than the section.
-void print_reference_lines(const ClassModel* model, ByteReader& r, uint32_t count, const char* indent) {
+void print_reference_lines(Listing& lst, const ClassModel* model, ByteReader& r, uint32_t count, const char* indent) {
     for (uint32_t k = 0; k < count; ++k) {
-        print_line_start(indent);
-        out_lit("            ");
-        print_reference(model, r.u2());
-        out_char('\n');
+        print_line_start(lst, indent);
+        out_lit(lst.out, "            ");
+        print_reference(lst, model, r.u2());
+        out_char(lst.out, '\n');
     }
 }
 
 // One exports or opens section.
 template <size_t N>
-void print_exports(const ClassModel* model, ByteReader& r, const char* indent, const char (&title)[N]) {
-    uint32_t count = print_section(r, indent, title);
+void print_exports(Listing& lst, const ClassModel* model, ByteReader& r, const char* indent, const char (&title)[N]) {
+    uint32_t count = print_section(lst, r, indent, title);
     for (uint32_t k = 1; k <= count; ++k) {
-        print_row_start(indent, k);
-        print_reference(model, r.u2());
-        out_lit(", Flags=");
-        print_access_flags(r.u2(), FlagKind::EXPORTS);
+        print_row_start(lst, indent, k);
+        print_reference(lst, model, r.u2());
+        out_lit(lst.out, ", Flags=");
+        print_access_flags(lst, r.u2(), FlagKind::EXPORTS);
         uint32_t targets = r.u2();
-        if (targets > 0) out_lit(", to:");
-        out_char('\n');
-        print_reference_lines(model, r, targets, indent);
+        if (targets > 0) out_lit(lst.out, ", to:");
+        out_char(lst.out, '\n');
+        print_reference_lines(lst, model, r, targets, indent);
     }
 }
 
 }  // namespace
 
-void decode_module(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (!module_fits(a)) return print_raw_attribute(a, indent);
+void decode_module(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (!module_fits(a)) return print_raw_attribute(lst, a, indent);
     ByteReader r(a->data, a->length);
-    print_line_start(indent);
-    out_lit("Module: ");
-    print_reference(model, r.u2());
-    out_char('\n');
-    print_line_start(indent);
-    out_lit("Flags: ");
-    print_access_flags(r.u2(), FlagKind::MODULE);
-    out_char('\n');
-    print_line_start(indent);
-    out_lit("Version: ");
-    print_version(model, r.u2());
-    out_char('\n');
+    print_line_start(lst, indent);
+    out_lit(lst.out, "Module: ");
+    print_reference(lst, model, r.u2());
+    out_char(lst.out, '\n');
+    print_line_start(lst, indent);
+    out_lit(lst.out, "Flags: ");
+    print_access_flags(lst, r.u2(), FlagKind::MODULE);
+    out_char(lst.out, '\n');
+    print_line_start(lst, indent);
+    out_lit(lst.out, "Version: ");
+    print_version(lst, model, r.u2());
+    out_char(lst.out, '\n');
 
-    uint32_t count = print_section(r, indent, "Requires");
+    uint32_t count = print_section(lst, r, indent, "Requires");
     for (uint32_t k = 1; k <= count; ++k) {
-        print_row_start(indent, k);
-        print_reference(model, r.u2());
-        out_lit(", Flags=");
-        print_access_flags(r.u2(), FlagKind::REQUIRES);
-        out_lit(", Version=");
-        print_version(model, r.u2());
-        out_char('\n');
+        print_row_start(lst, indent, k);
+        print_reference(lst, model, r.u2());
+        out_lit(lst.out, ", Flags=");
+        print_access_flags(lst, r.u2(), FlagKind::REQUIRES);
+        out_lit(lst.out, ", Version=");
+        print_version(lst, model, r.u2());
+        out_char(lst.out, '\n');
     }
-    print_exports(model, r, indent, "Exports");
-    print_exports(model, r, indent, "Opens");
-    count = print_section(r, indent, "Uses");
+    print_exports(lst, model, r, indent, "Exports");
+    print_exports(lst, model, r, indent, "Opens");
+    count = print_section(lst, r, indent, "Uses");
     for (uint32_t k = 1; k <= count; ++k) {
-        print_row_start(indent, k);
-        print_reference(model, r.u2());
-        out_char('\n');
+        print_row_start(lst, indent, k);
+        print_reference(lst, model, r.u2());
+        out_char(lst.out, '\n');
     }
-    count = print_section(r, indent, "Provides");
+    count = print_section(lst, r, indent, "Provides");
     for (uint32_t k = 1; k <= count; ++k) {
-        print_row_start(indent, k);
-        print_reference(model, r.u2());
+        print_row_start(lst, indent, k);
+        print_reference(lst, model, r.u2());
         uint32_t implementations = r.u2();
-        if (implementations > 0) out_lit(", with:");
-        out_char('\n');
-        print_reference_lines(model, r, implementations, indent);
+        if (implementations > 0) out_lit(lst.out, ", with:");
+        out_char(lst.out, '\n');
+        print_reference_lines(lst, model, r, implementations, indent);
     }
 }
 
-void decode_reference_list(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+void decode_reference_list(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     uint32_t count;
-    if (!counted_records_fit(a, 2, count)) return print_raw_attribute(a, indent);
+    if (!counted_records_fit(a, 2, count)) return print_raw_attribute(lst, a, indent);
     for (uint32_t k = 1; k <= count; ++k) {
-        print_line_start(indent);
-        print_row_number(k);
-        print_reference(model, u2_at(a->data + 2 * k));
-        out_char('\n');
+        print_line_start(lst, indent);
+        print_row_number(lst, k);
+        print_reference(lst, model, u2_at(a->data + 2 * k));
+        out_char(lst.out, '\n');
     }
 }
 
-void decode_one_reference(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (a->length < 2) return print_raw_attribute(a, indent);
-    print_line_start(indent);
-    print_reference(model, u2_at(a->data));
-    out_char('\n');
+void decode_one_reference(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (a->length < 2) return print_raw_attribute(lst, a, indent);
+    print_line_start(lst, indent);
+    print_reference(lst, model, u2_at(a->data));
+    out_char(lst.out, '\n');
 }
 
-void decode_module_packages(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_reference_list(model, a, indent);
+void decode_module_packages(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_reference_list(lst, model, a, indent);
 }
 
-void decode_module_main_class(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_one_reference(model, a, indent);
+void decode_module_main_class(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_one_reference(lst, model, a, indent);
 }
 
-void decode_module_target(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_one_reference(model, a, indent);
+void decode_module_target(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_one_reference(lst, model, a, indent);
 }
 
-void decode_module_hashes(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+void decode_module_hashes(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     ByteReader check(a->data, a->length);
     check.skip(2);
     for (uint32_t n = check.u2(), k = 0; k < n && !check.failed; ++k) {
         check.skip(2);
         check.skip(check.u2());
     }
-    if (check.failed) return print_raw_attribute(a, indent);
+    if (check.failed) return print_raw_attribute(lst, a, indent);
 
     ByteReader r(a->data, a->length);
-    print_line_start(indent);
-    out_lit("Algorithm: ");
-    print_reference(model, r.u2());
-    out_char('\n');
-    uint32_t count = print_section(r, indent, "Hashes");
+    print_line_start(lst, indent);
+    out_lit(lst.out, "Algorithm: ");
+    print_reference(lst, model, r.u2());
+    out_char(lst.out, '\n');
+    uint32_t count = print_section(lst, r, indent, "Hashes");
     for (uint32_t k = 1; k <= count; ++k) {
-        print_row_start(indent, k);
-        print_reference(model, r.u2());
-        out_lit(", Hash=");
+        print_row_start(lst, indent, k);
+        print_reference(lst, model, r.u2());
+        out_lit(lst.out, ", Hash=");
         uint32_t length = r.u2();
         const uint8_t* hash = r.skip(length);
-        for (uint32_t i = 0; i < length; ++i) out_hex2(hash[i]);
-        out_char('\n');
+        for (uint32_t i = 0; i < length; ++i) out_hex2(lst.out, hash[i]);
+        out_char(lst.out, '\n');
     }
 }
 
-void decode_module_resolution(const ClassModel*, const AttributeRecord* a, const char* indent) {
-    if (a->length < 2) return print_raw_attribute(a, indent);
-    print_line_start(indent);
-    print_flags_with_words(static_cast<uint16_t>(u2_at(a->data)), kResolutionWords);
-    out_char('\n');
+void decode_module_resolution(Listing& lst, const ClassModel*, const AttributeRecord* a, const char* indent) {
+    if (a->length < 2) return print_raw_attribute(lst, a, indent);
+    print_line_start(lst, indent);
+    print_flags_with_words(lst, static_cast<uint16_t>(u2_at(a->data)), kResolutionWords);
+    out_char(lst.out, '\n');
 }

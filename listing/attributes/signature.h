@@ -31,6 +31,8 @@
 
 #include <cstdint>
 
+#include "listing/context.h"
+
 // How a text reads. UNPARSED: as none of the three forms.
 enum class SignatureForm : uint8_t { UNPARSED, CLASS, METHOD, TYPE };
 
@@ -52,4 +54,4 @@ SignatureForm find_signature_form(const char* text, bool class_first);
 // Writes `text` in the source form of `form`, which it must read as (the
 // result of find_signature_form or of a true reads_as_signature). UNPARSED
 // writes the stored text as it stands, escaped ("(null)" for nullptr).
-void print_signature(const char* text, SignatureForm form);
+void print_signature(Listing& lst, const char* text, SignatureForm form);

@@ -12,16 +12,18 @@
 namespace {
 
 // The base types a field, parameter or array element can be; their words
-// are the descriptor's (type_name).
+// are the descriptor's (base_type_name).
 constexpr char kBaseTypeCodes[] = "BCDFIJSZ";
 
 // The characters that end an identifier.
-bool ends_identifier(char c) { return c == '.' || c == ';' || c == '[' || c == '/' || c == '<' || c == '>' || c == ':'; }
+bool ends_identifier(char c) {
+    return c == '.' || c == ';' || c == '[' || c == '/' || c == '<' || c == '>' || c == ':';
+}
 
 struct Reader {
     const char* p;
     const char* end;
-    bool write;
+    Output* write;  // nullptr: the silent walk
     int depth = 0;
 
     bool at(char c) const { return p < end && *p == c; }
@@ -32,11 +34,11 @@ struct Reader {
     }
     // The reader's own words and punctuation.
     void put(const char* s) const {
-        if (write) out_str(s);
+        if (write) out_str(*write, s);
     }
     // Written escaped, '/' as '.'.
     void put_name(const char* from, const char* to) const {
-        if (write) out_escaped(from, static_cast<size_t>(to - from), true);
+        if (write) out_escaped(*write, from, static_cast<size_t>(to - from), true);
     }
 
     // One or more characters up to a separator or the end.
@@ -51,8 +53,7 @@ struct Reader {
     bool base_type(bool void_allowed) {
         if (p >= end || *p == 0) return false;
         if (std::strchr(kBaseTypeCodes, *p) == nullptr && !(void_allowed && *p == 'V')) return false;
-        const char descriptor[2] = {*p++, 0};
-        put(type_name(descriptor));
+        put(base_type_name(*p++));
         return true;
     }
 
@@ -167,8 +168,8 @@ struct Reader {
         // The result is written before the parameters: they are first
         // stepped over silently, then written once the result is.
         const char* parameters = p;
-        bool saved = write;
-        write = false;
+        Output* saved = write;
+        write = nullptr;
         bool ok = true;
         while (ok && !at(')')) ok = type(true);
         write = saved;
@@ -219,13 +220,13 @@ struct Reader {
     }
 };
 
-Reader reader_for(const char* text, bool write) { return Reader{text, text + std::strlen(text), write}; }
+Reader reader_for(const char* text, Output* write) { return Reader{text, text + std::strlen(text), write}; }
 
 }  // namespace
 
 bool reads_as_signature(const char* text, SignatureForm form) {
     if (text == nullptr) return false;
-    Reader r = reader_for(text, false);
+    Reader r = reader_for(text, nullptr);
     return r.read(form);
 }
 
@@ -236,9 +237,9 @@ SignatureForm find_signature_form(const char* text, bool class_first) {
     return SignatureForm::UNPARSED;
 }
 
-void print_signature(const char* text, SignatureForm form) {
-    if (text == nullptr) return out_lit("(null)");
-    if (form == SignatureForm::UNPARSED) return out_escaped(text, std::strlen(text));
-    Reader r = reader_for(text, true);
+void print_signature(Listing& lst, const char* text, SignatureForm form) {
+    if (text == nullptr) return out_lit(lst.out, "(null)");
+    if (form == SignatureForm::UNPARSED) return out_escaped(lst.out, text, std::strlen(text));
+    Reader r = reader_for(text, &lst.out);
     r.read(form);
 }

@@ -85,38 +85,39 @@ bool class_attribute(const ClassModel* model, const AttributeRecord* a) {
 
 }  // namespace
 
-void decode_signature(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (a->length < 2) return print_raw_attribute(a, indent);
+void decode_signature(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (a->length < 2) return print_raw_attribute(lst, a, indent);
     uint32_t index = u2_at(a->data);
-    print_line_start(indent);
-    print_reference(model, index);
-    out_char('\n');
+    print_line_start(lst, indent);
+    print_reference(lst, model, index);
+    out_char(lst.out, '\n');
     const char* text = utf8_text(model, index);
     if (text == nullptr) return;
     SignatureForm form = find_signature_form(text, class_attribute(model, a));
-    print_line_start(indent);
-    out_str(form_word(form));
-    out_lit(": ");
-    print_signature(text, form);
-    out_char('\n');
+    print_line_start(lst, indent);
+    out_str(lst.out, form_word(form));
+    out_lit(lst.out, ": ");
+    print_signature(lst, text, form);
+    out_char(lst.out, '\n');
 }
 
-void decode_local_variable_type_table(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+void decode_local_variable_type_table(Listing& lst, const ClassModel* model, const AttributeRecord* a,
+                                      const char* indent) {
     uint32_t count;
-    if (!counted_records_fit(a, 10, count)) return print_raw_attribute(a, indent);
+    if (!counted_records_fit(a, 10, count)) return print_raw_attribute(lst, a, indent);
     for (uint32_t k = 1; k <= count; ++k) {
         const uint8_t* r = a->data + 2 + 10 * (k - 1);
         uint32_t signature = u2_at(r + 6);
-        print_local_variable_row(model, indent, k, r, "Signature");
+        print_local_variable_row(lst, model, indent, k, r, "Signature");
         if (const char* text = utf8_text(model, signature)) {
             SignatureForm form = reads_as_signature(text, SignatureForm::TYPE) ? SignatureForm::TYPE
                                                                                : SignatureForm::UNPARSED;
-            out_lit(", ");
-            out_str(form_word(form));
-            out_char('=');
-            print_signature(text, form);
+            out_lit(lst.out, ", ");
+            out_str(lst.out, form_word(form));
+            out_char(lst.out, '=');
+            print_signature(lst, text, form);
         }
-        out_char('\n');
+        out_char(lst.out, '\n');
     }
 }
 
@@ -158,26 +159,26 @@ struct DeeperIndent {
 
 }  // namespace
 
-void decode_record(const ClassModel* model, const AttributeRecord* a, const char* indent) {
+void decode_record(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     uint32_t count;
-    if (nesting_full() || !record_fits(a, count)) return print_raw_attribute(a, indent);
+    if (nesting_full(lst) || !record_fits(a, count)) return print_raw_attribute(lst, a, indent);
     DeeperIndent deeper(indent);
-    NestingLevel level;
+    NestingLevel level(lst);
     const uint8_t* p = a->data + 2;
     for (uint32_t k = 1; k <= count; ++k) {
         uint32_t descriptor = u2_at(p + 2);
         uint32_t attributes = u2_at(p + 4);
-        print_line_start(indent);
-        print_row_number(k);
-        out_lit("Name=");
-        print_reference(model, u2_at(p));
-        out_lit(", Descriptor=");
-        print_reference(model, descriptor);
+        print_line_start(lst, indent);
+        print_row_number(lst, k);
+        out_lit(lst.out, "Name=");
+        print_reference(lst, model, u2_at(p));
+        out_lit(lst.out, ", Descriptor=");
+        print_reference(lst, model, descriptor);
         if (const char* text = utf8_text(model, descriptor)) {
-            out_lit(", Type=");
-            out_listed_text(model, listed_type_name(model, text));
+            out_lit(lst.out, ", Type=");
+            print_type_name(lst, model, text);
         }
-        out_char('\n');
+        out_char(lst.out, '\n');
         p += 6;
         // One record, refilled for each attribute; the indexes 0, -1, -2,
         // ... number them 1, 2, 3, ...
@@ -186,7 +187,7 @@ void decode_record(const ClassModel* model, const AttributeRecord* a, const char
             nested.name = pool_entry_at(model, u2_at(p)).value;
             nested.length = u4_at(p + 2);
             nested.data = p + 6;
-            print_attribute(model, &nested, -static_cast<int32_t>(i), deeper.text);
+            print_attribute(lst, model, &nested, -static_cast<int32_t>(i), deeper.text);
             p += 6 + static_cast<size_t>(nested.length);
         }
     }
@@ -199,22 +200,22 @@ constexpr uint32_t kNamedParameterFlags = 0x0010 | 0x1000 | 0x8000;
 
 }  // namespace
 
-void decode_method_parameters(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (a->length < 1) return print_raw_attribute(a, indent);
+void decode_method_parameters(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (a->length < 1) return print_raw_attribute(lst, a, indent);
     uint32_t count = a->data[0];
-    if (1 + 4 * static_cast<uint64_t>(count) > a->length) return print_raw_attribute(a, indent);
+    if (1 + 4 * static_cast<uint64_t>(count) > a->length) return print_raw_attribute(lst, a, indent);
     for (uint32_t k = 1; k <= count; ++k) {
         const uint8_t* r = a->data + 1 + 4 * (k - 1);
         uint32_t flags = u2_at(r + 2);
-        print_line_start(indent);
-        print_row_number(k);
-        out_lit("Name=");
-        print_optional_reference(model, u2_at(r));
-        out_lit(", Flags=0x");
-        out_hex2(static_cast<uint8_t>(flags >> 8));
-        out_hex2(static_cast<uint8_t>(flags));
-        if (flags & kNamedParameterFlags) out_char(' ');
-        print_flag_words(static_cast<uint16_t>(flags), FlagKind::PARAMETER, true);
-        out_char('\n');
+        print_line_start(lst, indent);
+        print_row_number(lst, k);
+        out_lit(lst.out, "Name=");
+        print_optional_reference(lst, model, u2_at(r));
+        out_lit(lst.out, ", Flags=0x");
+        out_hex2(lst.out, static_cast<uint8_t>(flags >> 8));
+        out_hex2(lst.out, static_cast<uint8_t>(flags));
+        if (flags & kNamedParameterFlags) out_char(lst.out, ' ');
+        print_flag_words(lst, static_cast<uint16_t>(flags), FlagKind::PARAMETER, true);
+        out_char(lst.out, '\n');
     }
 }

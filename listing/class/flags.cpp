@@ -78,18 +78,18 @@ void for_each_word(uint16_t flags, FlagKind kind, bool extended, Write write) {
 
 }  // namespace
 
-void print_flag_words(uint16_t flags, FlagKind kind, bool extended) {
+void print_flag_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended) {
     const char* separator = "";
     for_each_word(flags, kind, extended, [&](const char* word) {
-        out_str(separator);
-        out_str(word);
+        out_str(lst.out, separator);
+        out_str(lst.out, word);
         separator = " ";
     });
 }
 
-void print_modifier_words(uint16_t flags, FlagKind kind, bool extended) {
-    for_each_word(flags, kind, extended, [](const char* word) {
-        out_str(word);
-        out_char(' ');
+void print_modifier_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended) {
+    for_each_word(flags, kind, extended, [&](const char* word) {
+        out_str(lst.out, word);
+        out_char(lst.out, ' ');
     });
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "listing/context.h"
+
 enum class FlagKind : uint8_t {
     CLASS,        // the class itself
     INNER_CLASS,  // an InnerClasses entry
@@ -19,8 +21,8 @@ enum class FlagKind : uint8_t {
 // The words of the bits set in `flags` that `kind` names, in bit order,
 // separated by single spaces ("public final super"). `extended`: every word,
 // else the classic ones only. Bits without a word show nothing.
-void print_flag_words(uint16_t flags, FlagKind kind, bool extended);
+void print_flag_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended);
 
 // The same words, each followed by one space, as a member line opens
 // ("public static final ").
-void print_modifier_words(uint16_t flags, FlagKind kind, bool extended);
+void print_modifier_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended);

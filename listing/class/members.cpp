@@ -50,117 +50,118 @@ constexpr BitWord kRangeFlagWords[] = {
 // "#N=" and the source-style text of NameAndType entry N: "return
 // name(parameters)" for a method descriptor, "type name" for any other. An
 // absent descriptor shows as "(null)".
-void print_name_and_type_reference(const ClassModel* model, uint32_t index, const PoolEntry& nat) {
-    print_pool_index(index, '=');
+void print_name_and_type_reference(Listing& lst, const ClassModel* model, uint32_t index, const PoolEntry& nat) {
+    print_pool_index(lst, index, '=');
     const char* d = nat.descriptor ? shown_text(model, nat.descriptor) : nullptr;
     if (d == nullptr || d[0] != '(') {
-        out_listed_text(model, d ? listed_type_name(model, d) : "(null)");
-        out_char(' ');
-        out_model_text(model, nat.value);
+        print_type_name(lst, model, d);
+        out_char(lst.out, ' ');
+        out_model_text(lst.out, model, nat.value);
         return;
     }
     const char* close = std::strchr(d, ')');
-    out_listed_text(model, listed_type_name(model, close ? close + 1 : d + std::strlen(d)));
-    out_char(' ');
-    out_model_text(model, nat.value);
-    out_char('(');
+    print_type_name(lst, model, close ? close + 1 : d + std::strlen(d));
+    out_char(lst.out, ' ');
+    out_model_text(lst.out, model, nat.value);
+    out_char(lst.out, '(');
     for (const char* p = d + 1; *p != ')' && *p != 0; p = skip_parameter_type(p)) {
-        if (p != d + 1) out_lit(", ");
-        out_listed_text(model, listed_type_name(model, p));
+        if (p != d + 1) out_lit(lst.out, ", ");
+        print_type_name(lst, model, p);
     }
-    out_char(')');
+    out_char(lst.out, ')');
 }
 
 }  // namespace
 
-void decode_nest_host(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_one_reference(model, a, indent);
+void decode_nest_host(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_one_reference(lst, model, a, indent);
 }
 
-void decode_class_list(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_reference_list(model, a, indent);
+void decode_class_list(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    decode_reference_list(lst, model, a, indent);
 }
 
-void decode_source_id_or_compilation_id(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_one_reference(model, a, indent);
+void decode_source_id_or_compilation_id(Listing& lst, const ClassModel* model, const AttributeRecord* a,
+                                        const char* indent) {
+    decode_one_reference(lst, model, a, indent);
 }
 
-void decode_enclosing_method(const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (a->length < 4) return print_raw_attribute(a, indent);
-    print_line_start(indent);
-    out_lit("Class: ");
-    print_reference(model, u2_at(a->data));
-    out_char('\n');
-    print_line_start(indent);
-    out_lit("Method: ");
+void decode_enclosing_method(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    if (a->length < 4) return print_raw_attribute(lst, a, indent);
+    print_line_start(lst, indent);
+    out_lit(lst.out, "Class: ");
+    print_reference(lst, model, u2_at(a->data));
+    out_char(lst.out, '\n');
+    print_line_start(lst, indent);
+    out_lit(lst.out, "Method: ");
     uint32_t method = u2_at(a->data + 2);
     const PoolEntry& nat = pool_entry_at(model, method);
     if (method == 0) {
-        out_lit("#0 (none)");
+        out_lit(lst.out, "#0 (none)");
     } else if (nat.tag != TAG_NAME_AND_TYPE) {
-        print_reference(model, method);
+        print_reference(lst, model, method);
     } else {
-        print_name_and_type_reference(model, method, nat);
+        print_name_and_type_reference(lst, model, method, nat);
     }
-    out_char('\n');
+    out_char(lst.out, '\n');
 }
 
-void decode_marker(const ClassModel*, const AttributeRecord* a, const char* indent) {
-    if (a->length != 0) print_raw_attribute(a, indent);
+void decode_marker(Listing& lst, const ClassModel*, const AttributeRecord* a, const char* indent) {
+    if (a->length != 0) print_raw_attribute(lst, a, indent);
 }
 
-void decode_source_debug_extension(const ClassModel*, const AttributeRecord* a, const char* indent) {
-    print_line_start(indent);
-    out_lit("Text (length=");
-    out_u(a->length);
-    out_lit("):\n");
+void decode_source_debug_extension(Listing& lst, const ClassModel*, const AttributeRecord* a, const char* indent) {
+    print_line_start(lst, indent);
+    out_lit(lst.out, "Text (length=");
+    out_u(lst.out, a->length);
+    out_lit(lst.out, "):\n");
     bool line_open = false;
     for (uint32_t i = 0; i < a->length; ++i) {
         uint8_t c = a->data[i];
         if (!line_open) {
-            print_line_start(indent);
-            out_lit("      ");
+            print_line_start(lst, indent);
+            out_lit(lst.out, "      ");
             line_open = true;
         }
         if (c == '\n') {
-            out_char('\n');
+            out_char(lst.out, '\n');
             line_open = false;
         } else if (c == '\\') {
-            out_lit("\\\\");
+            out_lit(lst.out, "\\\\");
         } else if (c >= 0x20 && c <= 0x7E) {
-            out_char(static_cast<char>(c));
+            out_char(lst.out, static_cast<char>(c));
         } else {
-            out_lit("\\x");
-            out_hex2(c);
+            out_lit(lst.out, "\\x");
+            out_hex2(lst.out, c);
         }
     }
     if (line_open) {
-        out_char('\n');
-        print_line_start(indent);
-        out_lit("No line end after the last line\n");
+        out_char(lst.out, '\n');
+        print_line_start(lst, indent);
+        out_lit(lst.out, "No line end after the last line\n");
     }
 }
 
-void decode_character_range_table(const ClassModel*, const AttributeRecord* a, const char* indent) {
+void decode_character_range_table(Listing& lst, const ClassModel*, const AttributeRecord* a, const char* indent) {
     uint32_t count;
-    if (!counted_records_fit(a, 14, count)) return print_raw_attribute(a, indent);
+    if (!counted_records_fit(a, 14, count)) return print_raw_attribute(lst, a, indent);
     for (uint32_t k = 1; k <= count; ++k) {
         const uint8_t* r = a->data + 2 + 14 * (k - 1);
-        print_line_start(indent);
-        print_entry_number(k, 3);
-        out_lit("Pc=");
-        print_code_position(u2_at(r));
-        out_char('-');
-        print_code_position(u2_at(r + 2));
+        print_line_start(lst, indent);
+        print_entry_number(lst, k, 3);
+        out_lit(lst.out, "Pc=");
+        print_code_position(lst, u2_at(r));
+        out_char(lst.out, '-');
+        print_code_position(lst, u2_at(r + 2));
         for (int end = 0; end < 2; ++end) {
             uint32_t position = u4_at(r + 4 + 4 * end);
-            out_str(end ? ", End=" : ", Start=");
-            out_u(position >> 10);
-            out_char(':');
-            out_u(position & 0x3FF);
+            out_str(lst.out, end ? ", End=" : ", Start=");
+            out_u(lst.out, position >> 10);
+            out_char(lst.out, ':');
+            out_u(lst.out, position & 0x3FF);
         }
-        out_lit(", Flags=");
-        print_flags_with_words(static_cast<uint16_t>(u2_at(r + 12)), kRangeFlagWords);
-        out_char('\n');
+        out_lit(lst.out, ", Flags=");
+        print_flags_with_words(lst, static_cast<uint16_t>(u2_at(r + 12)), kRangeFlagWords);
+        out_char(lst.out, '\n');
     }
 }

@@ -104,18 +104,18 @@ int32_t s4_at(const uint8_t* p) { return static_cast<int32_t>(u4_at(p)); }
 // base + delta as a 32-bit sum that wraps instead of overflowing.
 uint32_t target(int32_t base, int32_t delta) { return static_cast<uint32_t>(base) + static_cast<uint32_t>(delta); }
 
-void print_line_prefix(int32_t offset) {
-    out_lit("               ");
-    print_instruction_position(static_cast<uint32_t>(offset));
-    out_lit("    ");
+void print_line_prefix(Listing& lst, int32_t offset) {
+    out_lit(lst.out, "               ");
+    print_instruction_position(lst, static_cast<uint32_t>(offset));
+    out_lit(lst.out, "    ");
 }
 
-void print_mnemonic_field(const Opcode& op) {
-    out_write(op.mnemonic, op.mnemonic_length);
+void print_mnemonic_field(Listing& lst, const Opcode& op) {
+    out_write(lst.out, op.mnemonic, op.mnemonic_length);
     if (op.mnemonic_length < kMnemonicField)
-        out_spaces(kMnemonicField - op.mnemonic_length);
+        out_spaces(lst.out, kMnemonicField - op.mnemonic_length);
     else
-        out_char(' ');
+        out_char(lst.out, ' ');
 }
 
 // The code ends inside this instruction: its operands, or its switch header
@@ -125,27 +125,27 @@ void print_mnemonic_field(const Opcode& op) {
 // and the entries that fit, and then stops. A "wide " that is the last byte
 // of the code is closed with a line end. Every line thus ends with "\n", so
 // the caller's next line starts on a fresh line.
-void print_cut_instruction(const Opcode& op) {
-    out_write(op.mnemonic, op.mnemonic_length);
-    out_char('\n');
+void print_cut_instruction(Listing& lst, const Opcode& op) {
+    out_write(lst.out, op.mnemonic, op.mnemonic_length);
+    out_char(lst.out, '\n');
 }
 
 // A tableswitch or lookupswitch at `offset`. Returns the offset after its
 // table, or -1 when the code ends inside it (the listing then stops).
-int32_t list_switch(const Opcode& op, const uint8_t* code, int32_t offset, int32_t length) {
+int32_t list_switch(Listing& lst, const Opcode& op, const uint8_t* code, int32_t offset, int32_t length) {
     int64_t pos = static_cast<int64_t>(offset) + 1;
     while (pos < length && pos % 4 != 0 && code[pos] == 0) ++pos;
     bool table = op.form == OpForm::TABLE_SWITCH;
     int64_t header = table ? 12 : 8;
     if (pos + header > length) {
-        print_cut_instruction(op);
+        print_cut_instruction(lst, op);
         return -1;
     }
     const uint8_t* p = code + pos;
-    print_mnemonic_field(op);
-    out_lit("default: ");
-    print_switch_target(static_cast<int32_t>(target(offset, s4_at(p))));
-    out_char('\n');
+    print_mnemonic_field(lst, op);
+    out_lit(lst.out, "default: ");
+    print_switch_target(lst, static_cast<int32_t>(target(offset, s4_at(p))));
+    out_char(lst.out, '\n');
     pos += header;
 
     int64_t entry_bytes = table ? 4 : 8;
@@ -163,18 +163,18 @@ int32_t list_switch(const Opcode& op, const uint8_t* code, int32_t offset, int32
     int64_t shown = entries < fit ? entries : fit;
     for (int64_t i = 0; i < shown; ++i, pos += entry_bytes) {
         const uint8_t* e = code + pos;
-        out_write(kCaseIndent, sizeof kCaseIndent - 1);
+        out_write(lst.out, kCaseIndent, sizeof kCaseIndent - 1);
         if (table) {
-            out_i(static_cast<int32_t>(low + i));
-            out_lit(": ");
-            print_switch_target(static_cast<int32_t>(target(offset, s4_at(e))));
+            out_i(lst.out, static_cast<int32_t>(low + i));
+            out_lit(lst.out, ": ");
+            print_switch_target(lst, static_cast<int32_t>(target(offset, s4_at(e))));
         } else {
-            out_lit("match ");
-            out_i(s4_at(e));
-            out_lit(": ");
-            print_switch_target(static_cast<int32_t>(target(offset, s4_at(e + 4))));
+            out_lit(lst.out, "match ");
+            out_i(lst.out, s4_at(e));
+            out_lit(lst.out, ": ");
+            print_switch_target(lst, static_cast<int32_t>(target(offset, s4_at(e + 4))));
         }
-        out_char('\n');
+        out_char(lst.out, '\n');
     }
     if (shown < entries) return -1;
     return static_cast<int32_t>(pos);
@@ -246,13 +246,13 @@ void walk_code(const uint8_t* code, const ClassModel* model, int32_t length, Cod
     walk_instructions(code, model, length, walk);
 }
 
-void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t length) {
+void disassemble_code(Listing& lst, const uint8_t* code, const ClassModel* model, int32_t length) {
     int32_t offset = 0;
     bool wide = false;
     bool line_open = false;  // "wide " was the last thing printed
     while (offset < length) {
-        if (!line_open) print_label_line(static_cast<uint32_t>(offset));
-        print_line_prefix(offset);
+        if (!line_open) print_label_line(lst, static_cast<uint32_t>(offset));
+        print_line_prefix(lst, offset);
         line_open = false;
         const Opcode& row = kOpcodes[code[offset]];
         const Opcode& op = row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? kUnrecognised : row;
@@ -262,102 +262,102 @@ void disassemble_code(const uint8_t* code, const ClassModel* model, int32_t leng
         bool widened = wide && (op.form == OpForm::LOCAL || op.form == OpForm::INCREMENT);
         if (widened) operands *= 2;
         if (operands > present) {
-            print_cut_instruction(op);
+            print_cut_instruction(lst, op);
             return;
         }
         switch (op.form) {
             case OpForm::PLAIN:
-                out_write(op.mnemonic, op.mnemonic_length);
-                out_char('\n');
+                out_write(lst.out, op.mnemonic, op.mnemonic_length);
+                out_char(lst.out, '\n');
                 break;
             case OpForm::BYTE_IMMEDIATE:
-                print_mnemonic_field(op);
-                out_i(s1_at(p));
-                out_char('\n');
+                print_mnemonic_field(lst, op);
+                out_i(lst.out, s1_at(p));
+                out_char(lst.out, '\n');
                 break;
             case OpForm::SHORT_IMMEDIATE:
-                print_mnemonic_field(op);
-                out_i(s2_at(p));
-                out_char('\n');
+                print_mnemonic_field(lst, op);
+                out_i(lst.out, s2_at(p));
+                out_char(lst.out, '\n');
                 break;
             case OpForm::NARROW_POOL:
-                print_mnemonic_field(op);
-                print_pool_operand(p[0], model);
-                out_char('\n');
+                print_mnemonic_field(lst, op);
+                print_pool_operand(lst, p[0], model);
+                out_char(lst.out, '\n');
                 break;
             case OpForm::POOL:
             case OpForm::DYNAMIC_CALL:  // its last two operand bytes are not shown
-                print_mnemonic_field(op);
-                print_pool_operand(u2_at(p), model);
-                out_char('\n');
+                print_mnemonic_field(lst, op);
+                print_pool_operand(lst, u2_at(p), model);
+                out_char(lst.out, '\n');
                 break;
             case OpForm::LOCAL:
-                print_mnemonic_field(op);
-                out_u(widened ? u2_at(p) : p[0]);
-                out_char('\n');
+                print_mnemonic_field(lst, op);
+                out_u(lst.out, widened ? u2_at(p) : p[0]);
+                out_char(lst.out, '\n');
                 wide = false;
                 break;
             case OpForm::INCREMENT:
-                print_mnemonic_field(op);
-                out_u(widened ? u2_at(p) : p[0]);
-                out_lit(", ");
-                out_i(widened ? s2_at(p + 2) : s1_at(p + 1));
-                out_char('\n');
+                print_mnemonic_field(lst, op);
+                out_u(lst.out, widened ? u2_at(p) : p[0]);
+                out_lit(lst.out, ", ");
+                out_i(lst.out, widened ? s2_at(p + 2) : s1_at(p + 1));
+                out_char(lst.out, '\n');
                 wide = false;
                 break;
             case OpForm::SHORT_BRANCH:
-                print_mnemonic_field(op);
-                print_code_position(target(offset, s2_at(p)));
-                out_char('\n');
+                print_mnemonic_field(lst, op);
+                print_code_position(lst, target(offset, s2_at(p)));
+                out_char(lst.out, '\n');
                 break;
             case OpForm::LONG_BRANCH:
-                print_mnemonic_field(op);
-                print_code_position(target(offset, s4_at(p)));
-                out_char('\n');
+                print_mnemonic_field(lst, op);
+                print_code_position(lst, target(offset, s4_at(p)));
+                out_char(lst.out, '\n');
                 break;
             case OpForm::INTERFACE_CALL:  // its fourth operand byte is not shown
             case OpForm::ARRAY_OF_ARRAYS:
-                print_mnemonic_field(op);
-                print_pool_operand(u2_at(p), model);
-                out_lit(", ");
-                out_u(p[2]);
-                out_char('\n');
+                print_mnemonic_field(lst, op);
+                print_pool_operand(lst, u2_at(p), model);
+                out_lit(lst.out, ", ");
+                out_u(lst.out, p[2]);
+                out_char(lst.out, '\n');
                 break;
             case OpForm::PRIMITIVE_ARRAY: {
                 const char* type = p[0] < 12 ? kArrayTypes[p[0]] : nullptr;
-                print_mnemonic_field(op);
+                print_mnemonic_field(lst, op);
                 if (type != nullptr)
-                    out_str(type);
+                    out_str(lst.out, type);
                 else
-                    out_lit("???");
-                out_char('\n');
+                    out_lit(lst.out, "???");
+                out_char(lst.out, '\n');
                 break;
             }
             case OpForm::TABLE_SWITCH:
             case OpForm::LOOKUP_SWITCH: {
-                int32_t next = list_switch(op, code, offset, length);
+                int32_t next = list_switch(lst, op, code, offset, length);
                 if (next < 0) return;
                 offset = next;
                 continue;
             }
             case OpForm::WIDE:
-                out_write(op.mnemonic, op.mnemonic_length);
-                out_char(' ');
+                out_write(lst.out, op.mnemonic, op.mnemonic_length);
+                out_char(lst.out, ' ');
                 wide = true;
                 line_open = true;
                 break;
             case OpForm::UNKNOWN:
-                out_lit("unknown code: ");
-                out_hex2(code[offset]);
-                out_char('\n');
+                out_lit(lst.out, "unknown code: ");
+                out_hex2(lst.out, code[offset]);
+                out_char(lst.out, '\n');
                 break;
         }
         offset += 1 + operands;
     }
-    if (line_open) out_char('\n');
+    if (line_open) out_char(lst.out, '\n');
 }
 
-void print_pool_operand(uint32_t index, const ClassModel* model) {
-    print_pool_index(index, '=');
-    print_pool_ref(static_cast<int32_t>(index), model);
+void print_pool_operand(Listing& lst, uint32_t index, const ClassModel* model) {
+    print_pool_index(lst, index, '=');
+    print_pool_ref(lst, static_cast<int32_t>(index), model);
 }

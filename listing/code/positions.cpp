@@ -20,9 +20,6 @@
 
 namespace {
 
-// The labels of the code being listed on this thread, or nullptr.
-thread_local CodeLabels* g_labels = nullptr;
-
 // The last instruction start that is not past `offset`, or nullptr.
 const uint32_t* start_at_or_before(const CodeLabels& c, uint32_t offset) {
     const uint32_t* at = std::upper_bound(c.starts, c.starts + c.start_count, offset);
@@ -43,9 +40,10 @@ const LabelRow* label_at(const CodeLabels& c, uint32_t offset) {
 }
 
 // The labels in force when `offset` lies within the code they label.
-const CodeLabels* labels_for(uint64_t offset) {
-    if (!diff_form || g_labels == nullptr || g_labels->labels == nullptr || g_labels->gathering) return nullptr;
-    return offset <= g_labels->code_length ? g_labels : nullptr;
+const CodeLabels* labels_for(Listing& lst, uint64_t offset) {
+    const CodeLabels* c = lst.labels;
+    if (!lst.options.diff_form || c == nullptr || c->labels == nullptr || c->gathering) return nullptr;
+    return offset <= c->code_length ? c : nullptr;
 }
 
 // Where a gathered offset is named: itself when an instruction starts there
@@ -86,14 +84,14 @@ size_t format_label(char* text, const LabelRow& row) {
 // The label, or "<label>+<d>" for a position inside a named instruction.
 // Should the instruction have no label (only when gathering ran out of
 // room), the nearest label before it serves, and with none a plain number.
-void print_labelled(const CodeLabels& c, uint32_t offset) {
+void print_labelled(Listing& lst, const CodeLabels& c, uint32_t offset) {
     const LabelRow* row = label_at_or_before(c, offset);
-    if (row == nullptr) return out_u(offset);
+    if (row == nullptr) return out_u(lst.out, offset);
     char text[24];
-    out_write(text, format_label(text, *row));
+    out_write(lst.out, text, format_label(text, *row));
     if (row->offset != offset) {
-        out_char('+');
-        out_u(offset - row->offset);
+        out_char(lst.out, '+');
+        out_u(lst.out, offset - row->offset);
     }
 }
 
@@ -117,12 +115,12 @@ uint32_t* obtain_label_block(uint64_t starts, uint64_t rows) {
 
 }  // namespace
 
-CodeLabels::CodeLabels(const ClassModel* model, const uint8_t* code, uint32_t length, const uint8_t* exceptions,
-                       uint32_t exception_count, uint64_t nested_bytes)
-    : code_length(length), enclosing(g_labels) {
-    if (!diff_form) return;
+CodeLabels::CodeLabels(Listing& lst, const ClassModel* model, const uint8_t* code, uint32_t length,
+                       const uint8_t* exceptions, uint32_t exception_count, uint64_t nested_bytes)
+    : code_length(length), listing(lst), enclosing(lst.labels) {
+    if (!lst.options.diff_form) return;
     active = true;
-    g_labels = this;
+    lst.labels = this;
     const int32_t listed = static_cast<int32_t>(length);  // as the bytecode listing reads the code
     CodeWalk walk;
     walk_code(code, model, listed, walk);
@@ -154,8 +152,8 @@ CodeLabels::CodeLabels(const ClassModel* model, const uint8_t* code, uint32_t le
 
 CodeLabels::~CodeLabels() {
     if (!active) return;
-    if (gathering) out_drop_end(dropped);
-    g_labels = enclosing;
+    if (gathering) out_drop_end(listing.out, dropped);
+    listing.labels = enclosing;
     release_block(starts);
 }
 
@@ -163,12 +161,12 @@ void CodeLabels::gather_begin() {
     if (labels == nullptr) return;
     gathering = true;
     wanted = control_flow;
-    dropped = out_drop_begin();
+    dropped = out_drop_begin(listing.out);
 }
 
 bool CodeLabels::gather_end() {
     if (labels == nullptr) return true;
-    if (gathering) out_drop_end(dropped);
+    if (gathering) out_drop_end(listing.out, dropped);
     gathering = false;
     if (wanted > room) {
         // More positions than room: once more with room for all of them, or,
@@ -216,47 +214,48 @@ bool CodeLabels::gather_end() {
     return true;
 }
 
-bool gathering_positions() { return g_labels != nullptr && g_labels->gathering; }
+bool gathering_positions(Listing& lst) { return lst.labels != nullptr && lst.labels->gathering; }
 
-void print_code_position(uint64_t offset) {
-    if (g_labels != nullptr && g_labels->gathering) {
-        CodeLabels& c = *g_labels;
+void print_code_position(Listing& lst, uint64_t offset) {
+    if (lst.labels != nullptr && lst.labels->gathering) {
+        CodeLabels& c = *lst.labels;
         if (offset > c.code_length) return;
         if (c.wanted < c.room) c.labels[c.wanted] = LabelRow{static_cast<uint32_t>(offset), 1, 0};
         ++c.wanted;
         return;
     }
-    if (const CodeLabels* labels = labels_for(offset)) return print_labelled(*labels, static_cast<uint32_t>(offset));
-    out_str(long_to_decimal(static_cast<int64_t>(offset)));
+    if (const CodeLabels* labels = labels_for(lst, offset))
+        return print_labelled(lst, *labels, static_cast<uint32_t>(offset));
+    out_str(lst.out, long_to_decimal(lst, static_cast<int64_t>(offset)));
 }
 
-void print_switch_target(int32_t offset) {
+void print_switch_target(Listing& lst, int32_t offset) {
     if (offset >= 0) {
-        if (const CodeLabels* labels = labels_for(static_cast<uint32_t>(offset)))
-            return print_labelled(*labels, static_cast<uint32_t>(offset));
+        if (const CodeLabels* labels = labels_for(lst, static_cast<uint32_t>(offset)))
+            return print_labelled(lst, *labels, static_cast<uint32_t>(offset));
     }
-    out_i(offset);
+    out_i(lst.out, offset);
 }
 
-void print_instruction_position(uint32_t offset) {
-    if (labels_for(offset) != nullptr) return out_spaces(5);
-    out_u(offset, 5);
+void print_instruction_position(Listing& lst, uint32_t offset) {
+    if (labels_for(lst, offset) != nullptr) return out_spaces(lst.out, 5);
+    out_u(lst.out, offset, 5);
 }
 
-void print_label_line(uint32_t offset) {
-    const CodeLabels* labels = labels_for(offset);
+void print_label_line(Listing& lst, uint32_t offset) {
+    const CodeLabels* labels = labels_for(lst, offset);
     if (labels == nullptr) return;
     const LabelRow* row = label_at(*labels, offset);
     if (row == nullptr) return;
     char text[24];
     size_t n = format_label(text, *row);
-    out_lit("               ");
-    if (n < 5) out_spaces(5 - n);
-    out_write(text, n);
-    out_char('\n');
+    out_lit(lst.out, "               ");
+    if (n < 5) out_spaces(lst.out, 5 - n);
+    out_write(lst.out, text, n);
+    out_char(lst.out, '\n');
 }
 
-void print_code_end() {
-    const CodeLabels* labels = labels_for(0);
-    if (labels != nullptr && labels->ended_whole) print_label_line(labels->code_length);
+void print_code_end(Listing& lst) {
+    const CodeLabels* labels = labels_for(lst, 0);
+    if (labels != nullptr && labels->ended_whole) print_label_line(lst, labels->code_length);
 }

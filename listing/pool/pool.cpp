@@ -37,32 +37,32 @@ constexpr PoolKind pool_tag_names[kPoolTagLimit] = {
 };
 
 // "#%u=%s": an index and the text of the entry it names, looked up now.
-void print_index_and_text(const ClassModel* model, uint32_t index) {
-    out_char('#');
-    out_u(index);
-    out_char('=');
-    out_model_text(model, pool_entry_at(model, index).value);
+void print_index_and_text(Listing& lst, const ClassModel* model, uint32_t index) {
+    out_char(lst.out, '#');
+    out_u(lst.out, index);
+    out_char(lst.out, '=');
+    out_model_text(lst.out, model, pool_entry_at(model, index).value);
 }
 
 // "NAME=#%u=%s, DESCRIPTOR=#%u=%s": the body of a NameAndType.
-void print_name_and_type(const ClassModel* model, const PoolEntry& nat) {
-    out_lit("NAME=");
-    print_index_and_text(model, nat.first);
-    out_lit(", DESCRIPTOR=");
-    print_index_and_text(model, nat.second);
+void print_name_and_type(Listing& lst, const ClassModel* model, const PoolEntry& nat) {
+    out_lit(lst.out, "NAME=");
+    print_index_and_text(lst, model, nat.first);
+    out_lit(lst.out, ", DESCRIPTOR=");
+    print_index_and_text(lst, model, nat.second);
 }
 
 // "CLASS=#%u=%s, NAME&TYPE=#%u={NAME=#%u=%s, DESCRIPTOR=#%u=%s}": the body of a
 // Fieldref, Methodref or InterfaceMethodref.
-void print_member_reference(const ClassModel* model, const PoolEntry& e) {
+void print_member_reference(Listing& lst, const ClassModel* model, const PoolEntry& e) {
     const PoolEntry& nat = pool_entry_at(model, e.second);
-    out_lit("CLASS=");
-    print_index_and_text(model, e.first);
-    out_lit(", NAME&TYPE=#");
-    out_u(e.second);
-    out_lit("={");
-    print_name_and_type(model, nat);
-    out_char('}');
+    out_lit(lst.out, "CLASS=");
+    print_index_and_text(lst, model, e.first);
+    out_lit(lst.out, ", NAME&TYPE=#");
+    out_u(lst.out, e.second);
+    out_lit(lst.out, "={");
+    print_name_and_type(lst, model, nat);
+    out_char(lst.out, '}');
 }
 
 bool is_member_reference(uint8_t tag) {
@@ -73,37 +73,37 @@ bool is_member_reference(uint8_t tag) {
 // reference (member_reference) or of a NameAndType (otherwise) when the entry
 // is of that kind, else the entry's text as for a Class. Nothing is read
 // through an entry of another kind.
-void print_followed(const ClassModel* model, uint32_t index, bool member_reference) {
+void print_followed(Listing& lst, const ClassModel* model, uint32_t index, bool member_reference) {
     const PoolEntry& target = pool_entry_at(model, index);
     bool follow = member_reference ? is_member_reference(target.tag) : target.tag == TAG_NAME_AND_TYPE;
-    if (!follow) return print_index_and_text(model, index);
-    out_char('#');
-    out_u(index);
-    out_lit("={");
+    if (!follow) return print_index_and_text(lst, model, index);
+    out_char(lst.out, '#');
+    out_u(lst.out, index);
+    out_lit(lst.out, "={");
     if (member_reference)
-        print_member_reference(model, target);
+        print_member_reference(lst, model, target);
     else
-        print_name_and_type(model, target);
-    out_char('}');
+        print_name_and_type(lst, model, target);
+    out_char(lst.out, '}');
 }
 
 }  // namespace
 
-void print_constant_value(const ClassModel* model, const PoolEntry& e) {
+void print_constant_value(Listing& lst, const ClassModel* model, const PoolEntry& e) {
     switch (e.tag) {
-        case TAG_INTEGER: out_i(static_cast<int32_t>(e.first)); break;
+        case TAG_INTEGER: out_i(lst.out, static_cast<int32_t>(e.first)); break;
         case TAG_FLOAT:
         case TAG_DOUBLE: {
             char text[kFloatingTextCapacity];
-            out_write(text, format_floating(model, e, text));
+            out_write(lst.out, text, format_floating(model, e, text));
             break;
         }
-        case TAG_LONG: out_str(long_to_decimal(long_value(e))); break;
+        case TAG_LONG: out_str(lst.out, long_to_decimal(lst, long_value(e))); break;
         case TAG_STRING: {
             // The index, then the text it names, decoded.
             const PoolEntry& text = pool_entry_at(model, e.first);
-            print_pool_index(e.first, '=');
-            print_pool_text(text.tag == TAG_UTF8 ? text.first : kTextToTerminator, shown_text(model, text.value),
+            print_pool_index(lst, e.first, '=');
+            print_pool_text(lst, text.tag == TAG_UTF8 ? text.first : kTextToTerminator, shown_text(model, text.value),
                             model->extended);
             break;
         }
@@ -111,61 +111,61 @@ void print_constant_value(const ClassModel* model, const PoolEntry& e) {
     }
 }
 
-uint32_t print_pool_entry(uint32_t index, const ClassModel* model) {
+uint32_t print_pool_entry(Listing& lst, uint32_t index, const ClassModel* model) {
     const PoolEntry& e = pool_entry_at(model, index);
     const PoolKind& kind = pool_tag_names[e.tag < kPoolTagLimit ? e.tag : 0];
-    out_u(index, 4);
-    out_lit(") ");
-    out_str(kind.name);
-    out_lit(": ");
-    out_str(kind.body_lead);
+    out_u(lst.out, index, 4);
+    out_lit(lst.out, ") ");
+    out_str(lst.out, kind.name);
+    out_lit(lst.out, ": ");
+    out_str(lst.out, kind.body_lead);
     switch (e.tag) {
         case TAG_UTF8:
-            print_pool_text(e.first, shown_text(model, e.value), model->extended);
+            print_pool_text(lst, e.first, shown_text(model, e.value), model->extended);
             break;
         case TAG_INTEGER:
         case TAG_FLOAT:
         case TAG_LONG:
         case TAG_DOUBLE:
-            print_constant_value(model, e);
+            print_constant_value(lst, model, e);
             break;
         case TAG_CLASS:
-            print_index_and_text(model, e.first);
+            print_index_and_text(lst, model, e.first);
             break;
         case TAG_STRING:
-            print_constant_value(model, e);
+            print_constant_value(lst, model, e);
             break;
         case TAG_FIELDREF:
         case TAG_METHODREF:
         case TAG_INTERFACE_METHODREF:
-            print_member_reference(model, e);
+            print_member_reference(lst, model, e);
             break;
         case TAG_NAME_AND_TYPE:
-            print_name_and_type(model, e);
+            print_name_and_type(lst, model, e);
             break;
         case TAG_METHOD_HANDLE:
             // KIND=6=invokeStatic, REFERENCE=#34={CLASS=..., NAME&TYPE=...}
-            out_lit("KIND=");
-            out_u(e.first);
-            out_char('=');
-            out_str(method_handle_kind_name(e.first));
-            out_lit(", REFERENCE=");
-            print_followed(model, e.second, true);
+            out_lit(lst.out, "KIND=");
+            out_u(lst.out, e.first);
+            out_char(lst.out, '=');
+            out_str(lst.out, method_handle_kind_name(e.first));
+            out_lit(lst.out, ", REFERENCE=");
+            print_followed(lst, model, e.second, true);
             break;
         case TAG_METHOD_TYPE:
         case TAG_MODULE:
         case TAG_PACKAGE:
-            print_index_and_text(model, e.first);
+            print_index_and_text(lst, model, e.first);
             break;
         case TAG_DYNAMIC:
         case TAG_INVOKE_DYNAMIC:
             // BOOTSTRAP=0, NAME&TYPE=#8={NAME=#9=run, DESCRIPTOR=#10=()V}
-            out_lit("BOOTSTRAP=");
-            out_u(e.first);
-            out_lit(", NAME&TYPE=");
-            print_followed(model, e.second, false);
+            out_lit(lst.out, "BOOTSTRAP=");
+            out_u(lst.out, e.first);
+            out_lit(lst.out, ", NAME&TYPE=");
+            print_followed(lst, model, e.second, false);
             break;
     }
-    out_char('\n');
+    out_char(lst.out, '\n');
     return e.tag == TAG_LONG || e.tag == TAG_DOUBLE ? 2 : 1;
 }

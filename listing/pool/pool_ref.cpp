@@ -24,35 +24,34 @@
 
 namespace {
 
-// Texts longer than this are cut here; the buffer is never written past.
-constexpr size_t kReferenceLimit = 4095;
-
-thread_local char g_reference[kReferenceLimit + 1];
 constexpr char kEmptyText[] = "";
 
 // Appends to the reference buffer, cutting at the limit; or, for a class
 // listed by krelx (`stream`), writes each piece at once through out_escaped,
 // whole, '/' written as '.' while `dotted`.
 struct ReferenceWriter {
+    Listing& lst;
     bool stream = false;
     bool dotted = true;
     size_t used = 0;
 
     // The type name of a descriptor: cut at the reference limit in krel's
     // listing (the buffer cuts it anyway), whole in krelx's.
-    void add_type(const char* descriptor) { add(type_name(descriptor, stream ? kWholeTypeNameLimit : kTypeNameLimit)); }
+    void add_type(const char* descriptor) {
+        add(type_name(lst, descriptor, stream ? kWholeTypeNameLimit : kTypeNameLimit));
+    }
 
     // True while more text can still show.
     bool open() const { return stream || used < kReferenceLimit; }
 
     void add(const char* s, size_t n) {
         if (stream) {
-            out_escaped(s, n, dotted);
+            out_escaped(lst.out, s, n, dotted);
             used += n;
             return;
         }
         if (n > kReferenceLimit - used) n = kReferenceLimit - used;
-        std::memcpy(g_reference + used, s, n);
+        std::memcpy(lst.reference.get() + used, s, n);
         used += n;
     }
     void add(const char* s) { add(s, std::strlen(s)); }
@@ -60,7 +59,7 @@ struct ReferenceWriter {
     // quotes escaped (out_quoted) in krelx's.
     void add_quoted(const char* s) {
         if (stream) {
-            out_quoted(s, std::strlen(s));
+            out_quoted(lst.out, s, std::strlen(s));
             used += std::strlen(s) + 2;
             return;
         }
@@ -84,8 +83,8 @@ struct ReferenceWriter {
         add(s, format_floating(model, e, s));
     }
     const char* finish() {
-        g_reference[used] = 0;
-        return g_reference;
+        lst.reference[used] = 0;
+        return lst.reference.get();
     }
 };
 
@@ -176,9 +175,9 @@ void add_bootstrap(ReferenceWriter& w, const PoolEntry& e) {
     w.add("}");
 }
 
-void dot_slashes(size_t used) {
+void dot_slashes(Listing& lst, size_t used) {
     for (size_t i = 0; i < used; ++i)
-        if (g_reference[i] == '/') g_reference[i] = '.';
+        if (lst.reference[i] == '/') lst.reference[i] = '.';
 }
 
 }  // namespace
@@ -188,7 +187,7 @@ namespace {
 // The reference text of slot `index` into `w`. Returns the text itself when it
 // is one the model holds (a Utf8 entry's text) or the empty text, for the
 // caller to print; nullptr when it went into `w`.
-const char* write_pool_ref(ReferenceWriter& w, int32_t index, const ClassModel* model) {
+const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, const ClassModel* model) {
     if (index < 1 || index >= static_cast<int32_t>(model->pool_count)) return kEmptyText;
     const PoolEntry& e = model->pool[index];
     switch (e.tag) {
@@ -206,7 +205,7 @@ const char* write_pool_ref(ReferenceWriter& w, int32_t index, const ClassModel* 
             return nullptr;
         case TAG_LONG:
             w.add("{LONG: ");
-            w.add(long_to_decimal(long_value(e)));
+            w.add(long_to_decimal(lst, long_value(e)));
             w.add("}");
             return nullptr;
         case TAG_DOUBLE:
@@ -287,17 +286,17 @@ const char* write_pool_ref(ReferenceWriter& w, int32_t index, const ClassModel* 
 
 }  // namespace
 
-const char* format_pool_ref(int32_t index, const ClassModel* model) {
-    ReferenceWriter w;
-    if (const char* text = write_pool_ref(w, index, model)) return text;
+const char* format_pool_ref(Listing& lst, int32_t index, const ClassModel* model) {
+    ReferenceWriter w{lst};
+    if (const char* text = write_pool_ref(lst, w, index, model)) return text;
     const PoolEntry& e = model->pool[index];
-    if (e.tag != TAG_STRING) dot_slashes(w.used);
+    if (e.tag != TAG_STRING) dot_slashes(lst, w.used);
     return w.finish();
 }
 
-void print_pool_ref(int32_t index, const ClassModel* model) {
-    if (!model->extended) return out_str(format_pool_ref(index, model));
-    ReferenceWriter w;
+void print_pool_ref(Listing& lst, int32_t index, const ClassModel* model) {
+    if (!model->extended) return out_str(lst.out, format_pool_ref(lst, index, model));
+    ReferenceWriter w{lst};
     w.stream = true;
-    if (const char* text = write_pool_ref(w, index, model)) out_listed_text(model, text);
+    if (const char* text = write_pool_ref(lst, w, index, model)) out_listed_text(lst.out, model, text);
 }

@@ -5,19 +5,8 @@
 
 #include "platform/platform.h"
 
-thread_local OutputBuffer g_out;
-
 namespace {
 
-enum class Target { Stdout, Capture, Discard, Drop };
-// Where this thread's listing goes. Standard output itself is shared: a
-// thread that lists for others hands its bytes to the one that writes.
-thread_local Target g_target = Target::Stdout;
-thread_local std::string g_captured;
-// While dropping: the bytes of the buffer before this mark are kept for the
-// target, everything after it is dropped. The mark is at most half the
-// buffer, so a write that does not go through always fits after it.
-thread_local size_t g_drop_mark = 0;
 // Standard output failed once: the rest of the process's listing is dropped.
 std::atomic<bool> g_failed{false};
 
@@ -28,32 +17,32 @@ void write_stdout(const char* p, size_t n, const char* q = nullptr, size_t m = 0
 
 }  // namespace
 
-void out_flush() {
-    switch (g_target) {
-        case Target::Stdout: write_stdout(g_out.bytes, g_out.used); break;
-        case Target::Capture: g_captured.append(g_out.bytes, g_out.used); break;
-        case Target::Discard: break;
-        case Target::Drop: g_out.used = g_drop_mark; return;
+void out_flush(Output& out) {
+    switch (out.target) {
+        case OutputTarget::Stdout: write_stdout(out.bytes.get(), out.used); break;
+        case OutputTarget::Capture: out.captured.append(out.bytes.get(), out.used); break;
+        case OutputTarget::Discard: break;
+        case OutputTarget::Drop: out.used = out.drop_mark; return;
     }
-    g_out.used = 0;
+    out.used = 0;
 }
 
-void out_write_through(const char* p, size_t n) {
-    switch (g_target) {
-        case Target::Stdout: write_stdout(g_out.bytes, g_out.used, p, n); break;
-        case Target::Capture:
-            g_captured.append(g_out.bytes, g_out.used);
-            g_captured.append(p, n);
+void out_write_through(Output& out, const char* p, size_t n) {
+    switch (out.target) {
+        case OutputTarget::Stdout: write_stdout(out.bytes.get(), out.used, p, n); break;
+        case OutputTarget::Capture:
+            out.captured.append(out.bytes.get(), out.used);
+            out.captured.append(p, n);
             break;
-        case Target::Discard: break;
-        case Target::Drop: g_out.used = g_drop_mark; return;
+        case OutputTarget::Discard: break;
+        case OutputTarget::Drop: out.used = out.drop_mark; return;
     }
-    g_out.used = 0;
+    out.used = 0;
 }
 
-void out_str(const char* s) {
+void out_str(Output& out, const char* s) {
     if (s == nullptr) s = "(null)";
-    out_write(s, std::strlen(s));
+    out_write(out, s, std::strlen(s));
 }
 
 namespace {
@@ -63,12 +52,34 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 }
 
-void out_u(uint32_t v, int width) {
-    // Digits are written from the back of a small buffer, two at a time, and
-    // the padded number goes out in one copy.
-    char s[16];
-    char* end = s + sizeof s;
-    char* p = end;
+namespace {
+
+// The number of decimal digits of v.
+size_t decimal_digits(uint32_t v) {
+    static constexpr uint32_t kPowers[] = {10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    size_t n = 1;
+    for (uint32_t power : kPowers) {
+        if (v < power) break;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+void out_u(Output& out, uint32_t v, int width) {
+    // The padding and the digits go straight into the buffer; the digits
+    // are written from the back, two at a time.
+    size_t n = decimal_digits(v);
+    size_t pad = width > 0 && static_cast<size_t>(width) > n ? static_cast<size_t>(width) - n : 0;
+    if (pad > Output::kCapacity / 2) {
+        out_spaces(out, pad);
+        pad = 0;
+    }
+    if (pad + n > Output::kCapacity - out.used) out_flush(out);
+    char* d = out.bytes.get() + out.used;
+    for (size_t k = 0; k < pad; ++k) *d++ = ' ';
+    char* p = d + n;
     while (v >= 100) {
         p -= 2;
         std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
@@ -80,24 +91,15 @@ void out_u(uint32_t v, int width) {
     } else {
         *--p = static_cast<char>('0' + v);
     }
-    int n = static_cast<int>(end - p);
-    if (width > n) {
-        if (width - n <= p - s) {
-            std::memset(p - (width - n), ' ', static_cast<size_t>(width - n));
-            p -= width - n;
-        } else {
-            out_spaces(static_cast<size_t>(width - n));
-        }
-    }
-    out_write(p, static_cast<size_t>(end - p));
+    out.used += pad + n;
 }
 
-void out_i(int32_t v) {
+void out_i(Output& out, int32_t v) {
     if (v < 0) {
-        out_char('-');
-        out_u(0u - static_cast<uint32_t>(v));
+        out_char(out, '-');
+        out_u(out, 0u - static_cast<uint32_t>(v));
     } else {
-        out_u(static_cast<uint32_t>(v));
+        out_u(out, static_cast<uint32_t>(v));
     }
 }
 
@@ -105,72 +107,72 @@ namespace {
 constexpr char kHex[] = "0123456789ABCDEF";
 }
 
-void out_hex2(uint8_t v) {
+void out_hex2(Output& out, uint8_t v) {
     char s[2] = {kHex[v >> 4], kHex[v & 15]};
-    out_write(s, 2);
+    out_write(out, s, 2);
 }
 
-void out_hex8(uint32_t v) {
+void out_hex8(Output& out, uint32_t v) {
     char s[8];
     for (int i = 7; i >= 0; --i, v >>= 4) s[i] = kHex[v & 15];
-    out_write(s, 8);
+    out_write(out, s, 8);
 }
 
-void out_g(double v) {
+void out_g(Output& out, double v) {
     char s[64];
     int n = std::snprintf(s, sizeof s, "%g", v);
-    if (n > 0) out_write(s, static_cast<size_t>(n));
+    if (n > 0) out_write(out, s, static_cast<size_t>(n));
 }
 
-void out_spaces(size_t n) {
+void out_spaces(Output& out, size_t n) {
     static constexpr char kSpaces[] = "                                                                ";
     while (n > 0) {
         size_t k = n < sizeof kSpaces - 1 ? n : sizeof kSpaces - 1;
-        out_write(kSpaces, k);
+        out_write(out, kSpaces, k);
         n -= k;
     }
 }
 
-void out_to_discard() {
-    out_flush();
-    g_target = Target::Discard;
+void out_to_discard(Output& out) {
+    out_flush(out);
+    out.target = OutputTarget::Discard;
 }
 
-void out_capture_begin() {
-    out_flush();
-    g_captured.clear();
-    g_target = Target::Capture;
+void out_capture_begin(Output& out) {
+    out_flush(out);
+    out.captured.clear();
+    out.target = OutputTarget::Capture;
 }
 
-void out_capture_begin(std::string storage) {
-    out_flush();
-    g_captured = std::move(storage);
-    g_captured.clear();
-    g_target = Target::Capture;
+void out_capture_begin(Output& out, std::string storage) {
+    out_flush(out);
+    out.captured = std::move(storage);
+    out.captured.clear();
+    out.target = OutputTarget::Capture;
 }
 
-std::string out_capture_end() {
-    out_flush();
-    g_target = Target::Stdout;
+std::string out_capture_end(Output& out) {
+    out_flush(out);
+    out.target = OutputTarget::Stdout;
     std::string s;
-    s.swap(g_captured);
+    s.swap(out.captured);
     return s;
 }
 
-DroppedOutput out_drop_begin() {
-    DroppedOutput before{static_cast<int>(g_target), g_drop_mark};
-    if (g_target != Target::Drop) {
-        if (g_out.used > OutputBuffer::kCapacity / 2) out_flush();
-        g_drop_mark = g_out.used;
-        g_target = Target::Drop;
+DroppedOutput out_drop_begin(Output& out) {
+    DroppedOutput before{out.target, out.drop_mark};
+    if (out.target != OutputTarget::Drop) {
+        if (out.used > Output::kCapacity / 2) out_flush(out);
+        out.drop_mark = out.used;
+        out.target = OutputTarget::Drop;
     }
     return before;
 }
 
-void out_drop_end(const DroppedOutput& before) {
-    g_out.used = g_drop_mark;
-    g_target = static_cast<Target>(before.target);
-    g_drop_mark = before.mark;
+void out_drop_end(Output& out, const DroppedOutput& before) {
+    out.used = out.drop_mark;
+    out.target = before.target;
+    out.drop_mark = before.mark;
 }
 
 bool out_failed() { return g_failed.load(); }

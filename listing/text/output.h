@@ -1,89 +1,110 @@
 // The one output path of the listing.
 //
-// Every printer writes through these functions into one fixed buffer that is
-// handed to standard output in large blocks, so memory never grows with the
-// length of the listing. Tests can capture the same bytes into a string, and
-// the fuzzer can discard them.
+// Every printer writes through these functions into one fixed buffer of its
+// listing's Output, which is handed to its target in large blocks, so memory
+// never grows with the length of the listing. The target is standard output,
+// a string in memory (tests, and the archive workers that list for the thread
+// that writes), or nowhere (the fuzzer).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
-struct OutputBuffer {
-    static constexpr size_t kCapacity = 1 << 17;
-    char bytes[kCapacity];
-    size_t used = 0;
+enum class OutputTarget : uint8_t {
+    Stdout,
+    Capture,  // collected in Output::captured
+    Discard,
+    Drop,  // for a while, see out_drop_begin
 };
-// One per thread: listings on different threads share nothing they write.
-extern thread_local OutputBuffer g_out;
 
-// Hands everything buffered so far to the current target.
-void out_flush();
+struct Output {
+    static constexpr size_t kCapacity = 1 << 17;
+
+    explicit Output(OutputTarget where = OutputTarget::Stdout) : target(where) {}
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // On the heap: a listing may run on a thread with a small stack.
+    std::unique_ptr<char[]> bytes{new char[kCapacity]};
+    size_t used = 0;
+    OutputTarget target;
+    std::string captured;
+    // While dropping: the bytes of the buffer before this mark are kept for
+    // the target, everything after it is dropped. The mark is at most half
+    // the buffer, so a write that does not go through always fits after it.
+    size_t drop_mark = 0;
+};
+
+// Hands everything buffered so far to the target.
+void out_flush(Output& out);
 
 // Hands what is buffered and then n more bytes to the target, without
 // copying the n bytes into the buffer; for long texts.
-void out_write_through(const char* p, size_t n);
+void out_write_through(Output& out, const char* p, size_t n);
 
 // Texts at least this long bypass the buffer.
-constexpr size_t kWriteThrough = OutputBuffer::kCapacity / 4;
+constexpr size_t kWriteThrough = Output::kCapacity / 4;
 
-inline void out_write(const char* p, size_t n) {
-    if (n > OutputBuffer::kCapacity - g_out.used) {
-        if (n >= kWriteThrough) return out_write_through(p, n);
-        out_flush();
+inline void out_write(Output& out, const char* p, size_t n) {
+    if (n > Output::kCapacity - out.used) {
+        if (n >= kWriteThrough) return out_write_through(out, p, n);
+        out_flush(out);
     }
-    std::memcpy(g_out.bytes + g_out.used, p, n);
-    g_out.used += n;
+    std::memcpy(out.bytes.get() + out.used, p, n);
+    out.used += n;
 }
 
-inline void out_char(char c) {
-    if (g_out.used == OutputBuffer::kCapacity) out_flush();
-    g_out.bytes[g_out.used++] = c;
+inline void out_char(Output& out, char c) {
+    if (out.used == Output::kCapacity) out_flush(out);
+    out.bytes[out.used++] = c;
 }
 
 // A string literal, length known at compile time.
 template <size_t N>
-inline void out_lit(const char (&s)[N]) {
-    out_write(s, N - 1);
+inline void out_lit(Output& out, const char (&s)[N]) {
+    out_write(out, s, N - 1);
 }
 
 // NUL-terminated bytes as they stand; nullptr prints "(null)", as "%s" does.
-void out_str(const char* s);
+void out_str(Output& out, const char* s);
 
 // "%u", and "%3u"/"%4u"/"%5u" when width > 0 (right-aligned, never cut).
-void out_u(uint32_t v, int width = 0);
+void out_u(Output& out, uint32_t v, int width = 0);
 // "%d" / "%i".
-void out_i(int32_t v);
+void out_i(Output& out, int32_t v);
 // "%02X" and "%08X".
-void out_hex2(uint8_t v);
-void out_hex8(uint32_t v);
+void out_hex2(Output& out, uint8_t v);
+void out_hex8(Output& out, uint32_t v);
 // "%g" with C's default precision.
-void out_g(double v);
+void out_g(Output& out, double v);
 
 // The same n spaces, for indents and padding.
-void out_spaces(size_t n);
+void out_spaces(Output& out, size_t n);
 
-// Where the output goes. Standard output is the default.
-void out_to_discard();
+// From now on the output goes nowhere.
+void out_to_discard(Output& out);
 // Starts collecting the output in memory; out_capture_end returns it and
 // returns to standard output.
-void out_capture_begin();
-std::string out_capture_end();
+void out_capture_begin(Output& out);
+std::string out_capture_end(Output& out);
 // The same, collecting into `storage` (emptied first, its capacity kept):
 // a thread that lists many classes hands the same storage round instead of
 // growing a new one each time.
-void out_capture_begin(std::string storage);
+void out_capture_begin(Output& out, std::string storage);
 // Output dropped for a while: what is written between out_drop_begin and
 // out_drop_end goes nowhere, and what was written before it still goes to
 // the target. The diff form lists a Code attribute's nested attributes this
 // way once to learn the code positions they name. Drops may nest.
 struct DroppedOutput {
-    int target;
+    OutputTarget target;
     size_t mark;
 };
-DroppedOutput out_drop_begin();
-void out_drop_end(const DroppedOutput& before);
+DroppedOutput out_drop_begin(Output& out);
+void out_drop_end(Output& out, const DroppedOutput& before);
+
 // True once a write to standard output has failed (the rest is dropped).
+// Standard output is one for the whole process, and so is this flag.
 bool out_failed();

@@ -61,12 +61,12 @@ int32_t decode_modified_utf8(const char* text, uint16_t* units, size_t capacity)
     return result;
 }
 
-void print_pool_text(uint32_t length, const char* text, bool extended) {
+void print_pool_text(Listing& lst, uint32_t length, const char* text, bool extended) {
     if (text == nullptr) {
-        out_str(text);
+        out_str(lst.out, text);
         return;
     }
-    if (extended) return out_escaped(text, length == kTextToTerminator ? std::strlen(text) : length);
+    if (extended) return out_escaped(lst.out, text, length == kTextToTerminator ? std::strlen(text) : length);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     // Sequences may begin only before `end`: the terminator or the last start.
     size_t end = strnlen(text, kLastSequenceStart);
@@ -82,12 +82,12 @@ void print_pool_text(uint32_t length, const char* text, bool extended) {
             run_end += 8;
         }
         while (run_end < end && p[run_end] < 0x80) ++run_end;
-        out_write(text + offset, run_end - offset);
+        out_write(lst.out, text + offset, run_end - offset);
         offset = run_end;
         if (offset >= end) return;
         Step s = decode_one(p + offset);
         if (s.bytes == 0 || s.unit == 0 || s.unit > 0xFF) return;
-        out_char(static_cast<char>(s.unit));
+        out_char(lst.out, static_cast<char>(s.unit));
         offset += s.bytes;
     }
 }
@@ -103,42 +103,60 @@ constexpr BaseType kBaseTypes[] = {
     {'J', "long"}, {'S', "short"}, {'V', "void"},  {'Z', "boolean"},
 };
 
-thread_local char g_type_name[kWholeTypeNameLimit + 1];
-
 }  // namespace
 
-void out_quoted(const char* text, size_t length) {
-    out_char('"');
+void out_quoted(Output& out, const char* text, size_t length) {
+    out_char(out, '"');
     size_t start = 0;
     for (size_t i = 0; i < length; ++i) {
         if (text[i] != '"') continue;
-        out_escaped(text + start, i - start);
-        out_lit("\\\"");
+        out_escaped(out, text + start, i - start);
+        out_lit(out, "\\\"");
         start = i + 1;
     }
-    out_escaped(text + start, length - start);
-    out_char('"');
+    out_escaped(out, text + start, length - start);
+    out_char(out, '"');
 }
 
-const char* listed_type_name(const ClassModel* model, const char* descriptor) {
-    return type_name(descriptor, model->extended ? kWholeTypeNameLimit : kTypeNameLimit);
+const char* base_type_name(char code) {
+    for (const BaseType& t : kBaseTypes)
+        if (code == t.code) return t.name;
+    return nullptr;
 }
 
-const char* type_name(const char* descriptor, size_t limit) {
+void print_type_name(Listing& lst, const ClassModel* model, const char* descriptor) {
+    if (descriptor == nullptr) return out_lit(lst.out, "(null)");
+    if (!model->extended) return out_str(lst.out, type_name(lst, descriptor));
+    // A descriptor is one pool text of at most 65535 bytes, so the name is
+    // never cut here (type_name's whole limit is not reached either).
+    size_t dims = 0;
+    while (descriptor[dims] == '[') ++dims;
+    const char* base = descriptor + dims;
+    if (const char* primitive = *base != 0 ? base_type_name(*base) : nullptr) {
+        out_str(lst.out, primitive);
+    } else {
+        if (*base == 'L') ++base;
+        size_t len = 0;
+        while (base[len] != ';' && base[len] != 0) ++len;
+        out_escaped(lst.out, base, len, true);
+    }
+    for (size_t i = 0; i < dims; ++i) out_lit(lst.out, "[]");
+}
+
+const char* type_name(Listing& lst, const char* descriptor, size_t limit) {
     if (limit > kWholeTypeNameLimit) limit = kWholeTypeNameLimit;
+    char* const name = lst.type_name.get();
     size_t n = 0;
     auto put = [&](const char* s, size_t len) {
         if (len > limit - n) len = limit - n;
-        std::memcpy(g_type_name + n, s, len);
+        std::memcpy(name + n, s, len);
         n += len;
     };
     if (descriptor == nullptr) descriptor = "";
     size_t dims = 0;
     while (descriptor[dims] == '[') ++dims;
     const char* base = descriptor + dims;
-    const char* primitive = nullptr;
-    for (const BaseType& t : kBaseTypes)
-        if (*base == t.code) primitive = t.name;
+    const char* primitive = *base != 0 ? base_type_name(*base) : nullptr;
     if (primitive != nullptr) {
         put(primitive, std::strlen(primitive));
     } else {
@@ -149,11 +167,11 @@ const char* type_name(const char* descriptor, size_t limit) {
         size_t start = n;
         put(base, len);
         for (size_t i = start; i < n; ++i)
-            if (g_type_name[i] == '/') g_type_name[i] = '.';
+            if (name[i] == '/') name[i] = '.';
     }
     for (size_t i = 0; i < dims && n < limit; ++i) put("[]", 2);
-    g_type_name[n] = 0;
-    return g_type_name;
+    name[n] = 0;
+    return name;
 }
 
 const char* skip_parameter_type(const char* p) {
@@ -165,9 +183,8 @@ const char* skip_parameter_type(const char* p) {
     return *p ? p + 1 : p;
 }
 
-const char* long_to_decimal(int64_t value) {
-    thread_local char buffer[63];
-    char* p = buffer + sizeof buffer - 1;
+const char* long_to_decimal(Listing& lst, int64_t value) {
+    char* p = lst.decimal + sizeof lst.decimal - 1;
     *p = 0;
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     do {
@@ -257,15 +274,31 @@ bool escaped_unit(uint32_t unit) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void out_unit_escape(uint32_t unit) {
-    char s[6] = {'\\', 'u', kHexDigits[unit >> 12 & 15], kHexDigits[unit >> 8 & 15], kHexDigits[unit >> 4 & 15],
-                 kHexDigits[unit & 15]};
-    out_write(s, 6);
+// "\\uXXXX" at d; returns the end.
+inline char* put_unit_escape(char* d, uint32_t unit) {
+    d[0] = '\\';
+    d[1] = 'u';
+    d[2] = kHexDigits[unit >> 12 & 15];
+    d[3] = kHexDigits[unit >> 8 & 15];
+    d[4] = kHexDigits[unit >> 4 & 15];
+    d[5] = kHexDigits[unit & 15];
+    return d + 6;
 }
 
-void out_byte_escape(uint8_t byte) {
-    char s[4] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
-    out_write(s, 4);
+// A backslash and `c` at d; returns the end.
+inline char* put_pair(char* d, char c) {
+    d[0] = '\\';
+    d[1] = c;
+    return d + 2;
+}
+
+// "\\xHH" at d; returns the end.
+inline char* put_byte_escape(char* d, uint8_t byte) {
+    d[0] = '\\';
+    d[1] = 'x';
+    d[2] = kHexDigits[byte >> 4];
+    d[3] = kHexDigits[byte & 15];
+    return d + 4;
 }
 
 // True for a byte that is copied as it stands (printable ASCII but the
@@ -287,34 +320,51 @@ inline bool plain_word(uint64_t w, bool dotted) {
     return (below_space | high_or_del | special) == 0;
 }
 
+// The most one step of out_escaped writes: a plain word (8 bytes), or one
+// character of at most 6 input bytes written as at most 6 bytes.
+constexpr size_t kEscapeStep = 8;
+
 }  // namespace
 
-void out_escaped(const char* text, size_t length, bool dotted) {
+// Writes straight into the output buffer, reading each byte of the text
+// once: plain bytes are moved eight at a time, and the buffer is handed on
+// whenever less than one step's room is left.
+void out_escaped(Output& out, const char* text, size_t length, bool dotted) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
+    char* const base = out.bytes.get();
+    char* const last = base + Output::kCapacity - kEscapeStep;  // a step starting here still fits
+    char* d = base + out.used;
     size_t i = 0;
     while (i < length) {
-        size_t run = i;
-        // Plain runs are found eight bytes at a time.
-        while (length - run >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p + run, 8);
-            if (!plain_word(word, dotted)) break;
-            run += 8;
+        if (d > last) {
+            out.used = static_cast<size_t>(d - base);
+            out_flush(out);
+            d = base + out.used;
         }
-        while (run < length && plain_byte(p[run], dotted)) ++run;
-        out_write(text + i, run - i);
-        i = run;
-        if (i >= length) return;
+        if (length - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (plain_word(word, dotted)) {
+                std::memcpy(d, &word, 8);
+                d += 8;
+                i += 8;
+                continue;
+            }
+        }
         unsigned b = p[i];
         if (b < 0x80) {
-            switch (b) {
-                case '\\': out_lit("\\\\"); break;
-                case '\n': out_lit("\\n"); break;
-                case '\t': out_lit("\\t"); break;
-                case '\r': out_lit("\\r"); break;
-                case '/': out_char('.'); break;  // only when dotted
-                case 0: out_byte_escape(0); break;  // a raw 00 is never well-formed
-                default: out_unit_escape(b); break;
+            if (plain_byte(static_cast<unsigned char>(b), dotted)) {
+                *d++ = static_cast<char>(b);
+            } else {
+                switch (b) {
+                    case '\\': d = put_pair(d, '\\'); break;
+                    case '\n': d = put_pair(d, 'n'); break;
+                    case '\t': d = put_pair(d, 't'); break;
+                    case '\r': d = put_pair(d, 'r'); break;
+                    case '/': *d++ = '.'; break;                // only when dotted
+                    case 0: d = put_byte_escape(d, 0); break;  // a raw 00 is never well-formed
+                    default: d = put_unit_escape(d, b); break;
+                }
             }
             ++i;
             continue;
@@ -322,10 +372,13 @@ void out_escaped(const char* text, size_t length, bool dotted) {
         if ((b & 0xE0) == 0xC0 && i + 1 < length && continuation(p[i + 1])) {
             uint32_t unit = (b & 0x1F) << 6 | (p[i + 1] & 0x3F);
             if (unit >= 0x80 || unit == 0) {  // C0 80 is U+0000; other short forms are not
-                if (unit < 0x80 || escaped_unit(unit))
-                    out_unit_escape(unit);
-                else
-                    out_write(text + i, 2);
+                if (unit < 0x80 || escaped_unit(unit)) {
+                    d = put_unit_escape(d, unit);
+                } else {
+                    d[0] = static_cast<char>(b);
+                    d[1] = static_cast<char>(p[i + 1]);
+                    d += 2;
+                }
                 i += 2;
                 continue;
             }
@@ -337,29 +390,36 @@ void out_escaped(const char* text, size_t length, bool dotted) {
                     // A surrogate pair: one character, four UTF-8 bytes.
                     uint32_t low = 0xD000 | (p[i + 4] & 0x3F) << 6 | (p[i + 5] & 0x3F);
                     uint32_t c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                    char s[4] = {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
-                                 static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-                    out_write(s, 4);
+                    d[0] = static_cast<char>(0xF0 | c >> 18);
+                    d[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+                    d[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+                    d[3] = static_cast<char>(0x80 | (c & 0x3F));
+                    d += 4;
                     i += 6;
                     continue;
                 }
-                if (escaped_unit(unit))
-                    out_unit_escape(unit);
-                else
-                    out_write(text + i, 3);
+                if (escaped_unit(unit)) {
+                    d = put_unit_escape(d, unit);
+                } else {
+                    std::memcpy(d, p + i, 3);
+                    d += 3;
+                }
                 i += 3;
                 continue;
             }
         }
-        out_byte_escape(static_cast<uint8_t>(b));
+        d = put_byte_escape(d, static_cast<uint8_t>(b));
         ++i;
     }
+    out.used = static_cast<size_t>(d - base);
 }
 
-void out_listed_text(const ClassModel* model, const char* text) {
-    if (!model->extended) return out_str(text);
+void out_listed_text(Output& out, const ClassModel* model, const char* text) {
+    if (!model->extended) return out_str(out, text);
     if (text == nullptr) text = "(null)";
-    out_escaped(text, std::strlen(text));
+    out_escaped(out, text, std::strlen(text));
 }
 
-void out_model_text(const ClassModel* model, const char* value) { out_listed_text(model, shown_text(model, value)); }
+void out_model_text(Output& out, const ClassModel* model, const char* value) {
+    out_listed_text(out, model, shown_text(model, value));
+}

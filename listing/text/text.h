@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "classfile/model.h"
+#include "listing/context.h"
 
 // Decodes the NUL-terminated modified UTF-8 `text` into 16-bit units. Writes
 // at most `capacity` units including the terminating 0 unit (capacity must be
@@ -27,7 +28,7 @@ int32_t decode_modified_utf8(const char* text, uint16_t* units, size_t capacity)
 // the terminator. The caller passes a length only for a Utf8 entry's own
 // text, which the model holds with exactly that many bytes.
 constexpr uint32_t kTextToTerminator = UINT32_MAX;
-void print_pool_text(uint32_t length, const char* text, bool extended = false);
+void print_pool_text(Listing& lst, uint32_t length, const char* text, bool extended = false);
 
 // krelx's one text writer: `length` bytes of modified UTF-8 written as UTF-8,
 // every character a terminal or a line-based tool could act on escaped, so
@@ -47,40 +48,43 @@ void print_pool_text(uint32_t length, const char* text, bool extended = false);
 // A high surrogate followed by a low one is joined into one character and
 // written as its four-byte UTF-8 form. Everything else is copied as it
 // stands; with `dotted`, each '/' is written as '.'.
-void out_escaped(const char* text, size_t length, bool dotted = false);
+void out_escaped(Output& out, const char* text, size_t length, bool dotted = false);
 
 // `length` bytes between double quotes, through out_escaped, each quote
 // written as \" (a backslash is already \\): wherever krelx quotes a text,
 // the text ends at the first quote that stands alone.
-void out_quoted(const char* text, size_t length);
+void out_quoted(Output& out, const char* text, size_t length);
 
 // A text the listing prints (a model text already through shown_text, a type
 // name, a reference text): as it stands in krel's listing, through
 // out_escaped in krelx's (`model->extended`).
-void out_listed_text(const ClassModel* model, const char* text);
+void out_listed_text(Output& out, const ClassModel* model, const char* text);
 // A model text as the listing shows it: shown_text, then out_listed_text.
-void out_model_text(const ClassModel* model, const char* value);
+void out_model_text(Output& out, const ClassModel* model, const char* value);
 
 // The Java type name of the descriptor at the start of `descriptor` ("int",
-// "java.lang.String[]"). The result lives in a static buffer until the next
-// call; names longer than kTypeNameLimit characters are cut at the limit.
+// "java.lang.String[]"). The result lives in the listing's scratch until
+// the next call; names longer than kTypeNameLimit characters are cut at the limit.
 // nullptr gives the empty text.
 constexpr size_t kTypeNameLimit = 4095;
-const char* type_name(const char* descriptor, size_t limit = kTypeNameLimit);
-// Long enough for the type name of any descriptor a class file can hold (at
-// most 65535 bytes, each '[' becoming "[]").
-constexpr size_t kWholeTypeNameLimit = 2 * 65536;
-// The type name as the listing of `model` shows it: cut at kTypeNameLimit in
-// krel's listing, whole in krelx's.
-const char* listed_type_name(const ClassModel* model, const char* descriptor);
+const char* type_name(Listing& lst, const char* descriptor, size_t limit = kTypeNameLimit);
+// Prints the type name of `descriptor` as the listing of `model` shows it:
+// cut at kTypeNameLimit in krel's listing; whole and through out_escaped in
+// krelx's, written straight from the descriptor. nullptr prints "(null)".
+void print_type_name(Listing& lst, const ClassModel* model, const char* descriptor);
+
+// The keyword of a base type's descriptor code ('I': "int", 'V': "void"), or
+// nullptr for any other character.
+const char* base_type_name(char code);
 
 // Steps over one parameter type inside a method descriptor: any run of '[',
 // then an "L...;" name (to the end of the text when the ';' is missing) or one
 // character, unless the text has ended.
 const char* skip_parameter_type(const char* p);
 
-// Decimal text of a signed 64-bit value, in a static buffer until the next call.
-const char* long_to_decimal(int64_t value);
+// Decimal text of a signed 64-bit value, in the listing's scratch until the
+// next call.
+const char* long_to_decimal(Listing& lst, int64_t value);
 
 // Constant values as the pool stores them.
 int64_t long_value(const PoolEntry& e);

@@ -1,0 +1,68 @@
+// The listing context: everything one listing of one class reads and writes
+// besides the class itself, in one value. Whoever lists a class (the driver,
+// an archive worker, a test, the fuzzer) makes a Listing and passes it to
+// every printer; nothing a printer does depends on anything else. Two
+// listings on two threads share nothing but standard output's failed flag
+// (listing/text/output.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "listing/text/output.h"
+
+struct CodeLabels;
+
+// The views of a class. Full: the whole listing (summary, attributes, pool,
+// members, code). Declarations: the declarations only (not listed yet).
+enum class ListingView : uint8_t { Full, Declarations };
+
+// The least visibility a member must have to be listed: Private lists them
+// all (not applied yet).
+enum class Visibility : uint8_t { Public, Protected, Package, Private };
+
+// What the command line chooses about a listing.
+struct ListingOptions {
+    // true by default: the known attributes are decoded. false (-b): every
+    // attribute is shown as a raw dump.
+    bool expand_attributes = true;
+    // false by default. true (krelx -d): the diff form of the listing, in
+    // which no line moves or changes because of an edit elsewhere in the
+    // class: no pool index is shown and the pool section is left out, code
+    // positions are labels, line numbers are relative to the method's first
+    // line, and members come in file order.
+    bool diff_form = false;
+    ListingView view = ListingView::Full;
+    Visibility visibility = Visibility::Private;
+};
+
+// Long enough for the type name of any descriptor a class file can hold (at
+// most 65535 bytes, each '[' becoming "[]").
+constexpr size_t kWholeTypeNameLimit = 2 * 65536;
+// The reference texts of krel's bytecode listing are cut at this length.
+constexpr size_t kReferenceLimit = 4095;
+
+struct Listing {
+    explicit Listing(ListingOptions chosen = {}, OutputTarget target = OutputTarget::Stdout)
+        : out(target), options(chosen) {}
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    Output out;
+    ListingOptions options;
+
+    // The labels of the Code attribute being listed (the diff form), or
+    // nullptr; each nested Code attribute's labels point at the enclosing ones.
+    CodeLabels* labels = nullptr;
+    // Attributes being decoded around the current one (Code attributes, and
+    // in krelx's listing also record components).
+    int attribute_depth = 0;
+
+    // Scratch texts, each valid until the next call that fills it: type_name,
+    // format_pool_ref and long_to_decimal. The large ones live on the heap, as
+    // a listing may run on a thread with a small stack.
+    std::unique_ptr<char[]> type_name{new char[kWholeTypeNameLimit + 1]};
+    std::unique_ptr<char[]> reference{new char[kReferenceLimit + 1]};
+    char decimal[24] = {};
+};

@@ -14,6 +14,7 @@ enum class Target { Stdout, Capture, Discard, Drop };
 // thread that lists for others hands its bytes to the one that writes.
 thread_local Target g_target = Target::Stdout;
 thread_local std::string g_captured;
+thread_local CaptureGrowth g_growth{nullptr, nullptr};
 // While dropping: the bytes of the buffer before this mark are kept for the
 // target, everything after it is dropped. The mark is at most half the
 // buffer, so a write that does not go through always fits after it.
@@ -26,12 +27,30 @@ void write_stdout(const char* p, size_t n, const char* q = nullptr, size_t m = 0
     if (!g_failed.load(std::memory_order_relaxed) && !stdout_write(p, n, q, m)) g_failed = true;
 }
 
+// Appends to the capture, asking before it grows when a growth is set.
+void capture(const char* p, size_t n, const char* q = nullptr, size_t m = 0) {
+    size_t needed = g_captured.size() + n + m;
+    if (g_growth.grow != nullptr && needed > g_captured.capacity()) {
+        size_t capacity = g_growth.grow(g_growth.context, g_captured.capacity(), needed);
+        if (capacity == 0) {
+            write_stdout(g_captured.data(), g_captured.size());
+            g_captured.clear();
+            g_target = Target::Stdout;
+            write_stdout(p, n, q, m);
+            return;
+        }
+        g_captured.reserve(capacity);
+    }
+    g_captured.append(p, n);
+    if (m > 0) g_captured.append(q, m);
+}
+
 }  // namespace
 
 void out_flush() {
     switch (g_target) {
         case Target::Stdout: write_stdout(g_out.bytes, g_out.used); break;
-        case Target::Capture: g_captured.append(g_out.bytes, g_out.used); break;
+        case Target::Capture: capture(g_out.bytes, g_out.used); break;
         case Target::Discard: break;
         case Target::Drop: g_out.used = g_drop_mark; return;
     }
@@ -41,10 +60,7 @@ void out_flush() {
 void out_write_through(const char* p, size_t n) {
     switch (g_target) {
         case Target::Stdout: write_stdout(g_out.bytes, g_out.used, p, n); break;
-        case Target::Capture:
-            g_captured.append(g_out.bytes, g_out.used);
-            g_captured.append(p, n);
-            break;
+        case Target::Capture: capture(g_out.bytes, g_out.used, p, n); break;
         case Target::Discard: break;
         case Target::Drop: g_out.used = g_drop_mark; return;
     }
@@ -139,28 +155,35 @@ void out_to_discard() {
 void out_capture_begin() {
     out_flush();
     g_captured.clear();
+    g_growth = {nullptr, nullptr};
     g_target = Target::Capture;
 }
 
-void out_capture_begin(std::string storage) {
+void out_capture_begin(std::string storage) { out_capture_begin(std::move(storage), {nullptr, nullptr}); }
+
+void out_capture_begin(std::string storage, CaptureGrowth growth) {
     out_flush();
     g_captured = std::move(storage);
     g_captured.clear();
+    g_growth = growth;
     g_target = Target::Capture;
 }
 
 std::string out_capture_end() {
     out_flush();
     g_target = Target::Stdout;
+    g_growth = {nullptr, nullptr};
     std::string s;
     s.swap(g_captured);
     return s;
 }
 
 DroppedOutput out_drop_begin() {
+    // Flushed before the target is noted: a capture may turn to standard
+    // output in the flush.
+    if (g_target != Target::Drop && g_out.used > OutputBuffer::kCapacity / 2) out_flush();
     DroppedOutput before{static_cast<int>(g_target), g_drop_mark};
     if (g_target != Target::Drop) {
-        if (g_out.used > OutputBuffer::kCapacity / 2) out_flush();
         g_drop_mark = g_out.used;
         g_target = Target::Drop;
     }

@@ -75,6 +75,18 @@ std::string out_capture_end();
 // a thread that lists many classes hands the same storage round instead of
 // growing a new one each time.
 void out_capture_begin(std::string storage);
+// A capture that asks before it grows, so that whoever collects listings
+// can hold their bytes to a budget. Before the collected bytes outgrow the
+// storage's capacity, `grow` is called with that capacity and the size they
+// need. It returns a new capacity of at least `needed`, which the storage is
+// given, or 0 when the collected bytes may go to standard output now: they
+// are written there at once, and the rest of the listing follows them
+// directly (out_capture_end then returns the emptied storage).
+struct CaptureGrowth {
+    size_t (*grow)(void* context, size_t capacity, size_t needed);
+    void* context;
+};
+void out_capture_begin(std::string storage, CaptureGrowth growth);
 // Output dropped for a while: what is written between out_drop_begin and
 // out_drop_end goes nowhere, and what was written before it still goes to
 // the target. The diff form lists a Code attribute's nested attributes this

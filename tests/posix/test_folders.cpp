@@ -187,3 +187,27 @@ TEST(Folders, UnreadableAndUnsearchableAsAnotherUser) {
     EXPECT_EQ(r.out, "### A.class\n" + krelx_alone(a) + "### F.class\n" + unread + "### s/A.class\n" + unread +
                          "### s/t/\n" + unread + "### u/\n" + unread);
 }
+
+// Sixty levels, each with four folders of one class beside the next level:
+// more levels with folders still to read than the walk holds open at once
+// (unless the system happens to give the next level last at nearly every
+// level), so some levels are let go while folders below them are still to
+// be read, and those are reached through their path again. Every class is
+// found, under its whole name.
+TEST(Folders, LevelsLetGoAreReachedAgain) {
+    fs::path root = fresh_folder("wide_deep");
+    std::vector<uint8_t> a = class_called("A");
+    std::string level, expected;
+    std::string listing = krelx_alone(a);
+    for (int i = 0; i < 60; ++i) {
+        for (const char* side : {"a", "b", "c", "d"}) {
+            put(root / (level + side + "/C.class"), a);
+            expected += "### " + level + side + "/C.class\n" + listing;
+        }
+        level += "n/";
+    }
+    RunResult r = run_krelx_binary({root.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == expected) << r.out.substr(0, 400);
+}

@@ -2,9 +2,11 @@
 // .zip, ...), a .jmod, or a folder walked to the bottom. Every entry whose
 // name ends in ".class" is listed, in byte order of the names, each under a
 // naming line; the listings are made on several threads and written in
-// that order by one.
+// that order.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,7 +19,9 @@ enum class SourceKind : unsigned char { ClassFile, Archive, Folder };
 SourceKind source_kind(const char* path);
 
 // The naming line of an entry: "### " and the name, escaped as texts from a
-// class file are (out_escaped), then a line end.
+// class file are (out_escaped), except that a well-formed four-byte UTF-8
+// character (which modified UTF-8 has not) is copied as it stands; then a
+// line end.
 void print_naming_line(Output& out, std::string_view name);
 
 struct ManyOutcome {
@@ -30,5 +34,25 @@ struct ManyOutcome {
 ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& options);
 ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& options);
 
-// Listings made at once: as many as the machine has cores, and at least one.
+// The memory a listing of many classes holds, apart from the archive's
+// directory (which follows the records really in the file):
+// - a class entry (or file) larger than kMaxClassBytes is refused unread;
+// - the listings made ahead of the one being written, with the entries and
+//   models they are made from, hold at most kListingBudget bytes: a worker
+//   that would pass it waits until its entry's turn comes, and then writes
+//   its listing straight to standard output instead of collecting it;
+// - the entry whose turn it is may go over it by its own entry and model
+//   (at most kClassCostFactor * kMaxClassBytes);
+// - each of at most kMaxWorkers workers has its fixed buffers (output,
+//   compressed pieces, zlib's state: about 300 KiB).
+constexpr uint64_t kMaxClassBytes = uint64_t{16} << 20;
+constexpr size_t kListingBudget = size_t{64} << 20;
+constexpr unsigned kMaxWorkers = 16;
+// What an entry of n bytes is taken to hold while listed: its bytes and its
+// model, which takes at most about 12 bytes for each byte of the class (a
+// three-byte constant becomes a 32-byte pool record).
+constexpr uint64_t kClassCostFactor = 13;
+
+// Listings made at once: as many as the machine has cores (at most
+// kMaxWorkers), and at least one.
 unsigned listing_threads();

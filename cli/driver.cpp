@@ -1,6 +1,9 @@
 #include "cli/driver.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "classfile/block.h"
 #include "cli/archive.h"
@@ -158,7 +161,22 @@ int run_krel(int argc, const char* const* argv, Program program) {
     return status;
 }
 
+namespace {
+
+// The one place where running out of memory is answered. Every size read
+// from a file is checked before anything is allocated by it, and the large
+// blocks (a file's bytes, a model, an archive entry) that cannot be had are
+// refusals of their own; what is left is the standard library's own
+// allocations (a listing collected, the names of an archive) and its
+// threads. Their failure ends the process at once with the status of a
+// corrupted file, nothing on standard error, instead of an abort.
+[[noreturn]] void out_of_memory() { std::_Exit(kStatusCorrupted); }
+
+}  // namespace
+
 int program_main(int argc, char** argv, Program program) {
+    std::set_new_handler(out_of_memory);
+    std::set_terminate(out_of_memory);
     CommandLine line = command_line(argc, argv);
     int status = run_krel(line.count, line.arguments, program);
     // A listing that could not be written is not reported as printed.

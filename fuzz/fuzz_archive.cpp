@@ -3,9 +3,12 @@
 // descriptor and data); each entry that comes out whole is parsed as krelx
 // parses a class and listed, decoded and as -b shows it, under its naming
 // line, into the discarding sink. A crash, a hang, a leak, memory past the
-// limit or a sanitizer report is a finding.
+// limit or a sanitizer report is a finding. So is a directory whose
+// entries, once bounded, still let two entries' bytes overlap.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +33,23 @@ bool read_memory(void* context, uint64_t offset, void* bytes, size_t n) {
     return true;
 }
 
+// The entries the directory lets through (not refused by its own numbers)
+// lie one after another: each entry's local header, name and compressed
+// bytes end before the next such entry's local header and before the
+// directory. Aborts otherwise (the overlapping-files bomb got through).
+void check_bounded(const ZipDirectory& directory) {
+    std::vector<const ZipEntry*> kept;
+    for (const ZipEntry& entry : directory.entries)
+        if (entry.refusal == ZipRefusal::None) kept.push_back(&entry);
+    std::sort(kept.begin(), kept.end(), [](const ZipEntry* a, const ZipEntry* b) { return a->local < b->local; });
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const ZipEntry& e = *kept[i];
+        uint64_t end = e.local + 30 + e.name_length + e.compressed;
+        if (end > e.limit || end < e.local) std::abort();
+        if (i + 1 < kept.size() && (kept[i + 1]->local == e.local || e.limit > kept[i + 1]->local)) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZipSource source{read_memory, &memory, size};
     ZipDirectory directory;
     if (!zip_read_directory(source, directory)) return 0;
+    check_bounded(directory);
     std::vector<uint8_t> scratch;
     Listing lst({}, OutputTarget::Discard);
     for (const ZipEntry& entry : directory.entries) {

@@ -151,9 +151,47 @@ PathKind path_kind(const char* path) {
     return PathKind::File;
 }
 
-bool folder_list(const char* path, std::vector<FolderItem>& items) {
+// The Windows API opens folders and files by their whole path, so a folder
+// is its path here and each level is reached by its full path, as long as
+// the system takes it.
+struct Folder {
+    std::wstring path;
+};
+
+namespace {
+
+std::string joined(const char* root, const std::string& relative) {
+    std::string path = root;
+    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '\\';
+    for (char c : relative) path += c == '/' ? '\\' : c;
+    return path;
+}
+
+Folder* folder_at(std::wstring path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return nullptr;
+    return new Folder{std::move(path)};
+}
+
+}  // namespace
+
+Folder* folder_open(const char* path) { return folder_at(to_utf16(path)); }
+
+Folder* folder_open_in(Folder* parent, const char* name) {
+    return folder_at(parent->path + L"\\" + to_utf16(name));
+}
+
+Folder* folder_open_below(const char* root, const std::string& relative) {
+    return folder_at(to_utf16(joined(root, relative).c_str()));
+}
+
+SourceFile* source_open_below(const char* root, const std::string& relative) {
+    return source_open(joined(root, relative).c_str());
+}
+
+bool folder_read(Folder* folder, std::vector<FolderItem>& items) {
     items.clear();
-    std::wstring pattern = to_utf16(path) + L"\\*";
+    std::wstring pattern = folder->path + L"\\*";
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -171,6 +209,8 @@ bool folder_list(const char* path, std::vector<FolderItem>& items) {
     FindClose(search);
     return true;
 }
+
+void folder_close(Folder* folder) { delete folder; }
 
 void* pages_obtain(size_t length) { return VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
 

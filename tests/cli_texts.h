@@ -44,6 +44,16 @@ inline std::vector<uint8_t> class_called(const std::string& name) {
     return b.build();
 }
 
+// A small class with a large listing: one text of 65,535 bytes and
+// `strings` String constants that all name it, each listed with the text.
+inline std::vector<uint8_t> large_listing_class(const std::string& name, int strings) {
+    ClassBuilder b;
+    b.this_class = b.class_named(name);
+    uint16_t text = b.utf8(std::string(65535, 'x'));
+    for (int i = 0; i < strings; ++i) b.string(text);
+    return b.build();
+}
+
 // krelx's listing of a class as a single file (with -b when `raw`): the
 // truth for that class's listing inside an archive or a folder.
 inline std::string krelx_alone(const std::vector<uint8_t>& bytes, bool raw = false) {

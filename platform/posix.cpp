@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
@@ -90,6 +92,25 @@ bool folder_list(const char* path, std::vector<FolderItem>& items) {
     ::closedir(folder);
     return true;
 }
+
+bool environment_text(const char* name, std::string& value) {
+    const char* text = std::getenv(name);
+    if (text == nullptr) return false;
+    value = text;
+    return true;
+}
+
+std::string resolved_path(const char* path) {
+    char* real = ::realpath(path, nullptr);
+    if (real == nullptr) return std::string();
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
+char search_path_separator() { return ':'; }
+
+std::string executable_name(const char* program) { return program; }
 
 void* pages_obtain(size_t length) {
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -137,13 +137,17 @@ bool jimage_read_index(const ZipSource& source, ImageIndex& index) {
             sound = false;
             break;
         }
-        std::string_view extension;
-        if (values[kExtension] == 0) continue;
-        if (!string_at(index.strings, values[kExtension], &extension)) {
+        // Only "class\0" is compared, so that resources of other kinds cost
+        // the same whatever their texts; a text outside the table is a lie.
+        constexpr std::string_view kClass("class", 6);
+        uint64_t extension = values[kExtension];
+        if (extension != 0 && extension >= index.strings.size()) {
             sound = false;
             break;
         }
-        if (extension != "class") continue;
+        if (extension == 0 || index.strings.size() - extension < kClass.size() ||
+            std::memcmp(index.strings.data() + extension, kClass.data(), kClass.size()) != 0)
+            continue;
         std::string_view module, parent, base;
         if ((values[kModule] != 0 && !string_at(index.strings, values[kModule], &module)) ||
             (values[kParent] != 0 && !string_at(index.strings, values[kParent], &parent)) ||

@@ -145,6 +145,7 @@ Sample sample_image(bool big) {
     b.add("m.one", "", "module-info", "class", one);
     b.add("m.one", "META-INF/services", "x.Provider", "", bytes_of("not a class"));
     b.add("m.one", "p", "notes", "txt", bytes_of("not a class"));
+    b.add("m.one", "p", "Near", "classes", bytes_of("not a class either"));
     b.add("", "", "Loose", "class", two);  // no module: named without one
     SharedPair pair = shared_pair(b);
     b.add_compressed("m.one", "p", "Shared", b.layer("compact-cp", pair.plain.size(), pair.shared), pair.plain.size());

@@ -70,6 +70,18 @@ void folder_close(Folder* folder);
 Folder* folder_open_below(const char* root, const std::string& relative);
 SourceFile* source_open_below(const char* root, const std::string& relative);
 
+// Finding a program the way a shell does, and the folder it really lives in.
+// environment_text: the value of an environment variable as UTF-8; false
+// when it is not set. resolved_path: the absolute path with every symbolic
+// link followed and '/' between its parts (on Windows too), or "" when it
+// cannot be resolved. search_path_separator: what separates the folders of
+// PATH (':' or ';'). executable_name: the file a program of that name is
+// ("java", or "java.exe" on Windows).
+bool environment_text(const char* name, std::string& value);
+std::string resolved_path(const char* path);
+char search_path_separator();
+std::string executable_name(const char* program);
+
 // Zero-filled pages of `length` bytes straight from the system, or nullptr.
 void* pages_obtain(size_t length);
 void pages_release(void* pages, size_t length);

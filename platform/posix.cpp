@@ -6,9 +6,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
@@ -175,6 +176,25 @@ void folder_close(Folder* folder) {
     ::close(folder->fd);
     delete folder;
 }
+
+bool environment_text(const char* name, std::string& value) {
+    const char* text = std::getenv(name);
+    if (text == nullptr) return false;
+    value = text;
+    return true;
+}
+
+std::string resolved_path(const char* path) {
+    char* real = ::realpath(path, nullptr);
+    if (real == nullptr) return std::string();
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
+char search_path_separator() { return ':'; }
+
+std::string executable_name(const char* program) { return program; }
 
 void* pages_obtain(size_t length) {
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

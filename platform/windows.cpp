@@ -151,6 +151,44 @@ PathKind path_kind(const char* path) {
     return PathKind::File;
 }
 
+bool environment_text(const char* name, std::string& value) {
+    std::wstring wide_name = to_utf16(name);
+    DWORD length = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (length == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+        value.clear();  // set, and empty
+        return true;
+    }
+    std::vector<wchar_t> text(length + 1, 0);
+    DWORD got = GetEnvironmentVariableW(wide_name.c_str(), text.data(), length + 1);
+    if (got == 0 || got > length) return false;
+    value = to_utf8(text.data());
+    return true;
+}
+
+std::string resolved_path(const char* path) {
+    // FILE_FLAG_BACKUP_SEMANTICS opens folders too; links are followed.
+    HANDLE h = CreateFileW(to_utf16(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string();
+    DWORD length = GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED);
+    std::vector<wchar_t> text(length + 1, 0);
+    DWORD got = length == 0 ? 0 : GetFinalPathNameByHandleW(h, text.data(), length + 1, FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    if (got == 0 || got > length) return std::string();
+    std::string resolved = to_utf8(text.data());
+    // \\?\C:\x is C:/x; \\?\UNC\server\share is //server/share.
+    if (resolved.rfind("\\\\?\\UNC\\", 0) == 0) resolved = "\\\\" + resolved.substr(8);
+    else if (resolved.rfind("\\\\?\\", 0) == 0) resolved = resolved.substr(4);
+    for (char& c : resolved)
+        if (c == '\\') c = '/';
+    return resolved;
+}
+
+char search_path_separator() { return ';'; }
+
+std::string executable_name(const char* program) { return std::string(program) + ".exe"; }
+
 // The Windows API opens folders and files by their whole path, so a folder
 // is its path here and each level is reached by its full path, as long as
 // the system takes it.

@@ -9,8 +9,10 @@
 
 #include "classfile/block.h"
 #include "classfile/parser.h"
+#include "cli/class_names.h"
 #include "cli/status.h"
 #include "containers/folder.h"
+#include "containers/jimage.h"
 #include "containers/zip.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
@@ -306,6 +308,100 @@ uint8_t* read_folder_item(const void* context, const Item& item, Flight& flight,
     return bytes;
 }
 
+struct ImageContext {
+    const ZipSource* source;
+    const ImageIndex* index;
+};
+
+uint8_t* read_image_item(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused) {
+    const auto& image = *static_cast<const ImageContext*>(context);
+    const ImageEntry& entry = image.index->entries[item.index];
+    *refused = kStatusCorrupted;
+    if (!admit_class(flight, entry.size)) return nullptr;
+    ImageRefusal refusal;
+    return jimage_read_entry(*image.source, *image.index, entry, flight.scratch, size, &refusal);
+}
+
+// The class names of a run (none: every class) as patterns, and which of
+// them picked something so far. A name that is no pattern picks nothing.
+struct Picks {
+    const std::vector<const char*>& names;
+    std::vector<ClassPattern> patterns;
+    std::vector<bool> usable;
+    std::vector<bool> found;
+};
+
+Picks make_picks(const std::vector<const char*>& names) {
+    Picks picks{names, std::vector<ClassPattern>(names.size()), std::vector<bool>(names.size()),
+                std::vector<bool>(names.size())};
+    for (size_t k = 0; k < names.size(); ++k) picks.usable[k] = class_pattern(names[k], picks.patterns[k]);
+    return picks;
+}
+
+// Keeps, in their order, the items a name that found nothing before picks.
+void keep_picked(std::vector<Item>& items, Picks& picks, EntryNaming naming) {
+    if (picks.names.empty()) return;
+    std::vector<bool> before = picks.found;
+    std::vector<Item> kept;
+    for (const Item& item : items) {
+        bool picked = false;
+        for (size_t k = 0; k < picks.patterns.size(); ++k) {
+            if (before[k] || !picks.usable[k] || !class_pattern_picks(picks.patterns[k], item.name, naming)) continue;
+            picks.found[k] = true;
+            picked = true;
+        }
+        if (picked) kept.push_back(item);
+    }
+    items.swap(kept);
+}
+
+// Each name that picked nothing: its naming line and the refusal of a
+// missing file. Returns the run's status after them.
+int report_missing(Output& out, const Picks& picks, int status) {
+    for (size_t k = 0; k < picks.names.size(); ++k) {
+        if (picks.found[k]) continue;
+        print_naming_line(out, picks.names[k]);
+        print_refusal(out, kStatusFileNotFound);
+        if (status == kStatusListed) status = kStatusFileNotFound;
+    }
+    return status;
+}
+
+// Opens a source of many classes to read at any offset.
+SourceFile* open_sized(const char* path, ZipSource& source) {
+    SourceFile* file = source_open(path);
+    if (file == nullptr) return nullptr;
+    int64_t size = 0;
+    if (source_size(file, &size) != SourceSize::Known) {
+        source_close(file);
+        return nullptr;
+    }
+    source = ZipSource{read_source, file, static_cast<uint64_t>(size)};
+    return file;
+}
+
+// Lists what `picks` picks from the runtime image at `path` (everything
+// without names). Refused whole when its index cannot be read.
+ManyOutcome list_picked_image(Output& out, const char* path, const ListingOptions& options, Picks& picks) {
+    ZipSource source{};
+    SourceFile* file = open_sized(path, source);
+    if (file == nullptr) return {kStatusFileNotFound, true};
+    ImageIndex index;
+    if (!jimage_read_index(source, index)) {
+        source_close(file);
+        return {kStatusCorrupted, true};
+    }
+    // The index keeps its entries in byte order of their names.
+    std::vector<Item> items;
+    items.reserve(index.entries.size());
+    for (size_t i = 0; i < index.entries.size(); ++i) items.push_back({jimage_entry_name(index, index.entries[i]), i});
+    keep_picked(items, picks, EntryNaming::Image);
+    ImageContext context{&source, &index};
+    int status = items.empty() ? kStatusListed : list_in_order(out, items, options, {read_image_item, &context});
+    source_close(file);
+    return {status, false};
+}
+
 }  // namespace
 
 unsigned listing_threads() {
@@ -342,21 +438,26 @@ SourceKind source_kind(const char* path) {
     bool read = source_size(file, &size) == SourceSize::Known && size >= 4 && source_read_at(file, 0, head, 4);
     source_close(file);
     if (!read) return SourceKind::ClassFile;
-    static constexpr uint8_t kSignatures[][4] = {{'P', 'K', 3, 4}, {'P', 'K', 5, 6}, {'J', 'M', 1, 0}};
-    for (const auto& signature : kSignatures)
-        if (std::equal(head, head + 4, signature)) return SourceKind::Archive;
+    struct Signature {
+        uint8_t bytes[4];
+        SourceKind kind;
+    };
+    static constexpr Signature kSignatures[] = {
+        {{'P', 'K', 3, 4}, SourceKind::Archive},
+        {{'P', 'K', 5, 6}, SourceKind::Archive},
+        {{'J', 'M', 1, 0}, SourceKind::Jmod},
+    };
+    for (const Signature& signature : kSignatures)
+        if (std::equal(head, head + 4, signature.bytes)) return signature.kind;
+    if (jimage_signature(head, sizeof head)) return SourceKind::Image;
     return SourceKind::ClassFile;
 }
 
-ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& options) {
-    SourceFile* file = source_open(path);
+ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& options, bool jmod,
+                         const std::vector<const char*>& classes) {
+    ZipSource source{};
+    SourceFile* file = open_sized(path, source);
     if (file == nullptr) return {kStatusFileNotFound, true};
-    int64_t size = 0;
-    if (source_size(file, &size) != SourceSize::Known) {
-        source_close(file);
-        return {kStatusFileNotFound, true};
-    }
-    ZipSource source{read_source, file, static_cast<uint64_t>(size)};
     ZipDirectory directory;
     if (!zip_read_directory(source, directory)) {
         source_close(file);
@@ -368,19 +469,47 @@ ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& op
         if (names_class(name)) items.push_back({name, i});
     }
     sort_items(items);
+    Picks picks = make_picks(classes);
+    keep_picked(items, picks, jmod ? EntryNaming::Jmod : EntryNaming::Archive);
     ArchiveContext context{&source, &directory};
     int status = list_in_order(out, items, options, {read_archive_item, &context});
     source_close(file);
-    return {status, false};
+    return {report_missing(out, picks, status), false};
 }
 
-ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& options) {
+ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& options,
+                        const std::vector<const char*>& classes) {
     std::vector<FolderFind> found;
     if (!walk_folder(path, names_class, found)) return {kStatusFileNotFound, true};
     std::vector<Item> items;
     items.reserve(found.size());
     for (size_t i = 0; i < found.size(); ++i) items.push_back({found[i].name, i});
     sort_items(items);
+    Picks picks = make_picks(classes);
+    keep_picked(items, picks, EntryNaming::Archive);
     FolderContext context{path, &found};
-    return {list_in_order(out, items, options, {read_folder_item, &context}), false};
+    int status = list_in_order(out, items, options, {read_folder_item, &context});
+    return {report_missing(out, picks, status), false};
+}
+
+ManyOutcome list_image(Output& out, const char* path, const ListingOptions& options,
+                       const std::vector<const char*>& classes) {
+    Picks picks = make_picks(classes);
+    ManyOutcome outcome = list_picked_image(out, path, options, picks);
+    if (!outcome.whole_refused) outcome.status = report_missing(out, picks, outcome.status);
+    return outcome;
+}
+
+ManyOutcome list_jdk_classes(Output& out, const std::vector<std::string>& images, const ListingOptions& options,
+                             const std::vector<const char*>& names) {
+    Picks picks = make_picks(names);
+    int status = kStatusListed;
+    for (const std::string& image : images) {
+        if (std::find(picks.found.begin(), picks.found.end(), false) == picks.found.end()) break;
+        ManyOutcome one = list_picked_image(out, image.c_str(), options, picks);
+        if (!one.whole_refused && one.status != kStatusListed && status == kStatusListed) status = one.status;
+    }
+    if (std::find(picks.found.begin(), picks.found.end(), true) == picks.found.end())
+        return {kStatusFileNotFound, true};
+    return {report_missing(out, picks, status), false};
 }

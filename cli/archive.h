@@ -9,13 +9,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/context.h"
 
 // What a source is: a folder, or a file whose first four bytes are a zip
-// signature ("PK" 3 4, or "PK" 5 6 for an empty archive) or a .jmod's header
-// ("JM" 1 0). Anything else is left to the class-file path.
-enum class SourceKind : unsigned char { ClassFile, Archive, Folder };
+// signature ("PK" 3 4, or "PK" 5 6 for an empty archive), a .jmod's header
+// ("JM" 1 0) or a runtime image's magic (jimage_signature). Anything else is
+// left to the class-file path.
+enum class SourceKind : unsigned char { ClassFile, Archive, Jmod, Image, Folder };
 SourceKind source_kind(const char* path);
 
 // The naming line of an entry: "### " and the name, escaped as texts from a
@@ -29,10 +31,27 @@ struct ManyOutcome {
     bool whole_refused;  // nothing listed: the archive's directory or the folder cannot be read
 };
 
-// Lists every class entry of the archive or folder at `path` into `out`. Each
-// worker lists through a context of its own made with `options`.
-ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& options);
-ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& options);
+// Lists the class entries of the archive (a jar, a zip or, with `jmod`, a
+// .jmod), folder or runtime image at `path` into `out`, which is standard
+// output's. Each worker lists through a context of its own made with
+// `options`. With no `classes`, every class entry is listed; else only the
+// entries the class names pick (cli/class_names.h), in the same order and
+// form, and each name that picks nothing gets its naming line (the name as
+// given) and "ERROR: File not found." after them.
+ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& options, bool jmod = false,
+                         const std::vector<const char*>& classes = {});
+ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& options,
+                        const std::vector<const char*>& classes = {});
+ManyOutcome list_image(Output& out, const char* path, const ListingOptions& options,
+                       const std::vector<const char*>& classes = {});
+
+// Lists the classes `names` pick from the runtime images at `images`, each
+// name from the first image that has a class it picks (images that cannot
+// be read are passed over). Refused whole (kStatusFileNotFound) when no name
+// picks anything; else a name that picks nothing is named and refused as in
+// list_archive.
+ManyOutcome list_jdk_classes(Output& out, const std::vector<std::string>& images, const ListingOptions& options,
+                             const std::vector<const char*>& names);
 
 // The memory a listing of many classes holds, apart from the archive's
 // directory (which follows the records really in the file):

@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "classfile/block.h"
 #include "classfile/parser.h"
+#include "cli/class_names.h"
+#include "cli/status.h"
+#include "containers/folder.h"
+#include "containers/jimage.h"
 #include "containers/zip.h"
-#include "cli/driver.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
@@ -21,19 +23,27 @@ namespace {
 
 constexpr std::string_view kClassSuffix = ".class";
 
+// The one place that decides which entries of a container are listed.
 bool names_class(std::string_view name) {
     return name.size() >= kClassSuffix.size() && name.substr(name.size() - kClassSuffix.size()) == kClassSuffix;
 }
 
-// One class entry to list: its name and where its bytes are (an entry of
-// the archive's directory, or a file below the folder).
+// Listings made ahead of the one being written, at most, per worker.
+constexpr size_t kAheadPerWorker = 4;
+// A listing's storage starts at this capacity and doubles as it grows; a
+// written one is kept for the next listing while its capacity is at most
+// kSpareLimit.
+constexpr size_t kFirstCapture = size_t{1} << 16;
+constexpr size_t kSpareLimit = size_t{1} << 20;
+
+// One class to list: its name and where a reader finds it (its own number:
+// an entry of the archive's directory, a file found below the folder).
 struct Item {
     std::string_view name;
-    size_t entry = 0;        // in ZipDirectory::entries
-    bool unreadable = false;  // a folder that could not be read
+    size_t index = 0;
 };
 
-// Byte order of the names; entries of one name keep the directory's order.
+// Byte order of the names; items of one name keep their reader's order.
 void sort_items(std::vector<Item>& items) {
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
 }
@@ -47,9 +57,91 @@ int print_refusal(Output& out, int status) {
     return status;
 }
 
-// Parses and lists one class's bytes (released here) as krelx lists a single
-// file; returns the status.
-int list_bytes(Listing& lst, uint8_t* bytes, int32_t size) {
+// What the workers and the writer share. Every field is guarded by `lock`.
+struct Slot {
+    std::string text;
+    int status = 0;
+    bool ready = false;
+};
+struct Flow {
+    size_t count = 0;    // items
+    size_t window = 0;   // listings made ahead, at most
+    std::mutex lock;
+    std::condition_variable made;   // the writer waits for slot `turn`
+    std::condition_variable moved;  // workers wait for the turn, room, or the stop
+    std::vector<Slot> slots;        // item i in slots[i % window]
+    std::vector<std::string> spare;  // storage of written listings
+    size_t next = 0;       // the next item a worker takes
+    size_t turn = 0;       // the item whose bytes go out now: every one before it is out
+    size_t in_flight = 0;  // bytes held: listings' storage, entries and models taken
+    bool writer_waits = false;
+    bool stop = false;     // standard output failed: nothing more is made
+};
+
+// What one worker holds for the item it lists.
+struct Flight {
+    Flow& flow;
+    size_t item;
+    size_t cost = 0;            // the entry's and model's bytes taken from the budget
+    size_t storage = 0;         // its listing's storage as counted in the budget
+    bool streamed = false;      // its listing went straight to standard output
+    std::vector<uint8_t>& scratch;  // the worker's buffer for compressed bytes
+};
+
+// Takes `bytes` from the budget, waiting while they do not fit; the item
+// whose turn it is never waits. False when the item may not wait (its turn
+// has come, or the output stopped) and the bytes were not taken.
+bool take_budget(Flight& flight, std::unique_lock<std::mutex>& held, size_t bytes, bool may_pass) {
+    Flow& f = flight.flow;
+    f.moved.wait(held, [&] {
+        return f.stop || flight.item == f.turn || f.in_flight + bytes <= kListingBudget;
+    });
+    if ((f.stop || flight.item == f.turn) && !may_pass) return false;
+    f.in_flight += bytes;
+    return true;
+}
+
+// The capture's growth (CaptureGrowth): a listing made ahead grows while the
+// budget has room; once its turn has come it goes to standard output.
+size_t grow_listing(void* context, size_t capacity, size_t needed) {
+    auto& flight = *static_cast<Flight*>(context);
+    size_t wanted = std::max({needed, 2 * capacity, kFirstCapture});
+    std::unique_lock<std::mutex> held(flight.flow.lock);
+    if (flight.item == flight.flow.turn || !take_budget(flight, held, wanted - capacity, false)) {
+        flight.streamed = true;
+        return 0;
+    }
+    flight.storage += wanted - capacity;
+    return wanted;
+}
+
+// Admits a class of `size` bytes: false when it is larger than any listed,
+// else its bytes and model are taken from the budget (the item whose turn it
+// is goes over it rather than wait).
+bool admit_class(Flight& flight, uint64_t size) {
+    if (size > kMaxClassBytes) return false;
+    size_t cost = static_cast<size_t>(size * kClassCostFactor);
+    std::unique_lock<std::mutex> held(flight.flow.lock);
+    take_budget(flight, held, cost, true);
+    flight.cost += cost;
+    return true;
+}
+
+// How one kind of container hands out a class: the bytes of an item, in a
+// block from obtain_block (released by the caller), with admit_class called
+// before they are read; nullptr and the status of the refusal otherwise.
+struct ClassReader {
+    uint8_t* (*read)(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused);
+    const void* context;
+};
+
+// Reads, parses and lists one item as krelx lists a single file; returns the
+// status.
+int list_item(Listing& lst, const ClassReader& reader, const Item& item, Flight& flight) {
+    int32_t size = 0;
+    int refused = kStatusCorrupted;
+    uint8_t* bytes = reader.read(reader.context, item, flight, &size, &refused);
+    if (bytes == nullptr) return print_refusal(lst.out, refused);
     ClassModel* model = parse_class(bytes, size, PoolKinds::EXTENDED);
     int status = model == nullptr ? print_refusal(lst.out, kStatusCorrupted) : print_class(lst, model);
     release_class(model);
@@ -65,103 +157,105 @@ struct Worker {
     std::vector<uint8_t> compressed;
 };
 
-// Lists items[0..n) on worker threads, each item's naming line and listing
-// captured by the worker that made it (`list_one` prints the listing through
-// the worker's context and returns its status) and written to `out` in order. At most `window` listings
-// are made ahead of the one being written, so memory stays bounded by the
-// entries in flight; the storage of written listings goes back to the
-// workers. Returns 1, or the status of the first refused item.
+// Keeps a written listing's storage for the next one, or lets it go.
+void give_back(Flow& f, std::string&& text) {
+    if (text.capacity() <= kSpareLimit && f.spare.size() < f.window) {
+        f.spare.push_back(std::move(text));
+        return;
+    }
+    f.in_flight -= text.capacity();
+    std::string().swap(text);
+}
+
+// Lists items[0..n) on worker threads and writes them to `out` (standard
+// output's) in order. Each worker
+// captures an item's naming line and listing while it is made ahead, within
+// the budget (kListingBudget); the writer takes every finished listing in
+// order at once, writes them, and wakes the workers once per batch. A
+// listing whose turn comes while it is still being made is written by its
+// worker straight to standard output. Returns 1, or the status of the first
+// refused item.
 int list_in_order(Output& out, const std::vector<Item>& items, const ListingOptions& options,
-                  const std::function<int(Worker&, const Item&)>& list_one) {
-    unsigned workers = std::min<size_t>(listing_threads(), std::max<size_t>(items.size(), 1));
-    size_t window = 4 * size_t{workers};
-    struct Slot {
-        std::string text;
-        int status = 0;
-        bool ready = false;
-    };
-    std::vector<Slot> slots(window);
-    std::vector<std::string> spare;  // storage of listings already written
-    std::mutex lock;
-    std::condition_variable made, room;
-    size_t next = 0;        // the next item a worker takes
-    size_t written = 0;     // the items written so far
-    bool writer_waits = false;
-    size_t workers_waiting = 0;
-    bool stop = false;      // standard output failed: nothing more is made
+                  const ClassReader& reader) {
+    unsigned workers = static_cast<unsigned>(std::min<size_t>(listing_threads(), std::max<size_t>(items.size(), 1)));
+    Flow f;
+    f.count = items.size();
+    f.window = kAheadPerWorker * workers;
+    f.slots.resize(f.window);
+    out_flush(out);  // nothing of this thread's may come after a worker's bytes
 
     auto work = [&]() {
         // The workers list as the driver would: the same options.
         Worker self(options);
-        Output& captured = self.listing.out;
-        std::string storage;  // a written listing's, to capture the next one in
         for (;;) {
             size_t i;
+            std::string storage;
+            size_t counted = 0;  // the storage's capacity as the budget counts it
             {
-                std::unique_lock<std::mutex> held(lock);
-                auto may_take = [&] { return stop || next >= items.size() || next < written + window; };
-                if (!may_take()) {
-                    ++workers_waiting;
-                    room.wait(held, may_take);
-                    --workers_waiting;
-                }
-                if (stop || next >= items.size()) return;
-                i = next++;
-                if (!spare.empty()) {
-                    storage = std::move(spare.back());
-                    spare.pop_back();
+                std::unique_lock<std::mutex> held(f.lock);
+                f.moved.wait(held, [&] { return f.stop || f.next >= f.count || f.next < f.turn + f.window; });
+                if (f.stop || f.next >= f.count) return;
+                i = f.next++;
+                if (!f.spare.empty()) {
+                    storage = std::move(f.spare.back());
+                    f.spare.pop_back();
+                    counted = storage.capacity();
                 }
             }
-            out_capture_begin(captured, std::move(storage));
+            Flight flight{f, i, 0, counted, false, self.compressed};
+            Output& captured = self.listing.out;
+            out_capture_begin(captured, std::move(storage), {grow_listing, &flight});
             print_naming_line(captured, items[i].name);
-            int status = list_one(self, items[i]);
+            int status = list_item(self.listing, reader, items[i], flight);
             std::string text = out_capture_end(captured);
-            std::lock_guard<std::mutex> held(lock);
-            Slot& slot = slots[i % window];
+            std::lock_guard<std::mutex> held(f.lock);
+            // The storage's true capacity replaces the count the budget kept.
+            f.in_flight = f.in_flight - flight.storage + text.capacity() - flight.cost;
+            Slot& slot = f.slots[i % f.window];
             slot.text = std::move(text);
             slot.status = status;
             slot.ready = true;
-            if (writer_waits && i == written) made.notify_one();
+            if (flight.cost > 0 || flight.streamed) f.moved.notify_all();
+            if (f.writer_waits && i == f.turn) f.made.notify_one();
         }
     };
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < workers; ++k) threads.emplace_back(work);
 
     int outcome = kStatusListed;
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i) {
-        int status;
+    std::vector<std::string> batch;
+    std::vector<int> statuses;
+    while (!out_failed()) {
         {
-            std::unique_lock<std::mutex> held(lock);
-            if (spare.size() < window) spare.push_back(std::move(text));
-            Slot& slot = slots[i % window];
-            if (!slot.ready) {
-                writer_waits = true;
-                made.wait(held, [&] { return slot.ready; });
-                writer_waits = false;
+            std::unique_lock<std::mutex> held(f.lock);
+            for (std::string& text : batch) give_back(f, std::move(text));
+            f.turn += batch.size();
+            if (!batch.empty()) f.moved.notify_all();
+            batch.clear();
+            statuses.clear();
+            if (f.turn >= f.count) break;
+            f.writer_waits = true;
+            f.made.wait(held, [&] { return f.slots[f.turn % f.window].ready; });
+            f.writer_waits = false;
+            for (size_t i = f.turn; i < f.count && i < f.turn + f.window; ++i) {
+                Slot& slot = f.slots[i % f.window];
+                if (!slot.ready) break;
+                batch.push_back(std::move(slot.text));
+                statuses.push_back(slot.status);
+                slot.ready = false;
             }
-            text = std::move(slot.text);
-            status = slot.status;
-            slot.ready = false;
-            written = i + 1;
-            if (workers_waiting > 0) room.notify_all();
         }
         // Handed on whole, not copied into the buffer first.
-        out_write_through(out, text.data(), text.size());
-        if (status != kStatusListed && outcome == kStatusListed) outcome = status;
-        if (out_failed()) {
-            std::lock_guard<std::mutex> held(lock);
-            stop = true;
-            room.notify_all();
-            break;
-        }
+        for (const std::string& text : batch) out_write_through(out, text.data(), text.size());
+        for (int status : statuses)
+            if (status != kStatusListed && outcome == kStatusListed) outcome = status;
     }
     out_flush(out);
     {
-        // A failure in the last flush still stops nothing: every item is made.
-        std::lock_guard<std::mutex> held(lock);
-        stop = true;
-        room.notify_all();
+        // A failure of the output stops the workers; otherwise every item is made.
+        std::lock_guard<std::mutex> held(f.lock);
+        f.stop = true;
+        f.moved.notify_all();
     }
     for (std::thread& t : threads) t.join();
     return outcome;
@@ -171,16 +265,167 @@ bool read_source(void* context, uint64_t offset, void* bytes, size_t n) {
     return source_read_at(static_cast<SourceFile*>(context), offset, bytes, n);
 }
 
+struct ArchiveContext {
+    const ZipSource* source;
+    const ZipDirectory* directory;
+};
+
+uint8_t* read_archive_item(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused) {
+    const auto& archive = *static_cast<const ArchiveContext*>(context);
+    const ZipEntry& entry = archive.directory->entries[item.index];
+    *refused = kStatusCorrupted;
+    // Larger than any class listed: refused before a byte is inflated.
+    if (entry.refusal != ZipRefusal::None || !admit_class(flight, entry.size)) return nullptr;
+    ZipRefusal refusal;
+    return zip_read_entry(*archive.source, *archive.directory, entry, flight.scratch, size, &refusal);
+}
+
+struct FolderContext {
+    const char* root;
+    const std::vector<FolderFind>* found;
+};
+
+uint8_t* read_folder_item(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused) {
+    const auto& folder = *static_cast<const FolderContext*>(context);
+    const FolderFind& find = (*folder.found)[item.index];
+    *refused = kStatusFileNotFound;
+    if (find.folder) return nullptr;
+    SourceFile* file = source_open_below(folder.root, find.name);
+    if (file == nullptr) return nullptr;
+    int64_t length = 0;
+    uint8_t* bytes = nullptr;
+    if (source_size(file, &length) == SourceSize::Known) {
+        *refused = kStatusCorrupted;
+        if (admit_class(flight, static_cast<uint64_t>(length))) bytes = static_cast<uint8_t*>(obtain_block(static_cast<size_t>(length)));
+        if (bytes != nullptr && !source_read(file, bytes, static_cast<size_t>(length))) {
+            release_block(bytes);
+            bytes = nullptr;
+            *refused = kStatusFileNotFound;
+        }
+    }
+    source_close(file);
+    *size = static_cast<int32_t>(length);
+    return bytes;
+}
+
+struct ImageContext {
+    const ZipSource* source;
+    const ImageIndex* index;
+};
+
+uint8_t* read_image_item(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused) {
+    const auto& image = *static_cast<const ImageContext*>(context);
+    const ImageEntry& entry = image.index->entries[item.index];
+    *refused = kStatusCorrupted;
+    if (!admit_class(flight, entry.size)) return nullptr;
+    ImageRefusal refusal;
+    return jimage_read_entry(*image.source, *image.index, entry, flight.scratch, size, &refusal);
+}
+
+// The class names of a run (none: every class) as patterns, and which of
+// them picked something so far. A name that is no pattern picks nothing.
+struct Picks {
+    const std::vector<const char*>& names;
+    std::vector<ClassPattern> patterns;
+    std::vector<bool> usable;
+    std::vector<bool> found;
+};
+
+Picks make_picks(const std::vector<const char*>& names) {
+    Picks picks{names, std::vector<ClassPattern>(names.size()), std::vector<bool>(names.size()),
+                std::vector<bool>(names.size())};
+    for (size_t k = 0; k < names.size(); ++k) picks.usable[k] = class_pattern(names[k], picks.patterns[k]);
+    return picks;
+}
+
+// Keeps, in their order, the items a name that found nothing before picks.
+void keep_picked(std::vector<Item>& items, Picks& picks, EntryNaming naming) {
+    if (picks.names.empty()) return;
+    std::vector<bool> before = picks.found;
+    std::vector<Item> kept;
+    for (const Item& item : items) {
+        bool picked = false;
+        for (size_t k = 0; k < picks.patterns.size(); ++k) {
+            if (before[k] || !picks.usable[k] || !class_pattern_picks(picks.patterns[k], item.name, naming)) continue;
+            picks.found[k] = true;
+            picked = true;
+        }
+        if (picked) kept.push_back(item);
+    }
+    items.swap(kept);
+}
+
+// Each name that picked nothing: its naming line and the refusal of a
+// missing file. Returns the run's status after them.
+int report_missing(Output& out, const Picks& picks, int status) {
+    for (size_t k = 0; k < picks.names.size(); ++k) {
+        if (picks.found[k]) continue;
+        print_naming_line(out, picks.names[k]);
+        print_refusal(out, kStatusFileNotFound);
+        if (status == kStatusListed) status = kStatusFileNotFound;
+    }
+    return status;
+}
+
+// Opens a source of many classes to read at any offset.
+SourceFile* open_sized(const char* path, ZipSource& source) {
+    SourceFile* file = source_open(path);
+    if (file == nullptr) return nullptr;
+    int64_t size = 0;
+    if (source_size(file, &size) != SourceSize::Known) {
+        source_close(file);
+        return nullptr;
+    }
+    source = ZipSource{read_source, file, static_cast<uint64_t>(size)};
+    return file;
+}
+
+// Lists what `picks` picks from the runtime image at `path` (everything
+// without names). Refused whole when its index cannot be read.
+ManyOutcome list_picked_image(Output& out, const char* path, const ListingOptions& options, Picks& picks) {
+    ZipSource source{};
+    SourceFile* file = open_sized(path, source);
+    if (file == nullptr) return {kStatusFileNotFound, true};
+    ImageIndex index;
+    if (!jimage_read_index(source, index)) {
+        source_close(file);
+        return {kStatusCorrupted, true};
+    }
+    // The index keeps its entries in byte order of their names.
+    std::vector<Item> items;
+    items.reserve(index.entries.size());
+    for (size_t i = 0; i < index.entries.size(); ++i) items.push_back({jimage_entry_name(index, index.entries[i]), i});
+    keep_picked(items, picks, EntryNaming::Image);
+    ImageContext context{&source, &index};
+    int status = items.empty() ? kStatusListed : list_in_order(out, items, options, {read_image_item, &context});
+    source_close(file);
+    return {status, false};
+}
+
 }  // namespace
 
 unsigned listing_threads() {
     unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : cores;
+    return std::clamp(cores, 1u, kMaxWorkers);
 }
 
 void print_naming_line(Output& out, std::string_view name) {
     out_lit(out, "### ");
-    out_escaped(out, name.data(), name.size());
+    // A well-formed four-byte character goes out as it stands; every other
+    // byte takes the way of a class file's texts.
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    size_t from = 0;
+    for (size_t i = 0; i + 3 < name.size(); ++i) {
+        if (p[i] < 0xF0 || p[i] > 0xF4) continue;
+        bool tail = (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80 && (p[i + 3] & 0xC0) == 0x80;
+        uint32_t c = (p[i] & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
+        if (!tail || c < 0x10000 || c > 0x10FFFF) continue;
+        out_escaped(out, name.data() + from, i - from);
+        out_write(out, name.data() + i, 4);
+        i += 3;
+        from = i + 1;
+    }
+    out_escaped(out, name.data() + from, name.size() - from);
     out_char(out, '\n');
 }
 
@@ -193,21 +438,26 @@ SourceKind source_kind(const char* path) {
     bool read = source_size(file, &size) == SourceSize::Known && size >= 4 && source_read_at(file, 0, head, 4);
     source_close(file);
     if (!read) return SourceKind::ClassFile;
-    static constexpr uint8_t kSignatures[][4] = {{'P', 'K', 3, 4}, {'P', 'K', 5, 6}, {'J', 'M', 1, 0}};
-    for (const auto& signature : kSignatures)
-        if (std::equal(head, head + 4, signature)) return SourceKind::Archive;
+    struct Signature {
+        uint8_t bytes[4];
+        SourceKind kind;
+    };
+    static constexpr Signature kSignatures[] = {
+        {{'P', 'K', 3, 4}, SourceKind::Archive},
+        {{'P', 'K', 5, 6}, SourceKind::Archive},
+        {{'J', 'M', 1, 0}, SourceKind::Jmod},
+    };
+    for (const Signature& signature : kSignatures)
+        if (std::equal(head, head + 4, signature.bytes)) return signature.kind;
+    if (jimage_signature(head, sizeof head)) return SourceKind::Image;
     return SourceKind::ClassFile;
 }
 
-ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& options) {
-    SourceFile* file = source_open(path);
+ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& options, bool jmod,
+                         const std::vector<const char*>& classes) {
+    ZipSource source{};
+    SourceFile* file = open_sized(path, source);
     if (file == nullptr) return {kStatusFileNotFound, true};
-    int64_t size = 0;
-    if (source_size(file, &size) != SourceSize::Known) {
-        source_close(file);
-        return {kStatusFileNotFound, true};
-    }
-    ZipSource source{read_source, file, static_cast<uint64_t>(size)};
     ZipDirectory directory;
     if (!zip_read_directory(source, directory)) {
         source_close(file);
@@ -216,64 +466,50 @@ ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& op
     std::vector<Item> items;
     for (size_t i = 0; i < directory.entries.size(); ++i) {
         std::string_view name = zip_entry_name(directory, directory.entries[i]);
-        if (names_class(name)) items.push_back({name, i, false});
+        if (names_class(name)) items.push_back({name, i});
     }
     sort_items(items);
-    int status = list_in_order(out, items, options, [&](Worker& self, const Item& item) {
-        int32_t length = 0;
-        ZipRefusal refusal;
-        uint8_t* bytes =
-            zip_read_entry(source, directory, directory.entries[item.entry], self.compressed, &length, &refusal);
-        if (bytes == nullptr) return print_refusal(self.listing.out, kStatusCorrupted);
-        return list_bytes(self.listing, bytes, length);
-    });
+    Picks picks = make_picks(classes);
+    keep_picked(items, picks, jmod ? EntryNaming::Jmod : EntryNaming::Archive);
+    ArchiveContext context{&source, &directory};
+    int status = list_in_order(out, items, options, {read_archive_item, &context});
     source_close(file);
-    return {status, false};
+    return {report_missing(out, picks, status), false};
 }
 
-ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& options) {
-    // The walk keeps the folders still to read, not a call per level, so no
-    // depth of nesting can exhaust the stack. Symbolic links are not followed.
-    std::vector<std::string> names;  // relative paths with "/", of class files and unreadable folders
-    std::vector<bool> unreadable;
-    std::vector<std::string> pending{std::string()};
-    std::vector<FolderItem> listed;
-    std::string root = path;
-    bool first = true;
-    while (!pending.empty()) {
-        std::string relative = std::move(pending.back());
-        pending.pop_back();
-        std::string full = relative.empty() ? root : root + "/" + relative;
-        if (!folder_list(full.c_str(), listed)) {
-            if (first) return {kStatusFileNotFound, true};
-            names.push_back(relative + "/");
-            unreadable.push_back(true);
-            continue;
-        }
-        first = false;
-        for (FolderItem& item : listed) {
-            std::string name = relative.empty() ? std::move(item.name) : relative + "/" + item.name;
-            if (item.kind == PathKind::Folder) {
-                pending.push_back(std::move(name));
-            } else if (item.kind == PathKind::File && names_class(name)) {
-                names.push_back(std::move(name));
-                unreadable.push_back(false);
-            }
-        }
-    }
+ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& options,
+                        const std::vector<const char*>& classes) {
+    std::vector<FolderFind> found;
+    if (!walk_folder(path, names_class, found)) return {kStatusFileNotFound, true};
     std::vector<Item> items;
-    items.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) items.push_back({names[i], i, unreadable[i]});
+    items.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i) items.push_back({found[i].name, i});
     sort_items(items);
-    int status = list_in_order(out, items, options, [&](Worker& self, const Item& item) {
-        if (item.unreadable) return print_refusal(self.listing.out, kStatusFileNotFound);
-        LoadedFile file;
-        std::string full = root + "/" + names[item.entry];
-        if (int refused = load_file(full.c_str(), file)) {
-            return print_refusal(self.listing.out,
-                                 refused == kStatusCorrupted ? kStatusCorrupted : kStatusFileNotFound);
-        }
-        return list_bytes(self.listing, file.bytes, file.size);
-    });
-    return {status, false};
+    Picks picks = make_picks(classes);
+    keep_picked(items, picks, EntryNaming::Archive);
+    FolderContext context{path, &found};
+    int status = list_in_order(out, items, options, {read_folder_item, &context});
+    return {report_missing(out, picks, status), false};
+}
+
+ManyOutcome list_image(Output& out, const char* path, const ListingOptions& options,
+                       const std::vector<const char*>& classes) {
+    Picks picks = make_picks(classes);
+    ManyOutcome outcome = list_picked_image(out, path, options, picks);
+    if (!outcome.whole_refused) outcome.status = report_missing(out, picks, outcome.status);
+    return outcome;
+}
+
+ManyOutcome list_jdk_classes(Output& out, const std::vector<std::string>& images, const ListingOptions& options,
+                             const std::vector<const char*>& names) {
+    Picks picks = make_picks(names);
+    int status = kStatusListed;
+    for (const std::string& image : images) {
+        if (std::find(picks.found.begin(), picks.found.end(), false) == picks.found.end()) break;
+        ManyOutcome one = list_picked_image(out, image.c_str(), options, picks);
+        if (!one.whole_refused && one.status != kStatusListed && status == kStatusListed) status = one.status;
+    }
+    if (std::find(picks.found.begin(), picks.found.end(), true) == picks.found.end())
+        return {kStatusFileNotFound, true};
+    return {report_missing(out, picks, status), false};
 }

@@ -1,9 +1,15 @@
 #include "cli/driver.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "classfile/block.h"
 #include "cli/archive.h"
+#include "cli/class_names.h"
+#include "cli/jdk.h"
+#include "cli/options.h"
 #include "classfile/parser.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
@@ -57,9 +63,22 @@ int load_file(const char* path, LoadedFile& file) {
 
 namespace {
 
-// krelx's "-d": the diff form of the listing. krel has no such option.
-bool is_diff_option(const char* argument, Program program) {
-    return program == Program::KRELX && argument[0] == '-' && argument[1] == 'd' && argument[2] == '\0';
+// krelx's usage text, also its answer to --help.
+void print_usage_x(Output& out) {
+    out_lit(out,
+            "Using:      krelx [options] source [class ...]\n\n"
+            "  -b        not expand attributes\n"
+            "  -d        diff form: no pool indexes, code labels, relative lines\n"
+            "  -a        declarations only, in the shape of Java source\n"
+            "  -public, -protected, -package, -private\n"
+            "            members at least this visible (default: -private, all)\n"
+            "  --jdk DIR the JDK whose runtime image a class name is read from\n"
+            "  --help    this text\n"
+            "  --version the version\n"
+            "  source    .class file, archive (.jar, .jmod, .zip, ...), folder, runtime image\n"
+            "            (lib/modules), or class names of the JDK (java.lang.String java.util.*)\n"
+            "  class     classes of the source to list: com.x.Main, com/x/Main$Inner, com.x.*\n\n"
+            "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n");
 }
 
 int fail(Output& out, int status, const char* option, Program program) {
@@ -75,23 +94,16 @@ int fail(Output& out, int status, const char* option, Program program) {
         default: break;
     }
     if (program == Program::KRELX) {
-        out_lit(out, "Using:      krelx [-b | -d] source\n\n");
-    } else {
-        out_lit(out, "Using:      krel [-b] source\n\n");
+        print_usage_x(out);
+        return status;
     }
+    out_lit(out, "Using:      krel [-b] source\n\n");
     out_lit(out, "  -b        not expand attributes\n");
-    if (program == Program::KRELX)
-        out_lit(out, "  -d        diff form: no pool indexes, code labels, relative lines\n");
-    if (program == Program::KRELX) {
-        out_lit(out, "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n");
-        out_lit(out, "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n");
-    } else {
-        out_lit(out, "  source    .class file\n\n");
-    }
+    out_lit(out, "  source    .class file\n\n");
     return status;
 }
 
-// The command line read: the listing's options and the source, or the
+// krel's command line read (krelx's is cli/options.h): the listing's options and the source, or the
 // status of a line that is refused (and the option it refuses).
 struct Choice {
     ListingOptions options;
@@ -100,14 +112,12 @@ struct Choice {
     const char* refused_option = nullptr;
 };
 
-Choice read_command_line(int argc, const char* const* argv, Program program) {
+Choice read_command_line(int argc, const char* const* argv) {
     Choice choice;
     if (argc == 2) {
         choice.source = argv[1];
     } else if (argc == 3) {
-        if (is_diff_option(argv[1], program)) {
-            choice.options.diff_form = true;
-        } else if (is_raw_option(argv[1])) {
+        if (is_raw_option(argv[1])) {
             choice.options.expand_attributes = false;
         } else {
             choice.refusal = kStatusUnknownOption;
@@ -119,19 +129,8 @@ Choice read_command_line(int argc, const char* const* argv, Program program) {
     return choice;
 }
 
-// Lists the source named on the command line through `lst`; returns the status.
-int list_source(Listing& lst, const char* source, Program program) {
-    if (program == Program::KRELX) {
-        // krelx also lists every class of an archive or a folder; a source
-        // that cannot be read as one is refused as a single file would be.
-        SourceKind kind = source_kind(source);
-        if (kind != SourceKind::ClassFile) {
-            ManyOutcome many = kind == SourceKind::Archive ? list_archive(lst.out, source, lst.options)
-                                                           : list_folder(lst.out, source, lst.options);
-            return many.whole_refused ? fail(lst.out, many.status, nullptr, program) : many.status;
-        }
-    }
-
+// Lists the class file at `source` through `lst`; returns the status.
+int list_class_file(Listing& lst, const char* source, Program program) {
     LoadedFile file;
     if (int status = load_file(source, file)) return fail(lst.out, status, nullptr, program);
     PoolKinds kinds = program == Program::KRELX ? PoolKinds::EXTENDED : PoolKinds::CLASSIC;
@@ -146,10 +145,76 @@ int list_source(Listing& lst, const char* source, Program program) {
     return status;
 }
 
+// The classes the command line names, from the JDK's runtime image: when
+// the source is no path at all and it and every class argument read as
+// binary class names (krelx java.lang.String java.util.*).
+bool names_jdk_classes(const char* source, const std::vector<const char*>& classes) {
+    if (path_kind(source) != PathKind::Missing || !is_binary_class_name(source)) return false;
+    for (const char* name : classes)
+        if (!is_binary_class_name(name)) return false;
+    return true;
+}
+
+// Lists the source named on the command line through `lst`, picking
+// `classes` from a source of many (krelx); returns the status.
+int list_source(Listing& lst, const char* source, Program program, const std::vector<const char*>& classes = {},
+                const char* jdk = nullptr) {
+    if (program == Program::KRELX) {
+        // krelx also lists every class of an archive, a folder or a runtime
+        // image; a source that cannot be read as one is refused as a single
+        // file would be.
+        SourceKind kind = source_kind(source);
+        ManyOutcome many{kStatusListed, false};
+        switch (kind) {
+            case SourceKind::Archive: many = list_archive(lst.out, source, lst.options, false, classes); break;
+            case SourceKind::Jmod: many = list_archive(lst.out, source, lst.options, true, classes); break;
+            case SourceKind::Folder: many = list_folder(lst.out, source, lst.options, classes); break;
+            case SourceKind::Image: many = list_image(lst.out, source, lst.options, classes); break;
+            case SourceKind::ClassFile:
+                if (names_jdk_classes(source, classes)) {
+                    std::vector<const char*> names{source};
+                    names.insert(names.end(), classes.begin(), classes.end());
+                    many = list_jdk_classes(lst.out, runtime_images(jdk_search(jdk)), lst.options, names);
+                    break;
+                }
+                // A class argument means nothing to a single class file.
+                if (!classes.empty() && path_kind(source) != PathKind::Missing)
+                    return fail(lst.out, kStatusUsage, nullptr, program);
+                return list_class_file(lst, source, program);
+        }
+        return many.whole_refused ? fail(lst.out, many.status, nullptr, program) : many.status;
+    }
+    return list_class_file(lst, source, program);
+}
+
+// krelx's command line (cli/options.h): the usage text, the version line, a
+// refusal, or the listing it asks for.
+int run_krelx(int argc, const char* const* argv) {
+    KrelxCommand command = parse_krelx_command(argc, argv);
+    const KrelxOptions& o = command.options;
+    ListingOptions options;
+    options.expand_attributes = !o.raw;
+    options.diff_form = o.diff;
+    options.view = o.declarations ? ListingView::Declarations : ListingView::Full;
+    options.visibility = o.visibility;
+    Listing lst(options);
+    int status = command_status(command.kind);
+    switch (command.kind) {
+        case CommandKind::Help: print_usage_x(lst.out); break;
+        case CommandKind::Version: out_lit(lst.out, "krelx " KREL_VERSION "\n"); break;
+        case CommandKind::Usage:
+        case CommandKind::UnknownOption: fail(lst.out, status, command.offending, Program::KRELX); break;
+        case CommandKind::List: status = list_source(lst, o.source, Program::KRELX, o.classes, o.jdk); break;
+    }
+    out_flush(lst.out);
+    return status;
+}
+
 }  // namespace
 
 int run_krel(int argc, const char* const* argv, Program program) {
-    Choice choice = read_command_line(argc, argv, program);
+    if (program == Program::KRELX) return run_krelx(argc, argv);
+    Choice choice = read_command_line(argc, argv);
     // The one listing of this run, made from the command line.
     Listing lst(choice.options);
     int status = choice.source == nullptr ? fail(lst.out, choice.refusal, choice.refused_option, program)
@@ -158,7 +223,22 @@ int run_krel(int argc, const char* const* argv, Program program) {
     return status;
 }
 
+namespace {
+
+// The one place where running out of memory is answered. Every size read
+// from a file is checked before anything is allocated by it, and the large
+// blocks (a file's bytes, a model, an archive entry) that cannot be had are
+// refusals of their own; what is left is the standard library's own
+// allocations (a listing collected, the names of an archive) and its
+// threads. Their failure ends the process at once with the status of a
+// corrupted file, nothing on standard error, instead of an abort.
+[[noreturn]] void out_of_memory() { std::_Exit(kStatusCorrupted); }
+
+}  // namespace
+
 int program_main(int argc, char** argv, Program program) {
+    std::set_new_handler(out_of_memory);
+    std::set_terminate(out_of_memory);
     CommandLine line = command_line(argc, argv);
     int status = run_krel(line.count, line.arguments, program);
     // A listing that could not be written is not reported as printed.

@@ -4,13 +4,7 @@
 
 #include <cstdint>
 
-// Exit statuses.
-constexpr int kStatusListed = 1;
-constexpr int kStatusUsage = 0;
-constexpr int kStatusFileNotFound = -1;
-constexpr int kStatusSeekFailed = -2;
-constexpr int kStatusCorrupted = -4;
-constexpr int kStatusUnknownOption = -5;
+#include "cli/status.h"
 
 // A whole file's bytes, in a block from obtain_block.
 struct LoadedFile {

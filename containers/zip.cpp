@@ -32,6 +32,9 @@ constexpr uint16_t kZip64Extra = 0x0001;
 
 // The compressed bytes go through in pieces of this size.
 constexpr size_t kInflateChunk = size_t{1} << 16;
+// The central directory is read in windows of at least this size (a record
+// needs at most 46 + 3 * 65,535 bytes, read whole however long).
+constexpr size_t kDirectoryWindow = size_t{1} << 18;
 
 bool read_at(const ZipSource& source, uint64_t offset, void* bytes, size_t n) {
     if (offset > source.size || n > source.size - offset) return false;
@@ -124,24 +127,61 @@ bool find_end(const ZipSource& source, EndRecord& end) {
 
 // Entries whose bytes run into the next local header (or the directory), and
 // entries that share a local header, are refused; the others learn where
-// their bytes must end.
+// their bytes must end. One sort and one pass over the runs of equal
+// positions: n log n whatever the positions are (all alike, all clamped to
+// the directory, all distinct).
 void bound_entries(std::vector<ZipEntry>& entries, uint64_t directory_start) {
     std::vector<size_t> order(entries.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return entries[a].local < entries[b].local; });
-    for (size_t k = 0; k < order.size(); ++k) {
-        ZipEntry& e = entries[order[k]];
+    for (size_t k = 0; k < order.size();) {
+        uint64_t local = entries[order[k]].local;
         size_t next = k + 1;
-        while (next < order.size() && entries[order[next]].local == e.local) ++next;
-        bool shared = next != k + 1 || (k > 0 && entries[order[k - 1]].local == e.local);
-        e.limit = next < order.size() ? entries[order[next]].local : directory_start;
-        uint64_t room = e.limit - e.local;
-        uint64_t least = kLocalLength + e.name_length;
-        if (shared || e.local >= directory_start || room < least || room - least < e.compressed)
-            e.refusal = ZipRefusal::Overlapping;
+        while (next < order.size() && entries[order[next]].local == local) ++next;
+        bool shared = next != k + 1;
+        uint64_t limit = next < order.size() ? entries[order[next]].local : directory_start;
+        for (; k < next; ++k) {
+            ZipEntry& e = entries[order[k]];
+            e.limit = limit;
+            uint64_t room = limit - e.local;
+            uint64_t least = kLocalLength + e.name_length;
+            if (shared || e.local >= directory_start || room < least || room - least < e.compressed)
+                e.refusal = ZipRefusal::Overlapping;
+        }
     }
 }
+
+// The central directory read front to back through a window of the source,
+// so that memory follows the records really there, not the size the end
+// record claims: a claim of a gigabyte over zeros ends at the first
+// signature, having read one window.
+struct DirectoryWindow {
+    const ZipSource& source;
+    uint64_t at;   // source position of bytes[0]
+    uint64_t end;  // where the directory ends
+    std::vector<uint8_t> bytes;
+    size_t used = 0;  // bytes[0..used) consumed
+
+    // The next n bytes, read in if needed; nullptr past the directory's end
+    // or when the source fails.
+    const uint8_t* take(size_t n) {
+        if (bytes.size() - used < n) {
+            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(used));
+            at += used;
+            used = 0;
+            uint64_t left = end - at - bytes.size();
+            if (n - bytes.size() > left) return nullptr;
+            size_t more = static_cast<size_t>(std::min<uint64_t>(left, std::max(n, kDirectoryWindow) - bytes.size()));
+            size_t had = bytes.size();
+            bytes.resize(had + more);
+            if (!read_at(source, at + had, bytes.data() + had, more)) return nullptr;
+        }
+        const uint8_t* p = bytes.data() + used;
+        used += n;
+        return p;
+    }
+};
 
 }  // namespace
 
@@ -157,11 +197,11 @@ bool zip_read_directory(const ZipSource& source, ZipDirectory& directory) {
     uint64_t base = directory_start - end.directory_offset;
     if (end.entries > end.directory_size / kCentralLength) return false;
 
-    std::vector<uint8_t> bytes(static_cast<size_t>(end.directory_size));
-    if (!read_at(source, directory_start, bytes.data(), bytes.size())) return false;
-    ByteReader r(bytes.data(), bytes.size());
-    directory.entries.reserve(static_cast<size_t>(end.entries));
+    DirectoryWindow window{source, directory_start, end.directory_end, {}};
     for (uint64_t i = 0; i < end.entries; ++i) {
+        const uint8_t* fixed = window.take(kCentralLength);
+        if (fixed == nullptr) return false;
+        ByteReader r(fixed, kCentralLength);
         if (r.le4() != kCentralSignature) return false;
         ZipEntry e;
         r.skip(4);
@@ -176,10 +216,10 @@ bool zip_read_directory(const ZipSource& source, ZipDirectory& directory) {
         uint16_t comment_length = r.le2();
         r.skip(8);
         e.local = r.le4();
-        const uint8_t* name = r.skip(name_length);
-        const uint8_t* extra = r.skip(extra_length);
-        r.skip(comment_length);
-        if (r.failed) return false;
+        const uint8_t* variable = window.take(size_t{name_length} + extra_length + comment_length);
+        if (variable == nullptr) return false;
+        const uint8_t* name = variable;
+        const uint8_t* extra = variable + name_length;
         uint64_t* wide[3] = {&e.size, &e.compressed, &e.local};
         if (!take_zip64(extra, extra_length, wide, 3)) return false;
         // A local header past the directory is that entry's fault alone.

@@ -41,18 +41,46 @@ bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n);
 void source_close(SourceFile* file);
 
 // What a path names. path_kind follows a symbolic link (the source as the
-// user named it); the items of folder_list are taken as they stand, a
-// symbolic link being Other.
-enum class PathKind : uint8_t { Missing, File, Folder, Other };
+// user named it); the items of a folder are taken as they stand, a symbolic
+// link being Other. Unknown: an item of a folder that can be read but not
+// searched, whose kind cannot be learned.
+enum class PathKind : uint8_t { Missing, File, Folder, Other, Unknown };
 PathKind path_kind(const char* path);
 
 struct FolderItem {
     std::string name;  // UTF-8 on Windows, as paths cross this interface
     PathKind kind;
 };
-// The items of one folder, "." and ".." left out, in the system's order.
-// False when the folder cannot be read.
-bool folder_list(const char* path, std::vector<FolderItem>& items);
+
+// An open folder. A walk opens each level from the one above it, so no depth
+// of nesting makes a path too long to open (POSIX: openat and fdopendir; the
+// Windows API takes whole paths, so there a level is its full path).
+struct Folder;
+// The folder at `path` (a symbolic link followed), or nullptr.
+Folder* folder_open(const char* path);
+// The folder `name` inside `parent`, a symbolic link not followed, or nullptr.
+Folder* folder_open_in(Folder* parent, const char* name);
+// The items of the folder, "." and ".." left out, in the system's order.
+// False when it cannot be read.
+bool folder_read(Folder* folder, std::vector<FolderItem>& items);
+void folder_close(Folder* folder);
+// The folder, or the file opened as source_open opens one, at `relative`
+// ("a/b/C.class") below the folder at `root`, however long the joined path:
+// it is opened in pieces the system takes, each from the folder before.
+Folder* folder_open_below(const char* root, const std::string& relative);
+SourceFile* source_open_below(const char* root, const std::string& relative);
+
+// Finding a program the way a shell does, and the folder it really lives in.
+// environment_text: the value of an environment variable as UTF-8; false
+// when it is not set. resolved_path: the absolute path with every symbolic
+// link followed and '/' between its parts (on Windows too), or "" when it
+// cannot be resolved. search_path_separator: what separates the folders of
+// PATH (':' or ';'). executable_name: the file a program of that name is
+// ("java", or "java.exe" on Windows).
+bool environment_text(const char* name, std::string& value);
+std::string resolved_path(const char* path);
+char search_path_separator();
+std::string executable_name(const char* program);
 
 // Zero-filled pages of `length` bytes straight from the system, or nullptr.
 void* pages_obtain(size_t length);

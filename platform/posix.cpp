@@ -7,16 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
 // A SourceFile is the stdio stream itself.
 static FILE* stream_of(SourceFile* file) { return reinterpret_cast<FILE*>(file); }
 
-SourceFile* source_open(const char* path) {
-    // O_NONBLOCK: a named pipe without a writer would block a plain open.
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// A descriptor opened for reading as a source, or nullptr (taking it over).
+SourceFile* source_of(int fd) {
     if (fd < 0) return nullptr;
     // A directory opens, but its seek position is no size to allocate.
     struct stat st;
@@ -30,6 +33,13 @@ SourceFile* source_open(const char* path) {
         return nullptr;
     }
     return reinterpret_cast<SourceFile*>(f);
+}
+
+}  // namespace
+
+SourceFile* source_open(const char* path) {
+    // O_NONBLOCK: a named pipe without a writer would block a plain open.
+    return source_of(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
 SourceSize source_size(SourceFile* file, int64_t* size) {
@@ -74,22 +84,117 @@ PathKind path_kind(const char* path) {
     return kind_of(st);
 }
 
-bool folder_list(const char* path, std::vector<FolderItem>& items) {
+struct Folder {
+    int fd;
+};
+
+namespace {
+
+// A descriptor for `path` below the folder `at` (AT_FDCWD for the working
+// folder): a path within PATH_MAX is opened at once, a longer one in pieces
+// that end at a '/', each opened from the one before. The last piece gets
+// `flags`, the others are folders.
+int open_in_pieces(int at, const std::string& path, int flags) {
+    constexpr size_t kPiece = PATH_MAX - 1;
+    size_t start = 0;
+    int fd = at;
+    while (path.size() - start > kPiece) {
+        size_t cut = path.rfind('/', start + kPiece);
+        if (cut == std::string::npos || cut <= start) cut = path.find('/', start);  // one name past the limit fails
+        if (cut == std::string::npos) break;
+        int piece = ::openat(fd, path.substr(start, cut - start).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd != at) ::close(fd);
+        if (piece < 0) return -1;
+        fd = piece;
+        start = cut + 1;
+    }
+    int last = ::openat(fd, path.c_str() + start, flags);
+    if (fd != at) ::close(fd);
+    return last;
+}
+
+std::string joined(const char* root, const std::string& relative) {
+    std::string path = root;
+    if (path.empty() || path.back() != '/') path += '/';
+    return path + relative;
+}
+
+Folder* folder_of(int fd) {
+    if (fd < 0) return nullptr;
+    return new Folder{fd};
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+}  // namespace
+
+Folder* folder_open(const char* path) { return folder_of(::open(path, kFolderFlags)); }
+
+Folder* folder_open_in(Folder* parent, const char* name) {
+    return folder_of(::openat(parent->fd, name, kFolderFlags | O_NOFOLLOW));
+}
+
+Folder* folder_open_below(const char* root, const std::string& relative) {
+    return folder_of(open_in_pieces(AT_FDCWD, joined(root, relative), kFolderFlags | O_NOFOLLOW));
+}
+
+SourceFile* source_open_below(const char* root, const std::string& relative) {
+    return source_of(open_in_pieces(AT_FDCWD, joined(root, relative), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+bool folder_read(Folder* folder, std::vector<FolderItem>& items) {
     items.clear();
-    DIR* folder = ::opendir(path);
-    if (folder == nullptr) return false;
-    int fd = ::dirfd(folder);
-    while (dirent* item = ::readdir(folder)) {
+    // The stream takes a descriptor of its own, so the folder stays open.
+    int fd = ::dup(folder->fd);
+    if (fd < 0) return false;
+    DIR* stream = ::fdopendir(fd);
+    if (stream == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    ::rewinddir(stream);
+    while (dirent* item = ::readdir(stream)) {
         const char* name = item->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        // Not followed: a link is Other, whatever it points at.
+        // Not followed: a link is Other, whatever it points at. In a folder
+        // that cannot be searched the kind cannot be learned, unless the
+        // folder's own record tells it.
         struct stat st;
-        PathKind kind = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? kind_of(st) : PathKind::Other;
+        PathKind kind = PathKind::Unknown;
+        if (::fstatat(folder->fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            kind = kind_of(st);
+        else if (item->d_type == DT_DIR)
+            kind = PathKind::Folder;
         items.push_back({name, kind});
     }
-    ::closedir(folder);
+    ::closedir(stream);
     return true;
 }
+
+void folder_close(Folder* folder) {
+    if (folder == nullptr) return;
+    ::close(folder->fd);
+    delete folder;
+}
+
+bool environment_text(const char* name, std::string& value) {
+    const char* text = std::getenv(name);
+    if (text == nullptr) return false;
+    value = text;
+    return true;
+}
+
+std::string resolved_path(const char* path) {
+    char* real = ::realpath(path, nullptr);
+    if (real == nullptr) return std::string();
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
+char search_path_separator() { return ':'; }
+
+std::string executable_name(const char* program) { return program; }
 
 void* pages_obtain(size_t length) {
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

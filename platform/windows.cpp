@@ -151,9 +151,85 @@ PathKind path_kind(const char* path) {
     return PathKind::File;
 }
 
-bool folder_list(const char* path, std::vector<FolderItem>& items) {
+bool environment_text(const char* name, std::string& value) {
+    std::wstring wide_name = to_utf16(name);
+    DWORD length = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (length == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+        value.clear();  // set, and empty
+        return true;
+    }
+    std::vector<wchar_t> text(length + 1, 0);
+    DWORD got = GetEnvironmentVariableW(wide_name.c_str(), text.data(), length + 1);
+    if (got == 0 || got > length) return false;
+    value = to_utf8(text.data());
+    return true;
+}
+
+std::string resolved_path(const char* path) {
+    // FILE_FLAG_BACKUP_SEMANTICS opens folders too; links are followed.
+    HANDLE h = CreateFileW(to_utf16(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string();
+    DWORD length = GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED);
+    std::vector<wchar_t> text(length + 1, 0);
+    DWORD got = length == 0 ? 0 : GetFinalPathNameByHandleW(h, text.data(), length + 1, FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    if (got == 0 || got > length) return std::string();
+    std::string resolved = to_utf8(text.data());
+    // \\?\C:\x is C:/x; \\?\UNC\server\share is //server/share.
+    if (resolved.rfind("\\\\?\\UNC\\", 0) == 0) resolved = "\\\\" + resolved.substr(8);
+    else if (resolved.rfind("\\\\?\\", 0) == 0) resolved = resolved.substr(4);
+    for (char& c : resolved)
+        if (c == '\\') c = '/';
+    return resolved;
+}
+
+char search_path_separator() { return ';'; }
+
+std::string executable_name(const char* program) { return std::string(program) + ".exe"; }
+
+// The Windows API opens folders and files by their whole path, so a folder
+// is its path here and each level is reached by its full path, as long as
+// the system takes it.
+struct Folder {
+    std::wstring path;
+};
+
+namespace {
+
+std::string joined(const char* root, const std::string& relative) {
+    std::string path = root;
+    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '\\';
+    for (char c : relative) path += c == '/' ? '\\' : c;
+    return path;
+}
+
+Folder* folder_at(std::wstring path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return nullptr;
+    return new Folder{std::move(path)};
+}
+
+}  // namespace
+
+Folder* folder_open(const char* path) { return folder_at(to_utf16(path)); }
+
+Folder* folder_open_in(Folder* parent, const char* name) {
+    return folder_at(parent->path + L"\\" + to_utf16(name));
+}
+
+Folder* folder_open_below(const char* root, const std::string& relative) {
+    return folder_at(to_utf16(joined(root, relative).c_str()));
+}
+
+SourceFile* source_open_below(const char* root, const std::string& relative) {
+    return source_open(joined(root, relative).c_str());
+}
+
+bool folder_read(Folder* folder, std::vector<FolderItem>& items) {
     items.clear();
-    std::wstring pattern = to_utf16(path) + L"\\*";
+    std::wstring pattern = folder->path + L"\\*";
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -171,6 +247,8 @@ bool folder_list(const char* path, std::vector<FolderItem>& items) {
     FindClose(search);
     return true;
 }
+
+void folder_close(Folder* folder) { delete folder; }
 
 void* pages_obtain(size_t length) { return VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
 

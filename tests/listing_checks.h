@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_texts.h"
 #include "listing/listing.h"
 #include "test_support.h"
 
@@ -26,14 +27,9 @@ inline const char* const kSectionBanners[] = {"\n\nATTRIBUTES:\n===========\n", 
 inline constexpr char kCorruptedOutput[] =
     "Orvane 1.02\n\nERROR: Class file corrupted.\n\nUsing:      krel [-b] source\n\n"
     "  -b        not expand attributes\n  source    .class file\n\n";
-// The same for krelx, whose usage text names itself, the archives and
-// folders it takes, and what it adds.
-inline constexpr char kCorruptedOutputX[] =
-    "Orvane 1.02\n\nERROR: Class file corrupted.\n\nUsing:      krelx [-b | -d] source\n\n"
-    "  -b        not expand attributes\n"
-    "  -d        diff form: no pool indexes, code labels, relative lines\n"
-    "  source    .class file, archive (.jar, .jmod, .zip, ...) or folder\n\n"
-    "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
+// The same for krelx, whose usage text names itself, its options, the
+// sources it takes, and what it adds.
+inline const std::string kCorruptedOutputX = kBanner + "ERROR: Class file corrupted.\n\n" + kUsageX;
 
 // The shape of a whole listing: the eight summary lines first, the four
 // section banners in order after them, and a line end at the very end.

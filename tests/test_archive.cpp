@@ -13,6 +13,7 @@
 
 #include "class_builder.h"
 #include "classfile/block.h"
+#include "cli/archive.h"
 #include "containers/zip.h"
 #include "cli_texts.h"
 #include "test_support.h"
@@ -346,4 +347,110 @@ TEST(Archive, Zip64CountsPastTheClassicLimit) {
     RunResult r = krelx_over("many.zip", build_zip(items, {true, ""}).bytes);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "### First.class\n" + krelx_alone(a) + "### Last.class\n" + krelx_alone(a));
+}
+
+// Runs of entries on one local header, and entries whose local header lies
+// past the directory (all taken to the directory's start), between sound
+// ones: every entry of a run is refused, its neighbours are not.
+TEST(Archive, SharedAndClampedLocalHeadersAreRefusedEach) {
+    using namespace zipfield;
+    std::vector<uint8_t> a = class_called("A");
+    std::vector<ZipItem> items;
+    for (const char* name : {"S1.class", "S2.class", "S3.class", "Good1.class", "C1.class", "C2.class", "Good2.class"})
+        items.push_back({name, a});
+    BuiltZip z = build_zip(items);
+    // S1..S3 all on S1's local header; C1 and C2 past the directory, one of
+    // them past the end of the file.
+    set_le(z.bytes, z.central[1] + kCentralOffset, z.local[0], 4);
+    set_le(z.bytes, z.central[2] + kCentralOffset, z.local[0], 4);
+    set_le(z.bytes, z.central[4] + kCentralOffset, z.central[0] + 1, 4);
+    set_le(z.bytes, z.central[5] + kCentralOffset, 0x7FFFFFF0, 4);
+    bool read = false;
+    std::vector<ZipRefusal> got = refusals_of(z.bytes, &read);
+    ASSERT_TRUE(read);
+    const ZipRefusal o = ZipRefusal::Overlapping, n = ZipRefusal::None;
+    EXPECT_EQ(got, (std::vector<ZipRefusal>{o, o, o, n, o, o, n}));
+
+    // The same shapes by the thousand: each entry of the runs is named and
+    // refused once, in name order.
+    std::vector<ZipItem> many;
+    for (int i = 0; i < 3000; ++i) many.push_back({"m/" + std::to_string(100000 + i) + ".class", a, false});
+    many.push_back({"z/Good.class", a});
+    BuiltZip m = build_zip(many);
+    for (int i = 0; i < 3000; ++i)
+        set_le(m.bytes, m.central[i] + kCentralOffset, i < 2000 ? m.local[0] : 0x7FFFFFF0, 4);
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) expected += "### m/" + std::to_string(100000 + i) + ".class\n" + kRefused;
+    expected += "### z/Good.class\n" + krelx_alone(a);
+    RunResult r = krelx_over("shared.zip", m.bytes);
+    EXPECT_EQ(r.status, 252);
+    EXPECT_EQ(r.out, expected);
+}
+
+// A class entry that declares more than the largest class listed is refused
+// before a byte of it is inflated; the run goes on.
+TEST(Archive, ClassEntryPastTheSizeLimitIsRefused) {
+    std::vector<uint8_t> a = class_called("A");
+    // 16 MiB + 1 of zeros deflate to some kilobytes.
+    std::vector<uint8_t> big(static_cast<size_t>(kMaxClassBytes) + 1, 0);
+    std::vector<uint8_t> at_limit(static_cast<size_t>(kMaxClassBytes), 0);
+    BuiltZip z = build_zip({{"Big.class", big}, {"Limit.class", at_limit}, {"Z.class", a}});
+    RunResult r = krelx_over("big.jar", z.bytes);
+    EXPECT_EQ(r.status, 252);
+    // At the limit the bytes are read and refused by the parser; past it, by
+    // their size: both are corrupted classes to the user.
+    EXPECT_EQ(r.out, "### Big.class\n" + kRefused + "### Limit.class\n" + kRefused + "### Z.class\n" + krelx_alone(a));
+    EXPECT_EQ(r.err, "");
+}
+
+// Entry names are UTF-8: a well-formed four-byte character stands as it is,
+// while malformed bytes are escaped byte by byte.
+TEST(Archive, NamingLinesKeepWellFormedUtf8) {
+    std::vector<uint8_t> a = class_called("A");
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a four-byte character", "p/\xF0\x9F\x98\x80.class", "p/\xF0\x9F\x98\x80.class"},
+        {"one at the start, one at the end", "\xF0\x90\x80\x80x\xF4\x8F\xBF\xBF", "\xF0\x90\x80\x80x\xF4\x8F\xBF\xBF"},
+        {"cut short", "\xF0\x9F\x98.class", "\\xF0\\x9F\\x98.class"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80.class", "\\xF4\\x90\\x80\\x80.class"},
+        {"an overlong form", "\xF0\x8F\xBF\xBF.class", "\\xF0\\x8F\\xBF\\xBF.class"},
+        {"two and three bytes, as before", "caf\xC3\xA9\xE2\x82\xAC.class", "caf\xC3\xA9\xE2\x82\xAC.class"},
+    };
+    std::string listing = krelx_alone(a);
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        if (name.size() < 6 || name.substr(name.size() - 6) != ".class") name += ".class";
+        std::string shown = c.shown;
+        if (shown.size() < 6 || shown.substr(shown.size() - 6) != ".class") shown += ".class";
+        RunResult r = krelx_over("utf8.zip", build_zip({{name, a}}).bytes);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "### " + shown + "\n" + listing) << c.what;
+    }
+}
+
+// Listings far larger than what may be held ahead: each worker waits for
+// its turn and writes the rest straight through; the output is every entry
+// in order, exactly as alone.
+TEST(Archive, ListingsPastTheBudgetComeOutWholeInOrder) {
+    std::vector<uint8_t> bomb = large_listing_class("Bomb", 300);
+    std::vector<uint8_t> a = class_called("A");
+    std::string alone = krelx_alone(bomb);
+    ASSERT_GT(alone.size() * 4, kListingBudget) << "the class no longer makes a large listing";
+    std::vector<ZipItem> items;
+    std::string expected;
+    for (int i = 0; i < 4; ++i) {
+        std::string name = "b/" + std::to_string(i) + ".class";
+        items.push_back({name, bomb});
+        expected += "### " + name + "\n" + alone;
+    }
+    items.push_back({"c/A.class", a});
+    expected += "### c/A.class\n" + krelx_alone(a);
+    RunResult r = run_krelx_binary({write_temp_file("bomb.jar", build_zip(items).bytes)}, 120);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out == expected) << "the listing differs (" << r.out.size() << " bytes, " << expected.size()
+                                   << " expected)";
 }

@@ -15,12 +15,30 @@ void write_stdout(const char* p, size_t n, const char* q = nullptr, size_t m = 0
     if (!g_failed.load(std::memory_order_relaxed) && !stdout_write(p, n, q, m)) g_failed = true;
 }
 
+// Appends to the capture, asking before it grows when a growth is set.
+void capture(Output& out, const char* p, size_t n, const char* q = nullptr, size_t m = 0) {
+    size_t needed = out.captured.size() + n + m;
+    if (out.growth.grow != nullptr && needed > out.captured.capacity()) {
+        size_t capacity = out.growth.grow(out.growth.context, out.captured.capacity(), needed);
+        if (capacity == 0) {
+            write_stdout(out.captured.data(), out.captured.size());
+            out.captured.clear();
+            out.target = OutputTarget::Stdout;
+            write_stdout(p, n, q, m);
+            return;
+        }
+        out.captured.reserve(capacity);
+    }
+    out.captured.append(p, n);
+    if (m > 0) out.captured.append(q, m);
+}
+
 }  // namespace
 
 void out_flush(Output& out) {
     switch (out.target) {
         case OutputTarget::Stdout: write_stdout(out.bytes.get(), out.used); break;
-        case OutputTarget::Capture: out.captured.append(out.bytes.get(), out.used); break;
+        case OutputTarget::Capture: capture(out, out.bytes.get(), out.used); break;
         case OutputTarget::Discard: break;
         case OutputTarget::Drop: out.used = out.drop_mark; return;
     }
@@ -30,10 +48,7 @@ void out_flush(Output& out) {
 void out_write_through(Output& out, const char* p, size_t n) {
     switch (out.target) {
         case OutputTarget::Stdout: write_stdout(out.bytes.get(), out.used, p, n); break;
-        case OutputTarget::Capture:
-            out.captured.append(out.bytes.get(), out.used);
-            out.captured.append(p, n);
-            break;
+        case OutputTarget::Capture: capture(out, out.bytes.get(), out.used, p, n); break;
         case OutputTarget::Discard: break;
         case OutputTarget::Drop: out.used = out.drop_mark; return;
     }
@@ -138,31 +153,35 @@ void out_to_discard(Output& out) {
     out.target = OutputTarget::Discard;
 }
 
-void out_capture_begin(Output& out) {
-    out_flush(out);
-    out.captured.clear();
-    out.target = OutputTarget::Capture;
-}
+void out_capture_begin(Output& out) { out_capture_begin(out, std::string(), {nullptr, nullptr}); }
 
 void out_capture_begin(Output& out, std::string storage) {
+    out_capture_begin(out, std::move(storage), {nullptr, nullptr});
+}
+
+void out_capture_begin(Output& out, std::string storage, CaptureGrowth growth) {
     out_flush(out);
     out.captured = std::move(storage);
     out.captured.clear();
+    out.growth = growth;
     out.target = OutputTarget::Capture;
 }
 
 std::string out_capture_end(Output& out) {
     out_flush(out);
     out.target = OutputTarget::Stdout;
+    out.growth = {nullptr, nullptr};
     std::string s;
     s.swap(out.captured);
     return s;
 }
 
 DroppedOutput out_drop_begin(Output& out) {
+    // Flushed before the target is noted: a capture may turn to standard
+    // output in the flush.
+    if (out.target != OutputTarget::Drop && out.used > Output::kCapacity / 2) out_flush(out);
     DroppedOutput before{out.target, out.drop_mark};
     if (out.target != OutputTarget::Drop) {
-        if (out.used > Output::kCapacity / 2) out_flush(out);
         out.drop_mark = out.used;
         out.target = OutputTarget::Drop;
     }

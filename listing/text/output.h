@@ -20,6 +20,18 @@ enum class OutputTarget : uint8_t {
     Drop,  // for a while, see out_drop_begin
 };
 
+// A capture that asks before it grows, so that whoever collects listings
+// can hold their bytes to a budget. Before the collected bytes outgrow the
+// storage's capacity, `grow` is called with that capacity and the size they
+// need. It returns a new capacity of at least `needed`, which the storage is
+// given, or 0 when the collected bytes may go to standard output now: they
+// are written there at once, and the rest of the listing follows them
+// directly (out_capture_end then returns the emptied storage).
+struct CaptureGrowth {
+    size_t (*grow)(void* context, size_t capacity, size_t needed);
+    void* context;
+};
+
 struct Output {
     static constexpr size_t kCapacity = 1 << 17;
 
@@ -32,6 +44,8 @@ struct Output {
     size_t used = 0;
     OutputTarget target;
     std::string captured;
+    // Asked before `captured` grows; none by default.
+    CaptureGrowth growth{nullptr, nullptr};
     // While dropping: the bytes of the buffer before this mark are kept for
     // the target, everything after it is dropped. The mark is at most half
     // the buffer, so a write that does not go through always fits after it.
@@ -94,6 +108,8 @@ std::string out_capture_end(Output& out);
 // a thread that lists many classes hands the same storage round instead of
 // growing a new one each time.
 void out_capture_begin(Output& out, std::string storage);
+// The same, asking before the capture grows (see CaptureGrowth).
+void out_capture_begin(Output& out, std::string storage, CaptureGrowth growth);
 // Output dropped for a while: what is written between out_drop_begin and
 // out_drop_end goes nowhere, and what was written before it still goes to
 // the target. The diff form lists a Code attribute's nested attributes this

@@ -1,0 +1,84 @@
+// Reading a JDK's runtime image (lib/modules of a JDK 9 or later): its
+// header, the redirect table, the offsets, the locations and the strings
+// (together "the index"), then the resources. Only the resources whose name
+// ends in ".class" are of interest here; each is named
+// "module/package/Name.class" (module-info too: "module/module-info.class").
+//
+// Every number in an image is untrusted. The index is refused whole when it
+// cannot be read: a header with another magic or version, tables that run
+// past the end of the source, a location or a name that runs past its
+// table. A class resource whose bytes cannot be had is refused alone, with a
+// reason (its bytes outside the source, a compression header that lies, a
+// stream that inflates to another size). Reading the index takes time and
+// memory linear in the source's size; no resource is ever given more bytes
+// than its location declares.
+//
+// Compressed resources (jlink --compress): each starts with a header of 29
+// bytes (magic 0xCAFEFAFA, sizes, the decompressor's name in the strings);
+// headers may be stacked, each layer undone in turn. Both kinds jlink makes
+// are decoded: "zip" (a zlib stream, inflated by zlib) and "compact-cp" (the
+// string-sharing kind: the constant pool's texts moved into the image's
+// strings, put back here). Any other kind is refused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "containers/zip.h"
+
+// An image's bytes come from a ZipSource (containers/zip.h), the same
+// read_at callback as an archive's.
+
+// True when the first bytes (at least 4 of them) are an image's magic
+// 0xCAFEDADA in either byte order: the image's numbers are in the byte order
+// of the machine that wrote it, so DA DA FE CA on a little-endian one and
+// CA FE DA DA on a big-endian one.
+bool jimage_signature(const uint8_t* first, size_t n);
+
+// Why a class resource's bytes cannot be had. Every reason is listed as a
+// corrupted class file; the reason is kept for the tests.
+enum class ImageRefusal : uint8_t {
+    None,
+    Outside,     // its bytes run past the end of the source
+    TooLarge,    // declares more than 2^31 - 1 bytes, or more than its bytes can inflate to
+    Method,      // a compression header names a kind that is neither "zip" nor "compact-cp"
+    Header,      // a compression header that lies: sizes that disagree, too many layers
+    Data,        // the compressed bytes are malformed or decode to another size
+    Unreadable,  // the source failed to give bytes it has
+};
+
+// One class resource, as its location records it.
+struct ImageEntry {
+    size_t name_at = 0;  // in ImageIndex::names
+    uint32_t name_length = 0;
+    uint64_t offset = 0;      // of its bytes, from the end of the index
+    uint64_t compressed = 0;  // 0: stored as they are
+    uint64_t size = 0;        // once every compression layer is undone
+};
+
+struct ImageIndex {
+    bool big_endian = false;
+    uint64_t index_size = 0;           // where the resources start in the source
+    std::vector<ImageEntry> entries;   // the class resources, in byte order of their names
+    std::string names;                 // every entry's name, one after the other
+    std::vector<uint8_t> strings;      // the image's strings table (string-sharing resources need it)
+};
+
+inline std::string_view jimage_entry_name(const ImageIndex& index, const ImageEntry& entry) {
+    return std::string_view(index.names).substr(entry.name_at, entry.name_length);
+}
+
+// Reads the index and collects the class resources, sorted by name. False
+// when the index cannot be read (see above); `index` is then empty.
+bool jimage_read_index(const ZipSource& source, ImageIndex& index);
+
+// The bytes of one class resource, every compression layer undone, in a
+// block from obtain_block (classfile/block.h) that the caller releases with
+// release_block, and their count; nullptr and the reason when the resource is
+// refused. `scratch` holds bytes on their way (grown as needed, can be kept
+// from entry to entry). Several threads may read entries of one index at once.
+uint8_t* jimage_read_entry(const ZipSource& source, const ImageIndex& index, const ImageEntry& entry,
+                           std::vector<uint8_t>& scratch, int32_t* size, ImageRefusal* refusal);

@@ -127,7 +127,8 @@ inline void expect_binary_outcome(const std::string& path, bool raw, bool parsed
 //  - its interface section between the summary and the attributes,
 //  - flag words that krel has no word for (synthetic, bridge, varargs, enum,
 //    annotation, module, mandated, and the member-class words of an inner
-//    class: private, protected, static), added to krel's lines,
+//    class: private, protected, static), and the hex word of the bits that
+//    have no word ("0x0040"), added to krel's lines,
 //  - float and double constants, which krel prints with "%g" and krelx in
 //    Java's spelling, the shortest text that reads back to the same bits,
 //  - and, decoded (not with -b), the bodies of the attributes that only krelx
@@ -219,9 +220,31 @@ inline bool added_flag_word(const std::string& t) {
     return false;
 }
 
+// `x` without the words krelx writes for flag bits that have no word
+// ("0x0040", four upper-case hex digits after a space, before the end or a
+// character that is no letter or digit) where krel's line `k` has no such
+// text; with the space before it when `with_space` (the word after others),
+// else alone (the only word, after the line's padding).
+inline std::string without_unnamed_bits(const std::string& k, const std::string& x, bool with_space) {
+    std::string kept;
+    for (size_t i = 0; i < x.size(); ++i) {
+        bool word = x.compare(i, 3, " 0x") == 0 && i + 7 <= x.size() &&
+                    (i + 7 == x.size() || !std::isalnum(static_cast<unsigned char>(x[i + 7])));
+        for (size_t d = i + 3; word && d < i + 7; ++d)
+            word = std::isdigit(static_cast<unsigned char>(x[d])) || (x[d] >= 'A' && x[d] <= 'F');
+        if (word && k.find(x.substr(i + 1, 6)) == std::string::npos) {
+            if (!with_space) kept += ' ';
+            i += 6;
+            continue;
+        }
+        kept += x[i];
+    }
+    return kept;
+}
+
 // True when `x` is `k` with flag words (each with one space beside it)
 // inserted.
-inline bool same_but_added_flags(const std::string& k, const std::string& x) {
+inline bool same_but_added_words(const std::string& k, const std::string& x) {
     std::vector<std::string> kt = tokens(k), xt = tokens(x);
     size_t i = 0, j = 0;
     while (j < xt.size()) {
@@ -236,6 +259,13 @@ inline bool same_but_added_flags(const std::string& k, const std::string& x) {
         }
     }
     return i == kt.size();
+}
+
+// True when `x` is `k` with flag words inserted, the hex word of the bits
+// without a word among them.
+inline bool same_but_added_flags(const std::string& k, const std::string& x) {
+    return same_but_added_words(k, without_unnamed_bits(k, x, true)) ||
+           same_but_added_words(k, without_unnamed_bits(k, x, false));
 }
 
 // The characters of a number as either program spells it ("-1.5e+08",

@@ -97,3 +97,47 @@ TEST(KrelxTexts, KrelKeepsItsOwnTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// krelx names every flag bit that has a word and shows the others as one hex
+// word after the words, so that two classes whose flags differ only in bits
+// without a word do not list alike; krel shows neither.
+TEST(KrelxTexts, FlagBitsWithoutAWordShownInHex) {
+    ClassBuilder cb;
+    cb.access_flags = 0x0061;  // public super, and 0x0040 without a word on a class
+    cb.this_class = cb.class_named("Flags");
+    cb.super_class = cb.class_named("java/lang/Object");
+    uint16_t i = cb.utf8("I"), v = cb.utf8("()V");
+    cb.fields.push_back({0x0019, cb.utf8("plain"), i, {}});
+    cb.fields.push_back({0x0120, cb.utf8("odd"), i, {}});     // 0x0020 and 0x0100: no field word
+    cb.fields.push_back({0x0800, cb.utf8("only"), i, {}});    // the only bit has no word
+    cb.methods.push_back({0x0209, cb.utf8("m"), v, {}});      // public static, and 0x0200
+    uint16_t inner = cb.class_named("Flags$In");
+    cb.attributes.push_back(
+        {cb.utf8("InnerClasses"), Bytes().u2(1).u2(inner).u2(cb.this_class).u2(cb.utf8("In")).u2(0x0108).v});
+    std::vector<uint8_t> bytes = cb.build();
+    ParsedClass x(bytes, PoolKinds::EXTENDED), k(bytes);
+    ASSERT_TRUE(x && k);
+    std::string shown = list_class(x.model), classic = list_class(k.model);
+    struct Case {
+        const char* krelx;
+        const char* krel;
+    };
+    const Case cases[] = {
+        {"Flags:               public super 0x0040", "Flags:               public super"},
+        {"   1) public static final int plain;", "   1) public static final int plain;"},
+        {"   2) 0x0120 int odd;", "   2) int odd;"},
+        {"   3) 0x0800 int only;", "   3) int only;"},
+        {"   1) public static 0x0200 void m();", "   1) public static void m();"},
+        {"INNERFLAGS=static 0x0100}", "INNERFLAGS=}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(("\n" + shown + "\n").find(std::string(c.krelx) + "\n"), std::string::npos) << c.krelx << "\n" << shown;
+        EXPECT_NE(("\n" + classic + "\n").find(std::string(c.krel) + "\n"), std::string::npos) << c.krel << "\n" << classic;
+    }
+    // The diff form shows them too.
+    EXPECT_NE(list_class_diff(x.model).find("Flags:               public super 0x0040\n"), std::string::npos);
+}
+
+}  // namespace

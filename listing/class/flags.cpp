@@ -64,16 +64,36 @@ constexpr FlagWord kExportsFlags[] = {
     {0x8000, "mandated", false},
 };
 
-// By FlagKind.
-constexpr std::span<const FlagWord> kFlagTables[] = {
-    kClassFlags, kInnerClassFlags, kFieldFlags, kMethodFlags, kParameterFlags, kModuleFlags, kRequiresFlags,
-    kExportsFlags,
+struct FlagTable {
+    std::span<const FlagWord> words;
+    // krelx shows the bits without a word as one hex word after the others
+    // ("public super 0x0040"), so that two flag values never list alike;
+    // false where the line already shows the whole value in hex.
+    bool unnamed_in_hex;
 };
 
+// By FlagKind.
+constexpr FlagTable kFlagTables[] = {
+    {kClassFlags, true},      {kInnerClassFlags, true}, {kFieldFlags, true},   {kMethodFlags, true},
+    {kParameterFlags, false}, {kModuleFlags, false},    {kRequiresFlags, false}, {kExportsFlags, false},
+};
+
+// Calls write(word) for each word of `flags`; in krelx's listing, last, for
+// the bits without a word ("0x0840"), where the table says so.
 template <typename Write>
 void for_each_word(uint16_t flags, FlagKind kind, bool extended, Write write) {
-    for (const FlagWord& f : kFlagTables[static_cast<unsigned>(kind)])
+    const FlagTable& table = kFlagTables[static_cast<unsigned>(kind)];
+    uint16_t named = 0;
+    for (const FlagWord& f : table.words) {
+        named = static_cast<uint16_t>(named | f.bit);
         if ((flags & f.bit) && (extended || f.classic)) write(f.word);
+    }
+    uint16_t unnamed = static_cast<uint16_t>(flags & ~named);
+    if (!extended || !table.unnamed_in_hex || unnamed == 0) return;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const char word[] = {'0', 'x', kHex[unnamed >> 12], kHex[(unnamed >> 8) & 15], kHex[(unnamed >> 4) & 15],
+                         kHex[unnamed & 15], '\0'};
+    write(word);
 }
 
 }  // namespace

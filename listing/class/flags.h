@@ -20,7 +20,9 @@ enum class FlagKind : uint8_t {
 
 // The words of the bits set in `flags` that `kind` names, in bit order,
 // separated by single spaces ("public final super"). `extended`: every word,
-// else the classic ones only. Bits without a word show nothing.
+// and the bits without a word of a class, inner class, field or method as
+// one hex word after them ("public super 0x0040"); else the classic words
+// only, and bits without one show nothing.
 void print_flag_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended);
 
 // The same words, each followed by one space, as a member line opens

@@ -42,7 +42,7 @@ namespace {
 constexpr char kIndent[] = "  ";
 
 constexpr uint16_t kPublic = 0x0001, kPrivate = 0x0002, kProtected = 0x0004, kStatic = 0x0008, kFinal = 0x0010;
-constexpr uint16_t kSuper = 0x0020, kVarargs = 0x0080, kInterface = 0x0200, kAbstract = 0x0400;
+constexpr uint16_t kVarargs = 0x0080, kInterface = 0x0200, kAbstract = 0x0400;
 constexpr uint16_t kSynthetic = 0x1000, kAnnotation = 0x2000, kEnum = 0x4000, kModule = 0x8000;
 
 // What each visibility level lets through: a member is shown when it has one
@@ -308,11 +308,12 @@ void print_class_header(Listing& lst, const ClassModel* model) {
     out_lit(lst.out, " {\n");
 }
 
-// The value tag a constant is shown as: the field type's, else the pool
-// entry's own kind.
+// The value tag a constant is shown as: the field type's (a byte or short
+// as a plain int literal, which such a field takes as it stands), else the
+// pool entry's own kind.
 char constant_tag(const char* descriptor, const PoolEntry& e) {
     if (descriptor != nullptr && descriptor[0] != 0 && descriptor[1] == 0 && std::strchr("BCDFIJSZ", descriptor[0]))
-        return descriptor[0];
+        return descriptor[0] == 'B' || descriptor[0] == 'S' ? 'I' : descriptor[0];
     switch (e.tag) {
         case TAG_LONG: return 'J';
         case TAG_FLOAT: return 'F';
@@ -418,6 +419,9 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
     print_annotations(lst, model, m.attributes, m.attribute_count, kIndent);
     out_lit(lst.out, kIndent);
     print_modifier_words(lst, m.access_flags & kMethodModifiers, FlagKind::METHOD, true);
+    // An interface's instance method with a body is declared `default`.
+    if ((model->access_flags & kInterface) && (m.access_flags & (kAbstract | kStatic | kPrivate)) == 0)
+        out_lit(lst.out, "default ");
     const char* name = m.name ? shown_text(model, m.name) : "";
     if (std::strcmp(name, "<clinit>") == 0) {
         out_lit(lst.out, "{};\n");
@@ -459,7 +463,7 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
 
 // The inner classes that InnerClasses names as members of this class, or as
 // its local and anonymous classes (no outer class, a name inside this
-// class's): "  <modifiers> <kind> <name>;".
+// class's): "  <modifiers> <kind> <name>;", in the attribute's order.
 void print_inner_classes(Listing& lst, const ClassModel* model) {
     const AttributeRecord* a = find_attribute(model, model->attributes, model->attribute_count, "InnerClasses");
     if (a == nullptr) return;
@@ -480,7 +484,11 @@ void print_inner_classes(Listing& lst, const ClassModel* model) {
         const char* name = inner.tag == TAG_CLASS ? shown_text(model, inner.value) : "";
         if (std::strcmp(name, self) == 0 || !member_visible(lst, flags)) continue;
         bool member = outer != 0 && same_text(model, pool_entry_at(model, outer).value, self);
-        bool local = outer == 0 && std::strncmp(name, self, self_length) == 0 && name[self_length] == '$';
+        // A local or anonymous class of this class is named "<this>$<rest>"
+        // with no further '$' (one of a member class has its member's name
+        // in between).
+        bool local = outer == 0 && std::strncmp(name, self, self_length) == 0 && name[self_length] == '$' &&
+                     std::strchr(name + self_length + 1, '$') == nullptr;
         if (!member && !local) continue;
         const InnerKindRow* kind = kInnerKinds;
         while (kind->bit != 0 && (flags & kind->bit) == 0) ++kind;

@@ -42,7 +42,7 @@ namespace {
 constexpr char kIndent[] = "  ";
 
 constexpr uint16_t kPublic = 0x0001, kPrivate = 0x0002, kProtected = 0x0004, kStatic = 0x0008, kFinal = 0x0010;
-constexpr uint16_t kVarargs = 0x0080, kInterface = 0x0200, kAbstract = 0x0400;
+constexpr uint16_t kVarargs = 0x0080, kStrict = 0x0800, kInterface = 0x0200, kAbstract = 0x0400;
 constexpr uint16_t kSynthetic = 0x1000, kAnnotation = 0x2000, kEnum = 0x4000, kModule = 0x8000;
 
 // What each visibility level lets through: a member is shown when it has one
@@ -79,11 +79,12 @@ constexpr KindRow kKinds[] = {
 
 // The modifiers shown in each place: the bits of the flag table's words that
 // the declaration does not show another way (the kind words, `super`, a
-// method's varargs as "...", an enum constant's `enum`).
+// method's varargs as "...", an enum constant's `enum`), and a method's
+// strict as the keyword `strictfp`, after the others.
 constexpr uint16_t kClassModifiers = kPublic | kFinal | kAbstract | kSynthetic;
 constexpr uint16_t kInnerModifiers = kPublic | kPrivate | kProtected | kStatic | kFinal | kAbstract | kSynthetic;
 constexpr uint16_t kFieldModifiers = static_cast<uint16_t>(~kEnum);
-constexpr uint16_t kMethodModifiers = static_cast<uint16_t>(~kVarargs);
+constexpr uint16_t kMethodModifiers = static_cast<uint16_t>(~(kVarargs | kStrict));
 
 // The kind words of an InnerClasses entry, first match wins.
 struct InnerKindRow {
@@ -419,6 +420,7 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
     print_annotations(lst, model, m.attributes, m.attribute_count, kIndent);
     out_lit(lst.out, kIndent);
     print_modifier_words(lst, m.access_flags & kMethodModifiers, FlagKind::METHOD, true);
+    if (m.access_flags & kStrict) out_lit(lst.out, "strictfp ");
     // An interface's instance method with a body is declared `default`.
     if ((model->access_flags & kInterface) && (m.access_flags & (kAbstract | kStatic | kPrivate)) == 0)
         out_lit(lst.out, "default ");

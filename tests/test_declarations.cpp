@@ -15,7 +15,8 @@
 //  - javap names a constructor by the dotted class name, the tool by the
 //    name after the package;
 //  - javap writes a generic method's non-generic thrown type with slashes
-//    ("java/io/IOException");
+//    ("java/io/IOException"), and a class's interfaces without a Signature
+//    as "A,B";
 //  - constants are compared by value: javap's "l", "f", "d" suffixes,
 //    NaNd / Infinityd against Double.NaN / Double.POSITIVE_INFINITY, and the
 //    JDK 17 javap's float and double spelling (which is not always the
@@ -198,9 +199,18 @@ Header read_header(std::string line) {
         else if (t[k] == "implements") list = &h.implements;
         else if (t[k] == "permits") list = &h.permits;
         else if (list != nullptr) {
+            // javap writes a class's plain interfaces "A,B", without a space.
             std::string x = t[k];
-            if (!x.empty() && x.back() == ',') x.pop_back();
-            list->push_back(x);
+            int depth = 0;
+            size_t from = 0;
+            for (size_t i = 0; i <= x.size(); ++i) {
+                if (i < x.size() && x[i] == '<') ++depth;
+                if (i < x.size() && x[i] == '>') --depth;
+                if (i == x.size() || (x[i] == ',' && depth == 0)) {
+                    if (i > from) list->push_back(x.substr(from, i - from));
+                    from = i + 1;
+                }
+            }
         }
     }
     return h;

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "class_builder.h"
 #include "javap_reader.h"
 #include "listing/listing.h"
 #include "test_support.h"
@@ -713,6 +714,80 @@ TEST(Declarations, StableAcrossBuilds) {
     EXPECT_EQ(a, declarations_of_file(without));
     for (size_t at = a.find('#'); at != std::string::npos; at = a.find('#', at + 1))
         EXPECT_FALSE(at + 1 < a.size() && std::isdigit(static_cast<unsigned char>(a[at + 1]))) << a;
+}
+
+// A module-info against javap -v's view of its Module attribute: open,
+// version 1.2.3, requires java.base (mandated, 17.0.15) and mod.lib (1.2.3).
+TEST(Declarations, ModuleWithFlagsAndVersions) {
+    EXPECT_EQ(declarations_of_file(source_path("tests/fixtures/attrs/classes/module/mod.open/module-info.class")),
+              "open module mod.open@1.2.3 {\n"
+              "  requires mandated java.base@17.0.15;\n"
+              "  requires mod.lib@1.2.3;\n"
+              "}\n");
+}
+
+// Malformed parts, each a class assembled by hand: the part shows what the
+// view does with it (docs/declarations.md), the rest is listed as usual.
+TEST(Declarations, MalformedParts) {
+    struct Case {
+        const char* what;
+        void (*make)(ClassBuilder& b);
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"a field Signature that does not read: the descriptor",
+         [](ClassBuilder& b) {
+             b.fields.push_back({0x0001, b.utf8("f"), b.utf8("I"), {{b.utf8("Signature"), Bytes().u2(b.utf8("Lbad")).v}}});
+         },
+         "public class p.Q {\n  public int f;\n}\n"},
+        {"a method Signature of the wrong form: the descriptor",
+         [](ClassBuilder& b) {
+             b.methods.push_back({0x0001, b.utf8("m"), b.utf8("(J)V"),
+                                  {{b.utf8("Signature"), Bytes().u2(b.utf8("Ljava/util/List<TT;>;")).v}}});
+         },
+         "public class p.Q {\n  public void m(long);\n}\n"},
+        {"an int constant that names a Long",
+         [](ClassBuilder& b) {
+             b.fields.push_back(
+                 {0x0019, b.utf8("F"), b.utf8("I"), {{b.utf8("ConstantValue"), Bytes().u2(b.long_(5)).v}}});
+         },
+         "public class p.Q {\n  public static final int F = ?;\n}\n"},
+        {"a ConstantValue of three bytes",
+         [](ClassBuilder& b) {
+             b.fields.push_back({0x0008, b.utf8("F"), b.utf8("J"), {{b.utf8("ConstantValue"), {0, 1, 2}}}});
+         },
+         "public class p.Q {\n  static long F = /* ConstantValue: malformed */;\n}\n"},
+        {"Exceptions counting more than it holds",
+         [](ClassBuilder& b) {
+             b.methods.push_back({0x0000, b.utf8("m"), b.utf8("()V"), {{b.utf8("Exceptions"), Bytes().u2(5).u2(1).v}}});
+         },
+         "public class p.Q {\n  void m() throws /* Exceptions: malformed */;\n}\n"},
+        {"class annotations cut short",
+         [](ClassBuilder& b) { b.attributes.push_back({b.utf8("RuntimeVisibleAnnotations"), Bytes().u2(1).u2(1).v}); },
+         "/* RuntimeVisibleAnnotations: malformed */\npublic class p.Q {\n}\n"},
+        {"PermittedSubclasses cut short",
+         [](ClassBuilder& b) { b.attributes.push_back({b.utf8("PermittedSubclasses"), Bytes().u2(2).u2(1).v}); },
+         "public sealed class p.Q permits /* PermittedSubclasses: malformed */ {\n}\n"},
+        {"a module without its Module attribute",
+         [](ClassBuilder& b) { b.access_flags = 0x8000; },
+         "module /* Module: absent */ {\n}\n"},
+        {"names with a line end and a control byte, escaped",
+         [](ClassBuilder& b) {
+             b.fields.push_back({0x0001, b.utf8("a\nb\x01"), b.utf8("Lx/Y\tZ;"), {}});
+         },
+         "public class p.Q {\n  public x.Y\\tZ a\\nb\\u0001;\n}\n"},
+        {"a method without a descriptor",
+         [](ClassBuilder& b) { b.methods.push_back({0x0001, b.utf8("m"), 0, {}}); },
+         "public class p.Q {\n  public (null) m();\n}\n"},
+    };
+    for (const Case& c : kCases) {
+        ClassBuilder b;
+        b.this_class = b.class_named("p/Q");
+        c.make(b);
+        ParsedClass parsed(b.build(), PoolKinds::EXTENDED);
+        ASSERT_TRUE(parsed) << c.what;
+        EXPECT_EQ(list_class_declarations(parsed.model), c.text) << c.what;
+    }
 }
 
 }  // namespace

@@ -22,8 +22,9 @@
 //    JDK 17 javap's float and double spelling (which is not always the
 //    shortest: 1.9999999999999998E23 for 2.0E23) read back to the bits;
 //    chars and strings unescaped on both sides;
-//  - the tool's annotation lines and inner-class lines have no javap
-//    counterpart: they are checked against texts written out by hand below.
+//  - the tool's annotation lines, parameter annotations and inner-class lines
+//    have no javap counterpart: they are checked against texts written out
+//    by hand below.
 // Module declarations: javap's directives (their lists spread over lines)
 // against the tool's, the tool's requires versions and `mandated` word left
 // out.
@@ -98,13 +99,37 @@ std::vector<std::string> tokens_of(const std::string& s) {
     return out;
 }
 
-// Splits a list at the ", " outside brackets and quotes.
+// Splits a list at the commas outside brackets and quotes, each item
+// without the spaces around it.
 std::vector<std::string> list_of(const std::string& s) {
     std::vector<std::string> items;
-    for (std::string t : tokens_of(s)) {
-        if (!t.empty() && t.back() == ',') t.pop_back();
-        items.push_back(t);
+    std::string current;
+    int depth = 0;
+    char quote = 0;
+    auto finish = [&] {
+        size_t from = current.find_first_not_of(' ');
+        size_t to = current.find_last_not_of(' ');
+        items.push_back(from == std::string::npos ? "" : current.substr(from, to - from + 1));
+        current.clear();
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (quote) {
+            current += c;
+            if (c == '\\' && i + 1 < s.size()) current += s[++i];
+            else if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') quote = c;
+        if (c == '<' || c == '(' || c == '{') ++depth;
+        if (c == '>' || c == ')' || c == '}') --depth;
+        if (c == ',' && depth == 0) {
+            finish();
+            continue;
+        }
+        current += c;
     }
+    finish();
     return items;
 }
 
@@ -295,6 +320,12 @@ std::string constant_value(const std::string& type, std::string v) {
 void as_javap_shows(Member& m, const std::string& class_name) {
     m.modifiers.erase("synthetic");
     m.modifiers.erase("bridge");
+    for (std::string& parameter : m.parameters) {
+        std::string type;
+        for (const std::string& t : tokens_of(parameter))
+            if (t[0] != '@') type += (type.empty() ? "" : " ") + t;
+        parameter = type;
+    }
     m.type_parameters = replaced(m.type_parameters, "extends java.lang.Object & ", "extends ");
     (void)class_name;
 }
@@ -509,7 +540,7 @@ const HandCase kHandCases[] = {
      "  public DeclKinds();\n"
      "  @DeclKinds$Info(value=\"kinds\", big=3L)\n"
      "  @java.lang.Deprecated(since=\"2\", forRemoval=true)\n"
-     "  public void annotated(int);\n"
+     "  public void annotated(@java.lang.Deprecated int);\n"
      "  public static interface DeclKinds$Api;\n"
      "  public static @interface DeclKinds$Info;\n"
      "  public static class DeclKinds$Square;\n"
@@ -527,6 +558,16 @@ const HandCase kHandCases[] = {
 TEST(Declarations, WhatJavapDoesNotShow) {
     for (const HandCase& c : kHandCases)
         EXPECT_EQ(declarations_of_file(source_path(kDecl + "classes/" + c.file + ".class")), c.text) << c.file;
+}
+
+// Parameter annotations stand before their parameter's type; javac leaves
+// the outer instance of an inner class's constructor out of them (as
+// AnnotUse.java declares Inner(@AnnotRepeat(4) int x, @AnnotInvisible int y)).
+TEST(Declarations, ParameterAnnotations) {
+    std::vector<std::string> lines =
+        lines_of(declarations_of_file(source_path("tests/fixtures/attrs/classes/AnnotUse$Inner.class")));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "  AnnotUse$Inner(AnnotUse, @AnnotRepeat(value=4) int, @AnnotInvisible int);");
 }
 
 // Only the header lines of the kinds whose header javap writes otherwise.

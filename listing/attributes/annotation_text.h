@@ -16,6 +16,15 @@
 bool print_annotation_lines(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
                             const char* indent);
 
+// A RuntimeVisibleParameterAnnotations or RuntimeInvisibleParameterAnnotations
+// attribute: the number of parameters it annotates, or -1 when its layout
+// does not read whole.
+int32_t parameter_annotations_read(Listing& lst, const ClassModel* model, const AttributeRecord* attribute);
+// The annotations of parameter `parameter` (from 0) of such an attribute,
+// whose layout reads whole, each followed by a space ("@p.A(x=1) ").
+void print_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                                 uint32_t parameter);
+
 // The one value of an AnnotationDefault attribute ("42", "{1, 2}",
 // "java.lang.annotation.RetentionPolicy.RUNTIME"). False, and nothing
 // printed, when it does not read whole.

@@ -565,3 +565,23 @@ void print_constant_literal(Listing& lst, const ClassModel* model, char tag, uin
     if (t == nullptr || t->pool_tag == 0) return;
     print_constant(lst, model, *t, index);
 }
+
+int32_t parameter_annotations_read(Listing& lst, const ClassModel* model, const AttributeRecord* a) {
+    Walk check{lst, model, ByteReader(a->data, a->length), false};
+    if (!parameter_annotations_body(lst, check, "")) return -1;
+    return a->data[0];
+}
+
+void print_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, uint32_t parameter) {
+    Walk w{lst, model, ByteReader(a->data, a->length), false};
+    uint32_t parameters = w.r.u1();
+    for (uint32_t p = 0; p < parameters && !w.r.failed; ++p) {
+        w.print = p == parameter;
+        uint32_t count = w.r.u2();
+        for (uint32_t k = 0; k < count; ++k) {
+            if (!w.annotation(1)) return;
+            w.text(" ");
+        }
+        if (w.print) return;
+    }
+}

@@ -362,6 +362,41 @@ void put_constructor_name(Listing& lst, const ClassModel* model) {
     out_escaped(lst.out, simple, std::strlen(simple));
 }
 
+// The parameter annotations of a method, both attributes: each parameter's
+// annotations stand before its type. An attribute may annotate fewer
+// parameters than are shown (javac leaves out the synthetic ones that a
+// descriptor has, as the Signature does): its parameters are the last ones.
+struct ParameterAnnotations {
+    static constexpr const char* kNames[] = {"RuntimeVisibleParameterAnnotations",
+                                             "RuntimeInvisibleParameterAnnotations"};
+    const AttributeRecord* attributes[2] = {};
+    int32_t counts[2] = {};
+
+    ParameterAnnotations(Listing& lst, const ClassModel* model, const MethodRecord& m) {
+        for (int k = 0; k < 2; ++k) {
+            attributes[k] = find_attribute(model, m.attributes, m.attribute_count, kNames[k]);
+            if (attributes[k] != nullptr) counts[k] = parameter_annotations_read(lst, model, attributes[k]);
+        }
+    }
+    // Before the first parameter: the attributes that do not read.
+    void print_malformed_ones(Listing& lst, const ClassModel* model) const {
+        for (int k = 0; k < 2; ++k) {
+            if (attributes[k] == nullptr || counts[k] >= 0) continue;
+            print_malformed(lst, model, attributes[k]);
+            out_char(lst.out, ' ');
+        }
+    }
+    // Before parameter `index` of `shown`.
+    void print(Listing& lst, const ClassModel* model, uint32_t index, uint32_t shown) const {
+        for (int k = 0; k < 2; ++k) {
+            if (attributes[k] == nullptr || counts[k] < 0) continue;
+            auto count = static_cast<uint32_t>(counts[k]);
+            uint32_t skipped = shown > count ? shown - count : 0;
+            if (index >= skipped) print_parameter_annotations(lst, model, attributes[k], index - skipped);
+        }
+    }
+};
+
 // The method's name (a constructor's as its class's), "(", the parameters
 // and ")".
 void print_name_and_parameters(Listing& lst, const ClassModel* model, const MethodRecord& m, bool constructor,
@@ -372,18 +407,27 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
         put_text(lst, model, m.name, false);
     }
     out_char(lst.out, '(');
+    ParameterAnnotations annotations(lst, model, m);
+    annotations.print_malformed_ones(lst, model);
     bool varargs = (m.access_flags & kVarargs) != 0;
     if (signature != nullptr) {
         signature->take('(');
-        for (bool first = true; !signature->take(')') && signature->p != signature->end; first = false) {
-            if (!first) out_lit(lst.out, ", ");
+        uint32_t shown = 0;
+        for (Parts count = *signature; !count.take(')') && count.p != count.end; ++shown)
+            count.skip(SignaturePart::TYPE);
+        for (uint32_t index = 0; !signature->take(')') && signature->p != signature->end; ++index) {
+            if (index > 0) out_lit(lst.out, ", ");
+            annotations.print(lst, model, index, shown);
             const char* after = skip_signature_part(signature->p, signature->end, SignaturePart::TYPE);
             signature->print(lst, SignaturePart::TYPE, varargs && after != nullptr && *after == ')');
         }
     } else if (const char* p = descriptor ? std::strchr(descriptor, '(') : nullptr) {
         ++p;
-        for (bool first = true; *p && *p != ')'; first = false) {
-            if (!first) out_lit(lst.out, ", ");
+        uint32_t shown = 0;
+        for (const char* q = p; *q && *q != ')'; q = skip_parameter_type(q)) ++shown;
+        for (uint32_t index = 0; *p && *p != ')'; ++index) {
+            if (index > 0) out_lit(lst.out, ", ");
+            annotations.print(lst, model, index, shown);
             const char* next = skip_parameter_type(p);
             print_descriptor_type(lst, model, p, varargs && *next == ')');
             p = next;

@@ -139,6 +139,12 @@ TEST(KrelxCommand, TableOfCommandLines) {
         {{"--jdk", "@jdk", "com.x.Main"}, 1, {"m/com/x/Main.class"}},
         {{"--jdk", "@jdk", "com.y.*", "com.x.Main$Inner"}, 1, {"m/com/x/Main$Inner.class", "m/com/y/Z.class"}},
         {{"--jdk", "@jdk", "com.x.Main", "com.q.Gone"}, 255, {"m/com/x/Main.class", "com.q.Gone"}},
+        // The declarations view and the visibility options pick alike.
+        {{"-a", "-package", "@folder", "com.x.*"}, 1, {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class"}},
+        {{"--jdk", "@jdk", "-a", "-public", "com.y.*"}, 1, {"m/com/y/Z.class"}},
+        {{"-a", "-protected", "@jar", "com.x.Main", "com.q.Gone"},
+         255,
+         {"META-INF/versions/11/com/x/Main.class", "com/x/Main.class", "com.q.Gone"}},
     };
     for (const Case& c : cases) {
         std::string what;

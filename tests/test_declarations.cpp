@@ -318,7 +318,7 @@ std::string constant_value(const std::string& type, std::string v) {
 }
 
 // The tool's elements as javap shows them (the rules at the top).
-void as_javap_shows(Member& m, const std::string& class_name) {
+void as_javap_shows(Member& m) {
     m.modifiers.erase("synthetic");
     m.modifiers.erase("bridge");
     for (std::string& parameter : m.parameters) {
@@ -328,7 +328,6 @@ void as_javap_shows(Member& m, const std::string& class_name) {
         parameter = type;
     }
     m.type_parameters = replaced(m.type_parameters, "extends java.lang.Object & ", "extends ");
-    (void)class_name;
 }
 
 void javap_as_tool_shows(Member& m, const std::string& simple_name) {
@@ -480,7 +479,7 @@ TEST_P(JavapDeclarations, ElementByElement) {
     std::string simple = th.name.substr(th.name.rfind('.') + 1);
     for (size_t i = 1; i + 1 < tool.size(); ++i) {
         Member t = read_member(tool[i]), j = read_member(javap[i]);
-        as_javap_shows(t, th.name);
+        as_javap_shows(t);
         javap_as_tool_shows(j, simple);
         std::string at = where + tool[i] + "\n    javap: " + javap[i];
         EXPECT_EQ(joined(t.modifiers), joined(j.modifiers)) << at;

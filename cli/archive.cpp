@@ -143,7 +143,7 @@ int list_item(Listing& lst, const ClassReader& reader, const Item& item, Flight&
     uint8_t* bytes = reader.read(reader.context, item, flight, &size, &refused);
     if (bytes == nullptr) return print_refusal(lst.out, refused);
     ClassModel* model = parse_class(bytes, size, PoolKinds::EXTENDED);
-    int status = model == nullptr ? print_refusal(lst.out, kStatusCorrupted) : print_class(lst, model);
+    int status = model == nullptr ? print_refusal(lst.out, kStatusCorrupted) : list_class(lst, model);
     release_class(model);
     release_block(bytes);
     return status;

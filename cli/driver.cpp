@@ -139,7 +139,7 @@ int list_class_file(Listing& lst, const char* source, Program program) {
         release_block(file.bytes);
         return fail(lst.out, kStatusCorrupted, nullptr, program);
     }
-    int status = print_class(lst, model);
+    int status = list_class(lst, model);
     release_block(file.bytes);
     release_class(model);
     return status;

@@ -53,7 +53,8 @@ void check_bounded(const ZipDirectory& directory) {
     }
 }
 
-// Parses and lists one entry's bytes (released here), decoded and raw.
+// Parses and lists one entry's bytes (released here), decoded, raw and as
+// its declarations.
 void list_bytes(Listing& lst, uint8_t* bytes, int32_t length) {
     if (bytes == nullptr) return;
     ClassModel* model = parse_class(bytes, length, PoolKinds::EXTENDED);
@@ -62,6 +63,9 @@ void list_bytes(Listing& lst, uint8_t* bytes, int32_t length) {
             lst.options.expand_attributes = expand;
             print_class(lst, model);
         }
+        lst.options.view = ListingView::Declarations;
+        list_class(lst, model);
+        lst.options.view = ListingView::Full;
         release_class(model);
     }
     release_block(bytes);

@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes go to parse_class twice, as krel parses them
 // (the classic constant kinds) and as krelx does (the later kinds too); each
 // model that comes back is listed whole, decoded and as -b shows it (and,
-// parsed as krelx parses, in the diff form), through a listing context that
-// discards its output, and then released. A crash, a hang, a leak or a sanitizer
+// parsed as krelx parses, in the diff form and in the declarations view),
+// through a listing context that discards its output, and then released. A crash, a hang, a leak or a sanitizer
 // report is a finding.
 //
 // The model is spread over separate heap blocks first (tests/model_isolation.h),
@@ -32,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             lst.options = ListingOptions{};
             lst.options.diff_form = true;
             print_class(lst, model.get());
+            // The declarations view, all members and the public ones.
+            for (Visibility level : {Visibility::Private, Visibility::Public}) {
+                lst.options = ListingOptions{};
+                lst.options.view = ListingView::Declarations;
+                lst.options.visibility = level;
+                list_class(lst, model.get());
+            }
         }
     }
     out_flush(lst.out);

@@ -15,11 +15,12 @@
 struct CodeLabels;
 
 // The views of a class. Full: the whole listing (summary, attributes, pool,
-// members, code). Declarations: the declarations only (not listed yet).
+// members, code). Declarations: the declarations only, in the shape of Java
+// source (krelx -a, listing/class/declarations.cpp).
 enum class ListingView : uint8_t { Full, Declarations };
 
-// The least visibility a member must have to be listed: Private lists them
-// all (not applied yet).
+// The least visibility a member must have to be listed, in either view
+// (member_visible, listing/listing.h): Private lists them all.
 enum class Visibility : uint8_t { Public, Protected, Package, Private };
 
 // What the command line chooses about a listing.

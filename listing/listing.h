@@ -8,7 +8,7 @@
 #include "listing/context.h"
 
 // "#N" and `after`, the way every pool index opens the text it names; in the
-// diff form nothing, as the diff form shows no pool index.
+// diff form and the declarations view nothing, as they show no pool index.
 void print_pool_index(Listing& lst, uint32_t index, char after);
 // "%<width>u) ", the running number of a member or a table entry; in the
 // diff form as many spaces, as one entry added would renumber every later
@@ -18,6 +18,23 @@ void print_entry_number(Listing& lst, uint32_t number, int width);
 // The whole listing: summary, ATTRIBUTES, CONSTANT POOL, FIELDS, METHODS and
 // a final empty line. Always returns 1.
 int print_class(Listing& lst, const ClassModel* model);
+
+// The class as the listing's view shows it: print_class for the full
+// listing, print_declarations for the declarations view. Every lister (the
+// driver, the archive workers, the tests, the fuzzers) goes through here.
+// Always returns 1.
+int list_class(Listing& lst, const ClassModel* model);
+
+// The declarations view (listing/class/declarations.cpp, docs/declarations.md):
+// the class in the shape of Java source, its annotations, modifiers, kind,
+// type parameters, supertypes, fields, methods and named inner classes; a
+// module-info as a module declaration. Always returns 1.
+int print_declarations(Listing& lst, const ClassModel* model);
+
+// True when a member with these access flags is at least as visible as the
+// listing's options ask (-public, -protected, -package, -private): both views
+// leave the others out.
+bool member_visible(const Listing& lst, uint16_t access_flags);
 
 // Class-flag words ("public final super interface abstract"), on the current
 // line; also used for inner-class flags.

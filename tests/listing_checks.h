@@ -58,6 +58,44 @@ inline std::string listing_fault(const std::string& out, bool diff) {
 }
 inline std::string listing_fault(const std::string& out) { return listing_fault(out, false); }
 
+// The shape of the declarations view (krelx -a) of a class: annotation lines
+// ("@...", or "/* ... */" for a malformed attribute), then a header line
+// ending in " {", members two spaces in, and
+// "}" as the last line; no control byte but the line ends, and no byte
+// sequence that is not UTF-8, whatever the class holds. Returns the first
+// fault found, or "".
+inline std::string declarations_fault(const std::string& out) {
+    for (size_t i = 0; i < out.size(); ++i) {
+        auto c = static_cast<unsigned char>(out[i]);
+        if ((c < 0x20 && c != '\n') || c == 0x7F) return "control byte " + std::to_string(c) + " at " + std::to_string(i);
+        if (c < 0x80) continue;
+        size_t more = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xC2 && c <= 0xDF ? 1 : 9;
+        if (more == 9 || i + more >= out.size()) return "not UTF-8 at " + std::to_string(i);
+        for (size_t k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(out[i + k]) & 0xC0) != 0x80) return "not UTF-8 at " + std::to_string(i);
+        i += more;
+    }
+    if (out.size() < 2 || out.compare(out.size() - 2, 2, "}\n") != 0) return "does not end with \"}\"";
+    size_t at = 0;
+    bool header = false;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) return "no line end after the last line";
+        std::string line = out.substr(at, end - at);
+        at = end + 1;
+        if (!header) {
+            // An annotation line ends in ')' or a name, the header in " {".
+            header = line.size() >= 2 && line.compare(line.size() - 2, 2, " {") == 0;
+            if (!header && line.rfind("@", 0) != 0 && line.rfind("/* ", 0) != 0) return "header line: " + line;
+        } else if (at == out.size()) {
+            if (line != "}") return "last line: " + line;
+        } else if (line.rfind("  ", 0) != 0 || line.size() == 2) {
+            return "member line: " + line;
+        }
+    }
+    return header ? "" : "no header line";
+}
+
 // The diff form of a class next to its normal listing (both decoded): the
 // same summary but for the pool's size, and the same attributes dumped, byte
 // for byte. Returns the first fault found, or "".

@@ -139,6 +139,12 @@ TEST(KrelxCommand, TableOfCommandLines) {
         {{"--jdk", "@jdk", "com.x.Main"}, 1, {"m/com/x/Main.class"}},
         {{"--jdk", "@jdk", "com.y.*", "com.x.Main$Inner"}, 1, {"m/com/x/Main$Inner.class", "m/com/y/Z.class"}},
         {{"--jdk", "@jdk", "com.x.Main", "com.q.Gone"}, 255, {"m/com/x/Main.class", "com.q.Gone"}},
+        // The declarations view and the visibility options pick alike.
+        {{"-a", "-package", "@folder", "com.x.*"}, 1, {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class"}},
+        {{"--jdk", "@jdk", "-a", "-public", "com.y.*"}, 1, {"m/com/y/Z.class"}},
+        {{"-a", "-protected", "@jar", "com.x.Main", "com.q.Gone"},
+         255,
+         {"META-INF/versions/11/com/x/Main.class", "com/x/Main.class", "com.q.Gone"}},
     };
     for (const Case& c : cases) {
         std::string what;
@@ -196,4 +202,45 @@ TEST(KrelxCommand, AnswersWithoutListing) {
     RunResult v = run_krelx_binary({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_TRUE(std::regex_match(v.out, std::regex("krelx 1\\.[0-9]+\\.[0-9]+\n"))) << v.out;
+}
+
+// The declarations view and the visibility options on every kind of source,
+// with picking: the status and the first line of each listing (after its
+// naming line; a single class file has none).
+TEST(KrelxCommand, ViewsAndVisibilityOptions) {
+    const std::string visibility = source_path("tests/fixtures/decl/classes/DeclVisibility.class");
+    const std::string header = "public class DeclVisibility {";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> first;  // each listing's first line, in order
+    } cases[] = {
+        {{"-a", "@jar", "com.x.Other"}, 1, {"public class com.x.Other {"}},
+        {{"-a", "@jar", "com.x.Main"}, 1, {"public class com.x.Main {", "public class com.x.Main {"}},
+        {{"-a", "-public", "@folder", "com.y.Z"}, 1, {"public class com.y.Z {"}},
+        {{"-a", "-d", "@image", "com.x.Main$Inner"}, 1, {"public class com.x.Main$Inner {"}},
+        {{"--jdk", "@jdk", "-a", "-private", "com.x.Other"}, 1, {"public class com.x.Other {"}},
+        {{"-a", "@jar", "com.x.Nope"}, 255, {"ERROR: File not found."}},
+        {{"-protected", "@jar", "com.x.Other"}, 1, {"Class:               com/x/Other"}},
+        {{"-d", "-package", "@folder", "com.y.Z"}, 1, {"Class:               com/y/Z"}},
+        {{"-a", visibility}, 1, {header}},
+        {{"-a", "-public", visibility}, 1, {header}},
+        {{"-a", "-protected", visibility}, 1, {header}},
+        {{"-a", "-package", visibility}, 1, {header}},
+        {{"-public", visibility}, 1, {"Class:               DeclVisibility"}},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        RunResult r = run_case(c.args, what);
+        EXPECT_EQ(r.status, c.status) << what;
+        EXPECT_EQ(r.err, "") << what;
+        std::vector<std::string> first;
+        if (r.out.rfind("### ", 0) != 0) first.push_back(r.out.substr(0, r.out.find('\n')));
+        for (size_t at = 0; (at = r.out.find("### ", at)) != std::string::npos; at += 4) {
+            if (at != 0 && r.out[at - 1] != '\n') continue;
+            size_t line = r.out.find('\n', at) + 1;
+            first.push_back(r.out.substr(line, r.out.find('\n', line) - line));
+        }
+        EXPECT_EQ(first, c.first) << what;
+    }
 }

@@ -473,6 +473,14 @@ TEST_P(Mutation, EveryDamageIsRefusedOrListedWhole) {
                                   << ": " << fault;
                     ++failures;
                 }
+                // The declarations view of whatever krelx lists keeps its shape.
+                if (x && expand) {
+                    std::string shape = declarations_fault(list_class_declarations(model.get()));
+                    if (!shape.empty()) {
+                        ADD_FAILURE() << subject.name << " " << d.label << " krelx -a: " << shape;
+                        ++failures;
+                    }
+                }
                 // The diff form refuses and dumps what the normal listing does.
                 if (x && expand && fault.empty()) {
                     std::string unlike = diff_form_fault(out, list_class_diff(model.get()));

@@ -26,6 +26,13 @@ std::string list_class_diff(const ClassModel* model) {
     return capture([&](Listing& lst) { print_class(lst, model); }, options);
 }
 
+std::string list_class_declarations(const ClassModel* model, Visibility visibility) {
+    ListingOptions options;
+    options.view = ListingView::Declarations;
+    options.visibility = visibility;
+    return capture([&](Listing& lst) { list_class(lst, model); }, options);
+}
+
 RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds, const std::string& input) {
     return krel_run_result(run_child(program_binary_path("krel"), args, input, timeout_seconds));
 }

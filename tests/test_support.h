@@ -28,6 +28,8 @@ struct ParsedClass {
 std::string list_class(const ClassModel* model, bool expand = true);
 // The diff form of the listing (krelx -d), decoded.
 std::string list_class_diff(const ClassModel* model);
+// The declarations view (krelx -a) at a visibility level.
+std::string list_class_declarations(const ClassModel* model, Visibility visibility = Visibility::Private);
 
 // Runs a function that prints through the listing context it is handed (made
 // with `options`) and returns what it printed.

@@ -65,6 +65,7 @@
 #include <cstring>
 
 #include "classfile/reader.h"
+#include "listing/attributes/annotation_text.h"
 #include "listing/attributes/decode.h"
 #include "listing/text/java_number.h"
 #include "listing/text/output.h"
@@ -534,4 +535,53 @@ void decode_type_annotations(Listing& lst, const ClassModel* model, const Attrib
 }
 void decode_annotation_default(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     decode_walked(lst, model, a, indent, annotation_default_body);
+}
+
+bool print_annotation_lines(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    auto lines = [&](Walk& w) {
+        uint32_t count = w.r.u2();
+        for (uint32_t k = 0; k < count && !w.r.failed; ++k) {
+            w.text(indent);
+            if (!w.annotation(1)) return false;
+            w.text("\n");
+        }
+        return !w.r.failed;
+    };
+    Walk check{lst, model, ByteReader(a->data, a->length), false};
+    if (!lines(check)) return false;
+    Walk w{lst, model, ByteReader(a->data, a->length), true};
+    return lines(w);
+}
+
+bool print_default_value(Listing& lst, const ClassModel* model, const AttributeRecord* a) {
+    Walk check{lst, model, ByteReader(a->data, a->length), false};
+    if (!check.element_value(1)) return false;
+    Walk w{lst, model, ByteReader(a->data, a->length), true};
+    return w.element_value(1);
+}
+
+void print_constant_literal(Listing& lst, const ClassModel* model, char tag, uint32_t index) {
+    const ValueTag* t = find_value_tag(static_cast<uint8_t>(tag));
+    if (t == nullptr || t->pool_tag == 0) return;
+    print_constant(lst, model, *t, index);
+}
+
+int32_t parameter_annotations_read(Listing& lst, const ClassModel* model, const AttributeRecord* a) {
+    Walk check{lst, model, ByteReader(a->data, a->length), false};
+    if (!parameter_annotations_body(lst, check, "")) return -1;
+    return a->data[0];
+}
+
+void print_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, uint32_t parameter) {
+    Walk w{lst, model, ByteReader(a->data, a->length), false};
+    uint32_t parameters = w.r.u1();
+    for (uint32_t p = 0; p < parameters && !w.r.failed; ++p) {
+        w.print = p == parameter;
+        uint32_t count = w.r.u2();
+        for (uint32_t k = 0; k < count; ++k) {
+            if (!w.annotation(1)) return;
+            w.text(" ");
+        }
+        if (w.print) return;
+    }
 }

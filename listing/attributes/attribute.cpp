@@ -6,7 +6,7 @@
 
 
 void print_pool_index(Listing& lst, uint32_t index, char after) {
-    if (lst.options.diff_form) return;
+    if (lst.options.diff_form || lst.options.view == ListingView::Declarations) return;
     out_char(lst.out, '#');
     out_u(lst.out, index);
     out_char(lst.out, after);

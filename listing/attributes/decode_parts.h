@@ -49,3 +49,12 @@ void decode_one_reference(Listing& lst, const ClassModel* model, const Attribute
 // A u2 count and that many u2 pool indexes: "%3u) #N=text" per index; dumped
 // raw when they do not all lie within the attribute. Defined in module.cpp.
 void decode_reference_list(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+
+// The Module layout (the 6-byte head and the five counted sections) lies
+// within the attribute. Defined in module.cpp.
+bool module_fits(const AttributeRecord* attribute);
+
+// A Record layout: u2 count, then per component a u2 name, a u2 descriptor,
+// a u2 attribute count and the attributes. True, with the count, when all of
+// it lies within the attribute. Defined in signatures.cpp.
+bool record_fits(const AttributeRecord* attribute, uint32_t& count);

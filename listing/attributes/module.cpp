@@ -51,24 +51,6 @@ constexpr BitWord kResolutionWords[] = {
 // Steps over `count` u2 indexes.
 void skip_indexes(ByteReader& r, uint32_t count) { r.skip(2 * static_cast<size_t>(count)); }
 
-// The Module layout: the 6-byte head, then the five counted sections.
-bool module_fits(const AttributeRecord* a) {
-    ByteReader r(a->data, a->length);
-    r.skip(6);
-    r.skip(6 * static_cast<size_t>(r.u2()));  // requires
-    for (int section = 0; section < 2; ++section) {  // exports, opens
-        for (uint32_t n = r.u2(), k = 0; k < n && !r.failed; ++k) {
-            r.skip(4);
-            skip_indexes(r, r.u2());
-        }
-    }
-    skip_indexes(r, r.u2());  // uses
-    for (uint32_t n = r.u2(), k = 0; k < n && !r.failed; ++k) {
-        r.skip(2);
-        skip_indexes(r, r.u2());
-    }
-    return !r.failed;
-}
 
 // A version reference: "#0 (none)" for no version.
 void print_version(Listing& lst, const ClassModel* model, uint32_t index) {
@@ -122,6 +104,24 @@ void print_exports(Listing& lst, const ClassModel* model, ByteReader& r, const c
 }
 
 }  // namespace
+
+bool module_fits(const AttributeRecord* a) {
+    ByteReader r(a->data, a->length);
+    r.skip(6);
+    r.skip(6 * static_cast<size_t>(r.u2()));  // requires
+    for (int section = 0; section < 2; ++section) {  // exports, opens
+        for (uint32_t n = r.u2(), k = 0; k < n && !r.failed; ++k) {
+            r.skip(4);
+            skip_indexes(r, r.u2());
+        }
+    }
+    skip_indexes(r, r.u2());  // uses
+    for (uint32_t n = r.u2(), k = 0; k < n && !r.failed; ++k) {
+        r.skip(2);
+        skip_indexes(r, r.u2());
+    }
+    return !r.failed;
+}
 
 void decode_module(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     if (!module_fits(a)) return print_raw_attribute(lst, a, indent);

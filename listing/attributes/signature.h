@@ -55,3 +55,24 @@ SignatureForm find_signature_form(const char* text, bool class_first);
 // result of find_signature_form or of a true reads_as_signature). UNPARSED
 // writes the stored text as it stands, escaped ("(null)" for nullptr).
 void print_signature(Listing& lst, const char* text, SignatureForm form);
+
+// The parts of a signature that a declaration places apart: a class's type
+// parameters, superclass and interfaces; a method's type parameters,
+// parameters, result and thrown types.
+//   TYPE_PARAMETERS  "<...>", written "<N extends B, ...>"
+//   TYPE             one reference or base type
+//   RESULT           one type or void
+enum class SignaturePart : uint8_t { TYPE_PARAMETERS, TYPE, RESULT };
+
+// Where the part that starts at `from` ends (`end` bounds the text), or
+// nullptr when no such part starts there. A text that reads whole as a form
+// is stepped through part by part this way, each '<', '(', ')' and '^' taken
+// by the caller.
+const char* skip_signature_part(const char* from, const char* end, SignaturePart part);
+
+// Writes the part [from, to) in source form; it must be one whole part as
+// skip_signature_part found it. Here a type parameter whose one bound is the
+// class bound java.lang.Object shows as its name alone ("<T>"), as source
+// declares it; "<T extends java.lang.Object & java.lang.Comparable<T>>" keeps
+// its stored Object bound, which decides the erasure.
+void print_signature_part(Listing& lst, const char* from, const char* to, SignaturePart part);

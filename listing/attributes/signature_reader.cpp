@@ -5,6 +5,7 @@
 #include "listing/attributes/signature.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "listing/text/output.h"
 #include "listing/text/text.h"
@@ -25,6 +26,18 @@ struct Reader {
     const char* end;
     Output* write;  // nullptr: the silent walk
     int depth = 0;
+    // A type parameter whose one bound is the class bound java.lang.Object
+    // written as its name alone, as source declares it (the declarations
+    // view); otherwise every stored bound is written.
+    bool source_bounds = false;
+
+    static constexpr std::string_view kObjectBound = "Ljava/lang/Object;";
+    // At p: the class bound java.lang.Object with no interface bound after it.
+    bool object_bound_alone() const {
+        size_t n = kObjectBound.size();
+        return static_cast<size_t>(end - p) >= n && std::string_view(p, n) == kObjectBound &&
+               (static_cast<size_t>(end - p) == n || p[n] != ':');
+    }
 
     bool at(char c) const { return p < end && *p == c; }
     bool take(char c) {
@@ -146,6 +159,10 @@ struct Reader {
             for (bool class_bound = true; take(':'); class_bound = false) {
                 // The class bound may be empty; an interface bound may not.
                 bool present = at('L') || at('T') || at('[');
+                if (class_bound && source_bounds && object_bound_alone()) {
+                    p += kObjectBound.size();
+                    continue;
+                }
                 if (!present) {
                     if (class_bound) continue;
                     return false;
@@ -208,6 +225,15 @@ struct Reader {
         return true;
     }
 
+    bool part(SignaturePart which) {
+        switch (which) {
+            case SignaturePart::TYPE_PARAMETERS: return at('<') && type_parameters();
+            case SignaturePart::TYPE: return type(true);
+            case SignaturePart::RESULT: return base_type(true) || type(false);
+        }
+        return false;
+    }
+
     bool read(SignatureForm form) {
         bool ok = false;
         switch (form) {
@@ -242,4 +268,15 @@ void print_signature(Listing& lst, const char* text, SignatureForm form) {
     if (form == SignatureForm::UNPARSED) return out_escaped(lst.out, text, std::strlen(text));
     Reader r = reader_for(text, &lst.out);
     r.read(form);
+}
+
+const char* skip_signature_part(const char* from, const char* end, SignaturePart part) {
+    Reader r{from, end, nullptr};
+    return r.part(part) ? r.p : nullptr;
+}
+
+void print_signature_part(Listing& lst, const char* from, const char* to, SignaturePart part) {
+    Reader r{from, to, &lst.out};
+    r.source_bounds = true;
+    r.part(part);
 }

@@ -44,6 +44,7 @@
 
 #include "classfile/reader.h"
 #include "listing/attributes/decode.h"
+#include "listing/attributes/decode_parts.h"
 #include "listing/class/flags.h"
 #include "listing/text/output.h"
 #include "listing/attributes/signature.h"
@@ -123,9 +124,22 @@ void decode_local_variable_type_table(Listing& lst, const ClassModel* model, con
 
 namespace {
 
-// u2 count, then per component: u2 name, u2 descriptor, u2 attribute count
-// and the attributes. True, with the count, when all of it lies within the
-// attribute.
+
+// The indent of a component's attributes: the record's and six spaces.
+// Nesting is bounded, so the indents stay far below the room; a longer one
+// (none can arise) would stay at the record's indent.
+struct DeeperIndent {
+    char text[256];
+    explicit DeeperIndent(const char* indent) {
+        size_t n = std::strlen(indent);
+        if (n + 7 > sizeof text) n = 0;
+        std::memcpy(text, indent, n);
+        std::memcpy(text + n, "      ", 7);
+    }
+};
+
+}  // namespace
+
 bool record_fits(const AttributeRecord* a, uint32_t& count) {
     const uint64_t size = a->length;
     if (size < 2) return false;
@@ -143,21 +157,6 @@ bool record_fits(const AttributeRecord* a, uint32_t& count) {
     }
     return true;
 }
-
-// The indent of a component's attributes: the record's and six spaces.
-// Nesting is bounded, so the indents stay far below the room; a longer one
-// (none can arise) would stay at the record's indent.
-struct DeeperIndent {
-    char text[256];
-    explicit DeeperIndent(const char* indent) {
-        size_t n = std::strlen(indent);
-        if (n + 7 > sizeof text) n = 0;
-        std::memcpy(text, indent, n);
-        std::memcpy(text + n, "      ", 7);
-    }
-};
-
-}  // namespace
 
 void decode_record(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     uint32_t count;

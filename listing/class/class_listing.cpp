@@ -69,6 +69,7 @@ void print_class_flags(Listing& lst, uint16_t flags) { print_flag_words(lst, fla
 
 void print_field(Listing& lst, uint32_t index, const FieldRecord* fields, const ClassModel* model, uint32_t number) {
     const FieldRecord& f = fields[index];
+    if (!member_visible(lst, f.access_flags)) return;
     print_entry_number(lst, number + 1, 4);
     print_modifier_words(lst, f.access_flags, FlagKind::FIELD, model->extended);
     // An absent descriptor shows as "(null)" in place of the type.
@@ -85,6 +86,7 @@ void print_field(Listing& lst, uint32_t index, const FieldRecord* fields, const 
 void print_method(Listing& lst, uint32_t index, MethodRecord* const* methods, const ClassModel* model,
                   uint32_t number) {
     const MethodRecord& m = *methods[index];
+    if (!member_visible(lst, m.access_flags)) return;
     print_entry_number(lst, number + 1, 4);
     print_modifier_words(lst, m.access_flags, FlagKind::METHOD, model->extended);
     if (m.descriptor == nullptr) {

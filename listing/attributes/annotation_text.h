@@ -1,0 +1,37 @@
+// Annotations, default values and constants in source form, for the
+// declarations view: the same texts as the annotation decoders print
+// (annotations.cpp), without pool indexes, as the declarations view shows
+// none (print_pool_index).
+#pragma once
+
+#include <cstdint>
+
+#include "classfile/model.h"
+#include "listing/context.h"
+
+// Each annotation of a RuntimeVisibleAnnotations or
+// RuntimeInvisibleAnnotations attribute on a line of its own: `indent`, the
+// annotation ("@java.lang.Deprecated(since=\"9\")"), a line end. False, and
+// nothing printed, when the attribute's layout does not read whole.
+bool print_annotation_lines(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                            const char* indent);
+
+// A RuntimeVisibleParameterAnnotations or RuntimeInvisibleParameterAnnotations
+// attribute: the number of parameters it annotates, or -1 when its layout
+// does not read whole.
+int32_t parameter_annotations_read(Listing& lst, const ClassModel* model, const AttributeRecord* attribute);
+// The annotations of parameter `parameter` (from 0) of such an attribute,
+// whose layout reads whole, each followed by a space ("@p.A(x=1) ").
+void print_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
+                                 uint32_t parameter);
+
+// The one value of an AnnotationDefault attribute ("42", "{1, 2}",
+// "java.lang.annotation.RetentionPolicy.RUNTIME"). False, and nothing
+// printed, when it does not read whole.
+bool print_default_value(Listing& lst, const ClassModel* model, const AttributeRecord* attribute);
+
+// The constant at pool index `index` as an element value of tag `tag` shows
+// it (B C D F I J S Z: the Integer, Long, Float or Double entry; s: the Utf8
+// entry): "(byte)-7", 'Q', true, 5L, 1.5f, Double.NaN, "text". An entry of
+// another kind shows "?" and its own text. Any other tag prints nothing.
+void print_constant_literal(Listing& lst, const ClassModel* model, char tag, uint32_t index);

@@ -1,0 +1,669 @@
+// The declarations view (krelx -a): each class in the shape of Java source,
+// with no pool, no code, no pool index and no offset, so that two builds that
+// differ only in code bodies list alike (docs/declarations.md).
+//
+//   @java.lang.Deprecated(since="9")
+//   public final class p.Box<T extends java.lang.Number> implements java.lang.Comparable<p.Box<T>> {
+//     public static final int LIMIT = 42;
+//     private T value;
+//     public p.Box(T);
+//     public <E extends java.lang.Exception> void check(java.lang.String...) throws E;
+//     public static class p.Box$Key;
+//   }
+//
+// The parts, each from the attribute that holds it: type parameters, generic
+// supertypes and member types from Signature (the descriptor when there is no
+// Signature or it does not read as its form); annotations from
+// RuntimeVisibleAnnotations and RuntimeInvisibleAnnotations; permits from
+// PermittedSubclasses; the record's components from Record; constants from
+// ConstantValue; thrown types from the method's Signature, else Exceptions;
+// default values from AnnotationDefault; inner classes from InnerClasses; a
+// module's directives from Module.
+//
+// Malformed parts: an attribute whose layout does not read whole shows
+// "/* <name>: malformed */" where its part would stand, and the rest of the
+// class is listed as usual; a Signature that does not read falls back to the
+// descriptor; an absent name or descriptor shows "(null)", an entry of the
+// wrong kind as the annotation printer shows it ("?" and its text).
+#include <cstring>
+
+#include "classfile/reader.h"
+#include "listing/attributes/annotation_text.h"
+#include "listing/attributes/decode.h"
+#include "listing/attributes/decode_parts.h"
+#include "listing/attributes/signature.h"
+#include "listing/class/flags.h"
+#include "listing/listing.h"
+#include "listing/text/output.h"
+#include "listing/text/text.h"
+
+namespace {
+
+constexpr char kIndent[] = "  ";
+
+constexpr uint16_t kPublic = 0x0001, kPrivate = 0x0002, kProtected = 0x0004, kStatic = 0x0008, kFinal = 0x0010;
+constexpr uint16_t kVarargs = 0x0080, kStrict = 0x0800, kInterface = 0x0200, kAbstract = 0x0400;
+constexpr uint16_t kSynthetic = 0x1000, kAnnotation = 0x2000, kEnum = 0x4000, kModule = 0x8000;
+
+// What each visibility level lets through: a member is shown when it has one
+// of the `any` bits (or `any` is 0) and none of the `none` bits. By Visibility.
+struct VisibilityRow {
+    uint16_t any;
+    uint16_t none;
+};
+constexpr VisibilityRow kVisibilityRows[] = {
+    {kPublic, 0},               // Public
+    {kPublic | kProtected, 0},  // Protected
+    {0, kPrivate},              // Package
+    {0, 0},                     // Private
+};
+
+// The kinds of class, first match wins. `bit` 0 with `record` set: a class
+// with a Record attribute. The supertype each kind has without saying so is
+// left out when the class file names exactly it.
+struct KindRow {
+    uint16_t bit;
+    bool record;
+    const char* word;
+    const char* implied_super;
+    const char* implied_interface;  // the one interface an @interface has
+    uint16_t implied_flags;         // modifiers the kind word already says
+};
+constexpr KindRow kKinds[] = {
+    {kAnnotation, false, "@interface", "java/lang/Object", "java/lang/annotation/Annotation", kAbstract},
+    {kInterface, false, "interface", "java/lang/Object", nullptr, kAbstract},
+    {kEnum, false, "enum", "java/lang/Enum", nullptr, 0},
+    {0, true, "record", "java/lang/Record", nullptr, 0},
+    {0, false, "class", "java/lang/Object", nullptr, 0},
+};
+
+// The modifiers shown in each place: the bits of the flag table's words that
+// the declaration does not show another way (the kind words, `super`, a
+// method's varargs as "...", an enum constant's `enum`), and a method's
+// strict as the keyword `strictfp`, after the others.
+constexpr uint16_t kClassModifiers = kPublic | kFinal | kAbstract | kSynthetic;
+constexpr uint16_t kInnerModifiers = kPublic | kPrivate | kProtected | kStatic | kFinal | kAbstract | kSynthetic;
+constexpr uint16_t kFieldModifiers = static_cast<uint16_t>(~kEnum);
+constexpr uint16_t kMethodModifiers = static_cast<uint16_t>(~(kVarargs | kStrict));
+
+// The kind words of an InnerClasses entry, first match wins.
+struct InnerKindRow {
+    uint16_t bit;
+    const char* word;
+};
+constexpr InnerKindRow kInnerKinds[] = {
+    {kAnnotation, "@interface"}, {kInterface, "interface"}, {kEnum, "enum"}, {0, "class"},
+};
+
+// A model text, escaped; with `dotted` each '/' as '.'.
+void put_text(Listing& lst, const ClassModel* model, const char* value, bool dotted) {
+    const char* text = shown_text(model, value);
+    out_escaped(lst.out, text, std::strlen(text), dotted);
+}
+
+// The class name that pool slot `index` names (a Class entry), dotted.
+void put_class_at(Listing& lst, const ClassModel* model, uint32_t index) {
+    const PoolEntry& e = pool_entry_at(model, index);
+    if (e.tag != TAG_CLASS) out_char(lst.out, '?');
+    put_text(lst, model, e.value, true);
+}
+
+const char* attribute_name(const ClassModel* model, const AttributeRecord& a) {
+    return a.name == nullptr ? "" : shown_text(model, a.name);
+}
+
+const AttributeRecord* find_attribute(const ClassModel* model, const AttributeRecord* attributes, uint32_t count,
+                                      const char* name) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (std::strcmp(attribute_name(model, attributes[i]), name) == 0) return attributes + i;
+    return nullptr;
+}
+
+// "/* <name>: malformed */" in place of a part that does not read.
+void print_malformed(Listing& lst, const ClassModel* model, const AttributeRecord* a) {
+    out_lit(lst.out, "/* ");
+    put_text(lst, model, a->name, false);
+    out_lit(lst.out, ": malformed */");
+}
+
+// The text of a Signature attribute among `attributes` when it reads whole
+// as `form`, else nullptr (the caller falls back to the descriptor).
+const char* signature_of(const ClassModel* model, const AttributeRecord* attributes, uint32_t count,
+                         SignatureForm form) {
+    const AttributeRecord* a = find_attribute(model, attributes, count, "Signature");
+    if (a == nullptr || a->length != 2) return nullptr;
+    const PoolEntry& e = pool_entry_at(model, u2_at(a->data));
+    if (e.tag != TAG_UTF8 || !reads_as_signature(e.value, form)) return nullptr;
+    return e.value;
+}
+
+// The annotation lines of both annotation attributes among `attributes`.
+void print_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attributes, uint32_t count,
+                       const char* indent) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* name = attribute_name(model, attributes[i]);
+        if (std::strcmp(name, "RuntimeVisibleAnnotations") != 0 && std::strcmp(name, "RuntimeInvisibleAnnotations") != 0)
+            continue;
+        if (print_annotation_lines(lst, model, attributes + i, indent)) continue;
+        out_str(lst.out, indent);
+        print_malformed(lst, model, attributes + i);
+        out_char(lst.out, '\n');
+    }
+}
+
+// The parts of a signature text that reads whole, stepped through in order.
+struct Parts {
+    const char* p;
+    const char* end;
+    explicit Parts(const char* text) : p(text), end(text + std::strlen(text)) {}
+    bool take(char c) {
+        if (p == end || *p != c) return false;
+        ++p;
+        return true;
+    }
+    bool at(char c) const { return p != end && *p == c; }
+    // Prints the next part; `varargs`: an array shown with "..." for its
+    // last "[]" (a varargs method's last parameter).
+    void print(Listing& lst, SignaturePart part, bool varargs = false) {
+        const char* to = skip_signature_part(p, end, part);
+        if (to == nullptr) {  // cannot happen for a text that reads whole
+            p = end;
+            return;
+        }
+        if (varargs && *p == '[') {
+            print_signature_part(lst, p + 1, to, part);
+            out_lit(lst.out, "...");
+        } else {
+            print_signature_part(lst, p, to, part);
+        }
+        p = to;
+    }
+    void skip(SignaturePart part) {
+        const char* to = skip_signature_part(p, end, part);
+        p = to == nullptr ? end : to;
+    }
+    // True when the next part is the class type "L<name>;" exactly.
+    bool names_class(const char* name) const {
+        size_t n = std::strlen(name);
+        return static_cast<size_t>(end - p) >= n + 2 && p[0] == 'L' && std::strncmp(p + 1, name, n) == 0 &&
+               p[n + 1] == ';';
+    }
+};
+
+// One type of a descriptor, `varargs` as above.
+void print_descriptor_type(Listing& lst, const ClassModel* model, const char* p, bool varargs) {
+    if (varargs && *p == '[') {
+        print_type_name(lst, model, p + 1);
+        out_lit(lst.out, "...");
+        return;
+    }
+    print_type_name(lst, model, p);
+}
+
+bool same_text(const ClassModel* model, const char* value, const char* text) {
+    return value != nullptr && text != nullptr && std::strcmp(shown_text(model, value), text) == 0;
+}
+
+const KindRow& class_kind(const ClassModel* model) {
+    bool record = find_attribute(model, model->attributes, model->attribute_count, "Record") != nullptr;
+    for (const KindRow& k : kKinds)
+        if ((k.bit != 0 && (model->access_flags & k.bit)) || (k.bit == 0 && (record || !k.record))) return k;
+    return kKinds[sizeof kKinds / sizeof kKinds[0] - 1];
+}
+
+// "(type name, ...)": the record's components.
+void print_components(Listing& lst, const ClassModel* model, const AttributeRecord* a) {
+    uint32_t count;
+    if (!record_fits(a, count)) return print_malformed(lst, model, a);
+    const uint8_t* p = a->data + 2;
+    for (uint32_t k = 0; k < count; ++k) {
+        if (k > 0) out_lit(lst.out, ", ");
+        uint32_t name = u2_at(p);
+        const PoolEntry& descriptor = pool_entry_at(model, u2_at(p + 2));
+        uint32_t attribute_count = u2_at(p + 4);
+        p += 6;
+        // The component's attributes, as records for the lookup.
+        const char* signature = nullptr;
+        for (uint32_t i = 0; i < attribute_count; ++i) {
+            AttributeRecord nested{pool_entry_at(model, u2_at(p)).value, u4_at(p + 2), p + 6};
+            if (signature == nullptr) signature = signature_of(model, &nested, 1, SignatureForm::TYPE);
+            p += 6 + static_cast<size_t>(nested.length);
+        }
+        if (signature != nullptr) {
+            print_signature(lst, signature, SignatureForm::TYPE);
+        } else {
+            print_type_name(lst, model, descriptor.tag == TAG_UTF8 ? descriptor.value : nullptr);
+        }
+        out_char(lst.out, ' ');
+        put_text(lst, model, pool_entry_at(model, name).value, false);
+    }
+}
+
+// " extends ...", " implements ...": the supertypes, from the Signature or
+// the file's names; the kind's implied ones left out.
+void print_supertypes(Listing& lst, const ClassModel* model, const KindRow& kind, const char* signature) {
+    bool is_interface = (model->access_flags & (kInterface | kAnnotation)) != 0;
+    bool super_shown = model->super_class_name != nullptr && !same_text(model, model->super_class_name, kind.implied_super);
+    const char* list_word = is_interface ? " extends " : " implements ";
+    if (signature != nullptr) {
+        Parts parts(signature);
+        if (parts.at('<')) parts.skip(SignaturePart::TYPE_PARAMETERS);
+        if (super_shown) {
+            out_lit(lst.out, " extends ");
+            parts.print(lst, SignaturePart::TYPE);
+        } else {
+            parts.skip(SignaturePart::TYPE);
+        }
+        for (bool first = true; parts.p != parts.end; first = false) {
+            out_str(lst.out, first ? list_word : ", ");
+            parts.print(lst, SignaturePart::TYPE);
+        }
+        return;
+    }
+    if (super_shown) {
+        out_lit(lst.out, " extends ");
+        put_text(lst, model, model->super_class_name, true);
+    }
+    uint32_t count = model->interface_count;
+    if (count == 1 && kind.implied_interface != nullptr &&
+        same_text(model, pool_entry_at(model, u2_at(model->interfaces)).value, kind.implied_interface))
+        count = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        out_str(lst.out, i == 0 ? list_word : ", ");
+        put_class_at(lst, model, u2_at(model->interfaces + 2 * i));
+    }
+}
+
+// " permits A, B".
+void print_permits(Listing& lst, const ClassModel* model, const AttributeRecord* a) {
+    out_lit(lst.out, " permits ");
+    uint32_t count;
+    if (!counted_records_fit(a, 2, count)) return print_malformed(lst, model, a);
+    for (uint32_t k = 0; k < count; ++k) {
+        if (k > 0) out_lit(lst.out, ", ");
+        put_class_at(lst, model, u2_at(a->data + 2 + 2 * k));
+    }
+}
+
+void print_class_header(Listing& lst, const ClassModel* model) {
+    const KindRow& kind = class_kind(model);
+    const AttributeRecord* permits =
+        find_attribute(model, model->attributes, model->attribute_count, "PermittedSubclasses");
+    print_modifier_words(lst, model->access_flags & kClassModifiers & ~kind.implied_flags, FlagKind::CLASS, true);
+    if (permits != nullptr) out_lit(lst.out, "sealed ");
+    out_str(lst.out, kind.word);
+    out_char(lst.out, ' ');
+    put_text(lst, model, model->this_class_name, true);
+    const char* signature = signature_of(model, model->attributes, model->attribute_count, SignatureForm::CLASS);
+    if (signature != nullptr && signature[0] == '<') {
+        Parts parts(signature);
+        parts.print(lst, SignaturePart::TYPE_PARAMETERS);
+    }
+    if (kind.record) {
+        out_char(lst.out, '(');
+        print_components(lst, model, find_attribute(model, model->attributes, model->attribute_count, "Record"));
+        out_char(lst.out, ')');
+    }
+    print_supertypes(lst, model, kind, signature);
+    if (permits != nullptr) print_permits(lst, model, permits);
+    out_lit(lst.out, " {\n");
+}
+
+// The value tag a constant is shown as: the field type's (a byte or short
+// as a plain int literal, which such a field takes as it stands), else the
+// pool entry's own kind.
+char constant_tag(const char* descriptor, const PoolEntry& e) {
+    if (descriptor != nullptr && descriptor[0] != 0 && descriptor[1] == 0 && std::strchr("BCDFIJSZ", descriptor[0]))
+        return descriptor[0] == 'B' || descriptor[0] == 'S' ? 'I' : descriptor[0];
+    switch (e.tag) {
+        case TAG_LONG: return 'J';
+        case TAG_FLOAT: return 'F';
+        case TAG_DOUBLE: return 'D';
+        case TAG_STRING: return 's';
+        default: return 'I';
+    }
+}
+
+void print_field(Listing& lst, const ClassModel* model, const FieldRecord& f) {
+    if (!member_visible(lst, f.access_flags)) return;
+    print_annotations(lst, model, f.attributes, f.attribute_count, kIndent);
+    out_lit(lst.out, kIndent);
+    print_modifier_words(lst, f.access_flags & kFieldModifiers, FlagKind::FIELD, true);
+    const char* descriptor = f.descriptor ? shown_text(model, f.descriptor) : nullptr;
+    if (const char* signature = signature_of(model, f.attributes, f.attribute_count, SignatureForm::TYPE)) {
+        print_signature(lst, signature, SignatureForm::TYPE);
+    } else {
+        print_type_name(lst, model, descriptor);
+    }
+    out_char(lst.out, ' ');
+    put_text(lst, model, f.name, false);
+    if (const AttributeRecord* a = find_attribute(model, f.attributes, f.attribute_count, "ConstantValue")) {
+        out_lit(lst.out, " = ");
+        if (a->length != 2) {
+            print_malformed(lst, model, a);
+        } else {
+            uint32_t index = u2_at(a->data);
+            const PoolEntry& e = pool_entry_at(model, index);
+            char tag = constant_tag(descriptor, e);
+            // A String constant's text is the Utf8 entry it names.
+            if (tag == 's' && e.tag == TAG_STRING) index = e.first;
+            print_constant_literal(lst, model, tag, index);
+        }
+    }
+    out_lit(lst.out, ";\n");
+}
+
+// The simple name a constructor is declared by: the class's name after its
+// package.
+void put_constructor_name(Listing& lst, const ClassModel* model) {
+    const char* name = shown_text(model, model->this_class_name);
+    const char* slash = std::strrchr(name, '/');
+    const char* simple = slash ? slash + 1 : name;
+    out_escaped(lst.out, simple, std::strlen(simple));
+}
+
+// The parameter annotations of a method, both attributes: each parameter's
+// annotations stand before its type. An attribute may annotate fewer
+// parameters than are shown (javac leaves out the synthetic ones that a
+// descriptor has, as the Signature does): its parameters are the last ones.
+struct ParameterAnnotations {
+    static constexpr const char* kNames[] = {"RuntimeVisibleParameterAnnotations",
+                                             "RuntimeInvisibleParameterAnnotations"};
+    const AttributeRecord* attributes[2] = {};
+    int32_t counts[2] = {};
+
+    ParameterAnnotations(Listing& lst, const ClassModel* model, const MethodRecord& m) {
+        for (int k = 0; k < 2; ++k) {
+            attributes[k] = find_attribute(model, m.attributes, m.attribute_count, kNames[k]);
+            if (attributes[k] != nullptr) counts[k] = parameter_annotations_read(lst, model, attributes[k]);
+        }
+    }
+    // Before the first parameter: the attributes that do not read.
+    void print_malformed_ones(Listing& lst, const ClassModel* model) const {
+        for (int k = 0; k < 2; ++k) {
+            if (attributes[k] == nullptr || counts[k] >= 0) continue;
+            print_malformed(lst, model, attributes[k]);
+            out_char(lst.out, ' ');
+        }
+    }
+    // Before parameter `index` of `shown`.
+    void print(Listing& lst, const ClassModel* model, uint32_t index, uint32_t shown) const {
+        for (int k = 0; k < 2; ++k) {
+            if (attributes[k] == nullptr || counts[k] < 0) continue;
+            auto count = static_cast<uint32_t>(counts[k]);
+            uint32_t skipped = shown > count ? shown - count : 0;
+            if (index >= skipped) print_parameter_annotations(lst, model, attributes[k], index - skipped);
+        }
+    }
+};
+
+// The method's name (a constructor's as its class's), "(", the parameters
+// and ")".
+void print_name_and_parameters(Listing& lst, const ClassModel* model, const MethodRecord& m, bool constructor,
+                               Parts* signature, const char* descriptor) {
+    if (constructor) {
+        put_constructor_name(lst, model);
+    } else {
+        put_text(lst, model, m.name, false);
+    }
+    out_char(lst.out, '(');
+    ParameterAnnotations annotations(lst, model, m);
+    annotations.print_malformed_ones(lst, model);
+    bool varargs = (m.access_flags & kVarargs) != 0;
+    if (signature != nullptr) {
+        signature->take('(');
+        uint32_t shown = 0;
+        for (Parts count = *signature; !count.take(')') && count.p != count.end; ++shown)
+            count.skip(SignaturePart::TYPE);
+        for (uint32_t index = 0; !signature->take(')') && signature->p != signature->end; ++index) {
+            if (index > 0) out_lit(lst.out, ", ");
+            annotations.print(lst, model, index, shown);
+            const char* after = skip_signature_part(signature->p, signature->end, SignaturePart::TYPE);
+            signature->print(lst, SignaturePart::TYPE, varargs && after != nullptr && *after == ')');
+        }
+    } else if (const char* p = descriptor ? std::strchr(descriptor, '(') : nullptr) {
+        ++p;
+        uint32_t shown = 0;
+        for (const char* q = p; *q && *q != ')'; q = skip_parameter_type(q)) ++shown;
+        for (uint32_t index = 0; *p && *p != ')'; ++index) {
+            if (index > 0) out_lit(lst.out, ", ");
+            annotations.print(lst, model, index, shown);
+            const char* next = skip_parameter_type(p);
+            print_descriptor_type(lst, model, p, varargs && *next == ')');
+            p = next;
+        }
+    }
+    out_char(lst.out, ')');
+}
+
+// " throws A, B": the Signature's thrown types when it names any, else
+// Exceptions.
+void print_throws(Listing& lst, const ClassModel* model, const MethodRecord& m, Parts* signature) {
+    if (signature != nullptr && signature->at('^')) {
+        for (bool first = true; signature->take('^'); first = false) {
+            out_str(lst.out, first ? " throws " : ", ");
+            signature->print(lst, SignaturePart::TYPE);
+        }
+        return;
+    }
+    const AttributeRecord* a = find_attribute(model, m.attributes, m.attribute_count, "Exceptions");
+    if (a == nullptr) return;
+    uint32_t count;
+    if (!counted_records_fit(a, 2, count)) {
+        out_lit(lst.out, " throws ");
+        return print_malformed(lst, model, a);
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        out_str(lst.out, k == 0 ? " throws " : ", ");
+        put_class_at(lst, model, u2_at(a->data + 2 + 2 * k));
+    }
+}
+
+void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) {
+    if (!member_visible(lst, m.access_flags)) return;
+    print_annotations(lst, model, m.attributes, m.attribute_count, kIndent);
+    out_lit(lst.out, kIndent);
+    print_modifier_words(lst, m.access_flags & kMethodModifiers, FlagKind::METHOD, true);
+    if (m.access_flags & kStrict) out_lit(lst.out, "strictfp ");
+    // An interface's instance method with a body is declared `default`.
+    if ((model->access_flags & kInterface) && (m.access_flags & (kAbstract | kStatic | kPrivate)) == 0)
+        out_lit(lst.out, "default ");
+    const char* name = m.name ? shown_text(model, m.name) : "";
+    if (std::strcmp(name, "<clinit>") == 0) {
+        out_lit(lst.out, "{};\n");
+        return;
+    }
+    bool constructor = std::strcmp(name, "<init>") == 0;
+    const char* descriptor = m.descriptor ? shown_text(model, m.descriptor) : nullptr;
+    const char* text = signature_of(model, m.attributes, m.attribute_count, SignatureForm::METHOD);
+    Parts parts(text ? text : "");
+    Parts* signature = text ? &parts : nullptr;
+    if (signature != nullptr && signature->at('<')) {
+        signature->print(lst, SignaturePart::TYPE_PARAMETERS);
+        out_char(lst.out, ' ');
+    }
+    // The result stands before the name: read past the parameters for it.
+    if (!constructor) {
+        if (signature != nullptr) {
+            Parts result = *signature;
+            result.take('(');
+            while (!result.take(')') && result.p != result.end) result.skip(SignaturePart::TYPE);
+            result.print(lst, SignaturePart::RESULT);
+        } else if (descriptor == nullptr) {
+            out_str(lst.out, nullptr);
+        } else {
+            const char* close = std::strchr(descriptor, ')');
+            print_type_name(lst, model, close ? close + 1 : descriptor + std::strlen(descriptor));
+        }
+        out_char(lst.out, ' ');
+    }
+    print_name_and_parameters(lst, model, m, constructor, signature, descriptor);
+    if (signature != nullptr) signature->skip(SignaturePart::RESULT);
+    print_throws(lst, model, m, signature);
+    if (const AttributeRecord* a = find_attribute(model, m.attributes, m.attribute_count, "AnnotationDefault")) {
+        out_lit(lst.out, " default ");
+        if (!print_default_value(lst, model, a)) print_malformed(lst, model, a);
+    }
+    out_lit(lst.out, ";\n");
+}
+
+// The inner classes that InnerClasses names as members of this class, or as
+// its local and anonymous classes (no outer class, a name inside this
+// class's): "  <modifiers> <kind> <name>;", in the attribute's order.
+void print_inner_classes(Listing& lst, const ClassModel* model) {
+    const AttributeRecord* a = find_attribute(model, model->attributes, model->attribute_count, "InnerClasses");
+    if (a == nullptr) return;
+    uint32_t count;
+    if (!counted_records_fit(a, 8, count)) {
+        out_lit(lst.out, kIndent);
+        print_malformed(lst, model, a);
+        out_char(lst.out, '\n');
+        return;
+    }
+    const char* self = shown_text(model, model->this_class_name);
+    size_t self_length = std::strlen(self);
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint8_t* r = a->data + 2 + 8 * k;
+        const PoolEntry& inner = pool_entry_at(model, u2_at(r));
+        uint32_t outer = u2_at(r + 2);
+        auto flags = static_cast<uint16_t>(u2_at(r + 6));
+        const char* name = inner.tag == TAG_CLASS ? shown_text(model, inner.value) : "";
+        if (std::strcmp(name, self) == 0 || !member_visible(lst, flags)) continue;
+        bool member = outer != 0 && same_text(model, pool_entry_at(model, outer).value, self);
+        // A local or anonymous class of this class is named "<this>$<rest>"
+        // with no further '$' (one of a member class has its member's name
+        // in between).
+        bool local = outer == 0 && std::strncmp(name, self, self_length) == 0 && name[self_length] == '$' &&
+                     std::strchr(name + self_length + 1, '$') == nullptr;
+        if (!member && !local) continue;
+        const InnerKindRow* kind = kInnerKinds;
+        while (kind->bit != 0 && (flags & kind->bit) == 0) ++kind;
+        uint16_t implied = (flags & (kInterface | kAnnotation)) ? kAbstract : 0;
+        out_lit(lst.out, kIndent);
+        print_modifier_words(lst, flags & kInnerModifiers & ~implied, FlagKind::INNER_CLASS, true);
+        out_str(lst.out, kind->word);
+        out_char(lst.out, ' ');
+        out_escaped(lst.out, name, std::strlen(name), true);
+        out_lit(lst.out, ";\n");
+    }
+}
+
+// The name a Module or Package entry (or any other) names, `dotted`.
+void put_named(Listing& lst, const ClassModel* model, uint32_t index, bool dotted) {
+    put_text(lst, model, pool_entry_at(model, index).value, dotted);
+}
+
+// "@version" when the index names one.
+void put_version(Listing& lst, const ClassModel* model, uint32_t index) {
+    if (index == 0) return;
+    out_char(lst.out, '@');
+    put_named(lst, model, index, false);
+}
+
+// `count` u2 indexes: " <word> a, b" (nothing for none), dotted.
+void put_list(Listing& lst, const ClassModel* model, ByteReader& r, const char* word, bool dotted) {
+    uint32_t count = r.u2();
+    for (uint32_t k = 0; k < count; ++k) {
+        out_str(lst.out, k == 0 ? word : ", ");
+        put_named(lst, model, r.u2(), dotted);
+    }
+}
+
+// The directives of a Module attribute that fits, one on a line.
+void print_directives(Listing& lst, const ClassModel* model, ByteReader& r) {
+    for (uint32_t n = r.u2(), k = 0; k < n; ++k) {
+        uint32_t module = r.u2();
+        auto flags = static_cast<uint16_t>(r.u2());
+        uint32_t version = r.u2();
+        out_lit(lst.out, "  requires ");
+        print_modifier_words(lst, flags, FlagKind::REQUIRES, true);
+        put_named(lst, model, module, false);
+        put_version(lst, model, version);
+        out_lit(lst.out, ";\n");
+    }
+    for (const char* word : {"  exports ", "  opens "}) {
+        for (uint32_t n = r.u2(), k = 0; k < n; ++k) {
+            uint32_t package = r.u2();
+            auto flags = static_cast<uint16_t>(r.u2());
+            out_str(lst.out, word);
+            print_modifier_words(lst, flags, FlagKind::EXPORTS, true);
+            put_named(lst, model, package, true);
+            put_list(lst, model, r, " to ", false);
+            out_lit(lst.out, ";\n");
+        }
+    }
+    for (uint32_t n = r.u2(), k = 0; k < n; ++k) {
+        out_lit(lst.out, "  uses ");
+        put_named(lst, model, r.u2(), true);
+        out_lit(lst.out, ";\n");
+    }
+    for (uint32_t n = r.u2(), k = 0; k < n; ++k) {
+        out_lit(lst.out, "  provides ");
+        put_named(lst, model, r.u2(), true);
+        put_list(lst, model, r, " with ", true);
+        out_lit(lst.out, ";\n");
+    }
+}
+
+// module-info: "[open] module name[@version] {", its directives, "}".
+void print_module(Listing& lst, const ClassModel* model) {
+    const AttributeRecord* a = find_attribute(model, model->attributes, model->attribute_count, "Module");
+    if (a == nullptr || !module_fits(a)) {
+        out_lit(lst.out, "module ");
+        if (a == nullptr)
+            out_lit(lst.out, "/* Module: absent */");
+        else
+            print_malformed(lst, model, a);
+        out_lit(lst.out, " {\n}\n");
+        return;
+    }
+    ByteReader r(a->data, a->length);
+    uint32_t name = r.u2();
+    auto flags = static_cast<uint16_t>(r.u2());
+    uint32_t version = r.u2();
+    print_modifier_words(lst, flags, FlagKind::MODULE, true);
+    out_lit(lst.out, "module ");
+    put_named(lst, model, name, false);
+    put_version(lst, model, version);
+    out_lit(lst.out, " {\n");
+    print_directives(lst, model, r);
+    out_lit(lst.out, "}\n");
+}
+
+}  // namespace
+
+bool member_visible(const Listing& lst, uint16_t access_flags) {
+    const VisibilityRow& row = kVisibilityRows[static_cast<unsigned>(lst.options.visibility)];
+    return (row.any == 0 || (access_flags & row.any) != 0) && (access_flags & row.none) == 0;
+}
+
+int print_declarations(Listing& lst, const ClassModel* model) {
+    print_annotations(lst, model, model->attributes, model->attribute_count, "");
+    if (model->access_flags & kModule) {
+        print_module(lst, model);
+        return 1;
+    }
+    print_class_header(lst, model);
+    // Fields, then methods, each in file order (the diff form's order).
+    uint32_t s = 0, i = 0;
+    while (s < model->static_field_count || i < model->instance_field_count) {
+        bool take_static = i == model->instance_field_count ||
+                           (s < model->static_field_count &&
+                            model->static_fields[s].file_index < model->instance_fields[i].file_index);
+        print_field(lst, model, take_static ? model->static_fields[s++] : model->instance_fields[i++]);
+    }
+    s = i = 0;
+    while (s < model->static_method_count || i < model->instance_method_count) {
+        bool take_static = i == model->instance_method_count ||
+                           (s < model->static_method_count &&
+                            model->static_methods[s]->file_index < model->instance_methods[i]->file_index);
+        print_method(lst, model, take_static ? *model->static_methods[s++] : *model->instance_methods[i++]);
+    }
+    print_inner_classes(lst, model);
+    out_lit(lst.out, "}\n");
+    return 1;
+}
+
+int list_class(Listing& lst, const ClassModel* model) {
+    return lst.options.view == ListingView::Declarations ? print_declarations(lst, model) : print_class(lst, model);
+}

@@ -63,7 +63,7 @@ int print_refusal(Output& out, int status) {
 
 // What the workers and the writer share. Every field is guarded by `lock`.
 struct Slot {
-    std::string text;
+    TextBlock text;
     int status = 0;
     bool ready = false;
 };
@@ -74,7 +74,7 @@ struct Flow {
     std::condition_variable made;   // the writer waits for slot `turn`
     std::condition_variable moved;  // workers wait for the turn, room, or the stop
     std::vector<Slot> slots;        // item i in slots[i % window]
-    std::vector<std::string> spare;  // storage of written listings
+    std::vector<TextBlock> spare;  // storage of written listings
     size_t next = 0;       // the next item a worker takes
     size_t turn = 0;       // the item whose bytes go out now: every one before it is out
     size_t in_flight = 0;  // bytes held: listings' storage, entries and models taken
@@ -180,19 +180,19 @@ int list_item(Listing& lst, const ClassReader& reader, const Item& item, Flight&
 // What a worker keeps from entry to entry: the context it lists through and
 // a buffer for an entry's compressed bytes.
 struct Worker {
-    explicit Worker(const ListingOptions& options) : listing(options, OutputTarget::Capture) {}
+    explicit Worker(const ListingOptions& options) : listing(options) {}
     Listing listing;
     std::vector<uint8_t> compressed;
 };
 
 // Keeps a written listing's storage for the next one, or lets it go.
-void give_back(Flow& f, std::string&& text) {
-    if (text.capacity() <= kSpareLimit && f.spare.size() < f.window) {
+void give_back(Flow& f, TextBlock&& text) {
+    if (text.capacity <= kSpareLimit && f.spare.size() < f.window) {
         f.spare.push_back(std::move(text));
         return;
     }
-    f.in_flight -= text.capacity();
-    std::string().swap(text);
+    f.in_flight -= text.capacity;
+    text = TextBlock{};
 }
 
 // Lists items[0..n) on worker threads and writes them to `out` (standard
@@ -219,7 +219,7 @@ int list_in_order(Output& out, const std::vector<Item>& items, const ListingOpti
         Worker self(options);
         for (;;) {
             size_t i;
-            std::string storage;
+            TextBlock storage;
             size_t counted = 0;  // the storage's capacity as the budget counts it
             {
                 std::unique_lock<std::mutex> held(f.lock);
@@ -229,18 +229,18 @@ int list_in_order(Output& out, const std::vector<Item>& items, const ListingOpti
                 if (!f.spare.empty()) {
                     storage = std::move(f.spare.back());
                     f.spare.pop_back();
-                    counted = storage.capacity();
+                    counted = storage.capacity;
                 }
             }
             Flight flight{f, i, 0, counted, false, self.compressed};
-            Output& captured = self.listing.out;
-            out_capture_begin(captured, std::move(storage), {grow_listing, &flight});
-            print_naming_line(captured, items[i].name);
+            Output& collected = self.listing.out;
+            out_collect_begin(collected, std::move(storage), {grow_listing, &flight});
+            print_naming_line(collected, items[i].name);
             int status = list_item(self.listing, reader, items[i], flight);
-            std::string text = out_capture_end(captured);
+            TextBlock text = out_collect_end(collected);
             std::lock_guard<std::mutex> held(f.lock);
             // The storage's true capacity replaces the count the budget kept.
-            f.in_flight = f.in_flight - flight.storage + text.capacity() - flight.cost;
+            f.in_flight = f.in_flight - flight.storage + text.capacity - flight.cost;
             Slot& slot = f.slots[i % f.window];
             slot.text = std::move(text);
             slot.status = status;
@@ -253,12 +253,12 @@ int list_in_order(Output& out, const std::vector<Item>& items, const ListingOpti
     for (unsigned k = 0; k < workers; ++k) threads.emplace_back(work);
 
     int outcome = kStatusListed;
-    std::vector<std::string> batch;
+    std::vector<TextBlock> batch;
     std::vector<int> statuses;
     while (!out_failed()) {
         {
             std::unique_lock<std::mutex> held(f.lock);
-            for (std::string& text : batch) give_back(f, std::move(text));
+            for (TextBlock& text : batch) give_back(f, std::move(text));
             f.turn += batch.size();
             if (!batch.empty() && f.waiting > 0) f.moved.notify_all();
             batch.clear();
@@ -276,7 +276,7 @@ int list_in_order(Output& out, const std::vector<Item>& items, const ListingOpti
             }
         }
         // Handed on whole, not copied into the buffer first.
-        for (const std::string& text : batch) out_write_through(out, text.data(), text.size());
+        for (const TextBlock& text : batch) out_write_through(out, text.bytes.get(), text.size);
         for (int status : statuses)
             if (status != kStatusListed && outcome == kStatusListed) outcome = status;
     }

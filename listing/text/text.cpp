@@ -340,6 +340,40 @@ inline bool plain_word(uint64_t w) {
 // Every '/' of a plain word as '.' (the two differ in the lowest bit).
 inline uint64_t dotted_word(uint64_t w) { return w ^ (zero_bytes(w ^ ('/' * kOnes)) >> 7); }
 
+// Moves the plain bytes at p[i..end) to d sixteen at a time, as far as they
+// go in whole vectors; returns the new d and advances i. Where the compiler
+// offers vectors of bytes (GCC and Clang, on any target); elsewhere the
+// words below do the same eight at a time.
+inline char* plain_vectors(const unsigned char* p, size_t& i, size_t end, char* d, bool dotted) {
+#if defined(__GNUC__) || defined(__clang__)
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    while (end - i >= sizeof(Bytes)) {
+        Bytes v;
+        std::memcpy(&v, p + i, sizeof v);
+        auto unplain = (v < 0x20) | (v >= 0x7F) | (v == '\\');
+        uint64_t halves[2];
+        std::memcpy(halves, &unplain, sizeof halves);
+        if (dotted) v ^= (v == '/') & 1;
+        std::memcpy(d, &v, sizeof v);
+        if ((halves[0] | halves[1]) != 0) {
+            // The plain bytes before the first that is not stay written.
+            if constexpr (std::endian::native == std::endian::little) {
+                size_t plain = halves[0] != 0 ? std::countr_zero(halves[0]) / 8
+                                              : 8 + std::countr_zero(halves[1]) / 8;
+                d += plain;
+                i += plain;
+            }
+            break;
+        }
+        d += sizeof v;
+        i += sizeof v;
+    }
+#else
+    (void)p, (void)i, (void)end, (void)dotted;
+#endif
+    return d;
+}
+
 // What one input byte may become at most ("\\u0001" for one byte), and the
 // most one step writes: a plain word, or one character of up to 6 input bytes.
 constexpr size_t kMostPerByte = 6;
@@ -364,7 +398,7 @@ inline char* put_escaped(char* d, const unsigned char* p, size_t& i, size_t leng
     if ((b & 0xE0) == 0xC0 && i + 1 < length && continuation(p[i + 1])) {
         uint32_t unit = (b & 0x1F) << 6 | (p[i + 1] & 0x3F);
         if (unit >= 0x80 || unit == 0) {  // C0 80 is U+0000; other short forms are not
-            if (unit < 0x80 || escaped_unit(unit)) {
+            if (unit < 0xA0) {  // a short form of U+0000, or a C1 control (escaped_unit's only range here)
                 d = put_unit_escape(d, unit);
             } else {
                 d[0] = static_cast<char>(b);
@@ -421,6 +455,9 @@ void out_escaped(Output& out, const char* text, size_t length, bool dotted) {
         char* const base = out.bytes;
         char* d = base + out.used;
         while (i < end) {
+            // A vector that ends within the pass writes no more than it reads.
+            d = plain_vectors(p, i, end, d, dotted);
+            if (i >= end) break;
             if (length - i >= 8) {
                 uint64_t word;
                 std::memcpy(&word, p + i, 8);

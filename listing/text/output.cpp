@@ -117,19 +117,11 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 }  // namespace
 
-void out_u(Output& out, uint32_t v, int width) {
-    // The padding and the digits go straight into the buffer; the digits
-    // are written from the back, two at a time.
-    size_t n = decimal_digits(v);
-    size_t pad = width > 0 && static_cast<size_t>(width) > n ? static_cast<size_t>(width) - n : 0;
-    if (pad > kShortPad) {
-        out_spaces(out, pad);
-        pad = 0;
-    }
-    if (kShortPad + n > out.capacity - out.used) out_flush(out);
-    char* d = out.bytes + out.used;
-    std::memcpy(d, kSpaces, kShortPad);
-    char* p = d + pad + n;
+namespace {
+
+// The n digits of v written back from `end`, two at a time.
+inline void put_digits(char* end, uint32_t v) {
+    char* p = end;
     while (v >= 100) {
         p -= 2;
         std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
@@ -141,6 +133,31 @@ void out_u(Output& out, uint32_t v, int width) {
     } else {
         *--p = static_cast<char>('0' + v);
     }
+}
+
+// out_u when the padding is long or the buffer short of room: kept out of
+// line (where the compiler takes the hint), so that the common path saves
+// no registers.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+void out_u_rarely(Output& out, uint32_t v, size_t pad, size_t n) {
+    out_spaces(out, pad);
+    if (n > out.capacity - out.used) out_flush(out);
+    put_digits(out.bytes + out.used + n, v);
+    out.used += n;
+}
+
+}  // namespace
+
+void out_u(Output& out, uint32_t v, int width) {
+    // The padding and the digits go straight into the buffer.
+    size_t n = decimal_digits(v);
+    size_t pad = width > 0 && static_cast<size_t>(width) > n ? static_cast<size_t>(width) - n : 0;
+    if (pad > kShortPad || kShortPad + n > out.capacity - out.used) return out_u_rarely(out, v, pad, n);
+    char* d = out.bytes + out.used;
+    std::memcpy(d, kSpaces, kShortPad);  // the padding, in one fixed store
+    put_digits(d + pad + n, v);
     out.used += pad + n;
 }
 

@@ -11,13 +11,16 @@ out=${1:-$root/build-libfuzzer}
 mkdir -p "$out"
 cxx=${CLANGXX:-clang++}
 
-flags="-std=c++20 -pthread -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror -I$root -I$root/tests"
+# The version the driver prints, from the one place that sets it.
+version=$(sed -n 's/^project(krel VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+flags="-std=c++20 -pthread -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror -I$root -I$root/tests -DKREL_VERSION=\"$version\""
 san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
 
 # One object per source, rebuilt only when it or a header is newer.
 objs=""
 for src in "$root"/classfile/*.cpp "$root"/containers/*.cpp "$root"/listing/*/*.cpp "$root"/platform/posix.cpp "$root"/cli/archive.cpp \
-           "$root"/cli/driver.cpp "$root"/fuzz/fuzz_krel.cpp "$root"/fuzz/fuzz_archive.cpp; do
+           "$root"/cli/driver.cpp "$root"/cli/options.cpp "$root"/cli/class_names.cpp "$root"/cli/jdk.cpp \
+           "$root"/fuzz/fuzz_krel.cpp "$root"/fuzz/fuzz_archive.cpp; do
     obj="$out/$(basename "$src" .cpp).o"
     if [ ! -f "$obj" ] || [ -n "$(find "$src" "$root/classfile" "$root/containers" "$root/listing" "$root/platform" "$root/cli" "$root/tests/model_isolation.h" \
             -newer "$obj" -name '*.[ch]*' 2>/dev/null | head -n 1)" ]; then

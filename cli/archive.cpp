@@ -28,8 +28,12 @@ bool names_class(std::string_view name) {
     return name.size() >= kClassSuffix.size() && name.substr(name.size() - kClassSuffix.size()) == kClassSuffix;
 }
 
-// Listings made ahead of the one being written, at most, per worker.
-constexpr size_t kAheadPerWorker = 4;
+// Listings made ahead of the one being written, at most, per worker: room
+// for a worker to go on while another makes a large one.
+constexpr size_t kAheadPerWorker = 16;
+// The writer wakes for finished listings in a row, this share of the window
+// (or fewer: the last ones, or while a worker waits for the writer).
+constexpr size_t kBatchShare = 4;
 // A listing's storage starts at this capacity and doubles as it grows; a
 // written one is kept for the next listing while its capacity is at most
 // kSpareLimit.
@@ -59,7 +63,7 @@ int print_refusal(Output& out, int status) {
 
 // What the workers and the writer share. Every field is guarded by `lock`.
 struct Slot {
-    std::string text;
+    TextBlock text;
     int status = 0;
     bool ready = false;
 };
@@ -70,10 +74,13 @@ struct Flow {
     std::condition_variable made;   // the writer waits for slot `turn`
     std::condition_variable moved;  // workers wait for the turn, room, or the stop
     std::vector<Slot> slots;        // item i in slots[i % window]
-    std::vector<std::string> spare;  // storage of written listings
+    std::vector<TextBlock> spare;  // storage of written listings
     size_t next = 0;       // the next item a worker takes
     size_t turn = 0;       // the item whose bytes go out now: every one before it is out
     size_t in_flight = 0;  // bytes held: listings' storage, entries and models taken
+    size_t batch = 1;      // finished listings in a row that wake the writer
+    size_t waiting = 0;    // workers waiting on `moved`
+    size_t budget_waiting = 0;  // of them, those waiting for room in the budget
     bool writer_waits = false;
     bool stop = false;     // standard output failed: nothing more is made
 };
@@ -88,14 +95,35 @@ struct Flight {
     std::vector<uint8_t>& scratch;  // the worker's buffer for compressed bytes
 };
 
+// True when the writer has something to wake for: the listing whose turn
+// it is and those after it are finished, a batch of them, or the last ones,
+// or fewer while a worker waits for the writer to move on.
+bool worth_writing(const Flow& f) {
+    size_t run = 0;
+    size_t end = std::min(f.count, f.turn + f.batch);
+    while (f.turn + run < end && f.slots[(f.turn + run) % f.window].ready) ++run;
+    return run > 0 && (run == f.batch || f.turn + run == f.count || f.waiting > 0);
+}
+
+// Waits on `moved` until `ready` holds; a worker about to wait wakes the
+// writer if the finished listings are then worth writing.
+template <typename Ready>
+void wait_moved(Flow& f, std::unique_lock<std::mutex>& held, Ready ready) {
+    if (ready()) return;
+    ++f.waiting;
+    if (f.writer_waits && worth_writing(f)) f.made.notify_one();
+    f.moved.wait(held, ready);
+    --f.waiting;
+}
+
 // Takes `bytes` from the budget, waiting while they do not fit; the item
 // whose turn it is never waits. False when the item may not wait (its turn
 // has come, or the output stopped) and the bytes were not taken.
 bool take_budget(Flight& flight, std::unique_lock<std::mutex>& held, size_t bytes, bool may_pass) {
     Flow& f = flight.flow;
-    f.moved.wait(held, [&] {
-        return f.stop || flight.item == f.turn || f.in_flight + bytes <= kListingBudget;
-    });
+    ++f.budget_waiting;
+    wait_moved(f, held, [&] { return f.stop || flight.item == f.turn || f.in_flight + bytes <= kListingBudget; });
+    --f.budget_waiting;
     if ((f.stop || flight.item == f.turn) && !may_pass) return false;
     f.in_flight += bytes;
     return true;
@@ -152,35 +180,37 @@ int list_item(Listing& lst, const ClassReader& reader, const Item& item, Flight&
 // What a worker keeps from entry to entry: the context it lists through and
 // a buffer for an entry's compressed bytes.
 struct Worker {
-    explicit Worker(const ListingOptions& options) : listing(options, OutputTarget::Capture) {}
+    explicit Worker(const ListingOptions& options) : listing(options) {}
     Listing listing;
     std::vector<uint8_t> compressed;
 };
 
 // Keeps a written listing's storage for the next one, or lets it go.
-void give_back(Flow& f, std::string&& text) {
-    if (text.capacity() <= kSpareLimit && f.spare.size() < f.window) {
+void give_back(Flow& f, TextBlock&& text) {
+    if (text.capacity <= kSpareLimit && f.spare.size() < f.window) {
         f.spare.push_back(std::move(text));
         return;
     }
-    f.in_flight -= text.capacity();
-    std::string().swap(text);
+    f.in_flight -= text.capacity;
+    text = TextBlock{};
 }
 
 // Lists items[0..n) on worker threads and writes them to `out` (standard
-// output's) in order. Each worker
-// captures an item's naming line and listing while it is made ahead, within
-// the budget (kListingBudget); the writer takes every finished listing in
-// order at once, writes them, and wakes the workers once per batch. A
-// listing whose turn comes while it is still being made is written by its
-// worker straight to standard output. Returns 1, or the status of the first
-// refused item.
+// output's) in order. Each worker captures an item's naming line and listing
+// while it is made ahead, within the budget (kListingBudget). The writer is
+// woken once per batch of finished listings in a row (worth_writing), takes
+// them at once, writes them, and wakes the workers that wait, once per
+// batch; a worker wakes a waiting worker only when it frees budget one waits
+// for. A listing whose turn comes while it is still being made is written by
+// its worker straight to standard output. Returns 1, or the status of the
+// first refused item.
 int list_in_order(Output& out, const std::vector<Item>& items, const ListingOptions& options,
                   const ClassReader& reader) {
     unsigned workers = static_cast<unsigned>(std::min<size_t>(listing_threads(), std::max<size_t>(items.size(), 1)));
     Flow f;
     f.count = items.size();
     f.window = kAheadPerWorker * workers;
+    f.batch = std::max<size_t>(f.window / kBatchShare, 1);
     f.slots.resize(f.window);
     out_flush(out);  // nothing of this thread's may come after a worker's bytes
 
@@ -189,53 +219,53 @@ int list_in_order(Output& out, const std::vector<Item>& items, const ListingOpti
         Worker self(options);
         for (;;) {
             size_t i;
-            std::string storage;
+            TextBlock storage;
             size_t counted = 0;  // the storage's capacity as the budget counts it
             {
                 std::unique_lock<std::mutex> held(f.lock);
-                f.moved.wait(held, [&] { return f.stop || f.next >= f.count || f.next < f.turn + f.window; });
+                wait_moved(f, held, [&] { return f.stop || f.next >= f.count || f.next < f.turn + f.window; });
                 if (f.stop || f.next >= f.count) return;
                 i = f.next++;
                 if (!f.spare.empty()) {
                     storage = std::move(f.spare.back());
                     f.spare.pop_back();
-                    counted = storage.capacity();
+                    counted = storage.capacity;
                 }
             }
             Flight flight{f, i, 0, counted, false, self.compressed};
-            Output& captured = self.listing.out;
-            out_capture_begin(captured, std::move(storage), {grow_listing, &flight});
-            print_naming_line(captured, items[i].name);
+            Output& collected = self.listing.out;
+            out_collect_begin(collected, std::move(storage), {grow_listing, &flight});
+            print_naming_line(collected, items[i].name);
             int status = list_item(self.listing, reader, items[i], flight);
-            std::string text = out_capture_end(captured);
+            TextBlock text = out_collect_end(collected);
             std::lock_guard<std::mutex> held(f.lock);
             // The storage's true capacity replaces the count the budget kept.
-            f.in_flight = f.in_flight - flight.storage + text.capacity() - flight.cost;
+            f.in_flight = f.in_flight - flight.storage + text.capacity - flight.cost;
             Slot& slot = f.slots[i % f.window];
             slot.text = std::move(text);
             slot.status = status;
             slot.ready = true;
-            if (flight.cost > 0 || flight.streamed) f.moved.notify_all();
-            if (f.writer_waits && i == f.turn) f.made.notify_one();
+            if (f.budget_waiting > 0 && (flight.cost > 0 || flight.streamed)) f.moved.notify_all();
+            if (f.writer_waits && worth_writing(f)) f.made.notify_one();
         }
     };
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < workers; ++k) threads.emplace_back(work);
 
     int outcome = kStatusListed;
-    std::vector<std::string> batch;
+    std::vector<TextBlock> batch;
     std::vector<int> statuses;
     while (!out_failed()) {
         {
             std::unique_lock<std::mutex> held(f.lock);
-            for (std::string& text : batch) give_back(f, std::move(text));
+            for (TextBlock& text : batch) give_back(f, std::move(text));
             f.turn += batch.size();
-            if (!batch.empty()) f.moved.notify_all();
+            if (!batch.empty() && f.waiting > 0) f.moved.notify_all();
             batch.clear();
             statuses.clear();
             if (f.turn >= f.count) break;
             f.writer_waits = true;
-            f.made.wait(held, [&] { return f.slots[f.turn % f.window].ready; });
+            f.made.wait(held, [&] { return worth_writing(f); });
             f.writer_waits = false;
             for (size_t i = f.turn; i < f.count && i < f.turn + f.window; ++i) {
                 Slot& slot = f.slots[i % f.window];
@@ -246,7 +276,7 @@ int list_in_order(Output& out, const std::vector<Item>& items, const ListingOpti
             }
         }
         // Handed on whole, not copied into the buffer first.
-        for (const std::string& text : batch) out_write_through(out, text.data(), text.size());
+        for (const TextBlock& text : batch) out_write_through(out, text.bytes.get(), text.size);
         for (int status : statuses)
             if (status != kStatusListed && outcome == kStatusListed) outcome = status;
     }
@@ -405,8 +435,7 @@ ManyOutcome list_picked_image(Output& out, const char* path, const ListingOption
 }  // namespace
 
 unsigned listing_threads() {
-    unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, kMaxWorkers);
+    return std::clamp(usable_cores(), 1u, kMaxWorkers);
 }
 
 void print_naming_line(Output& out, std::string_view name) {

@@ -66,12 +66,13 @@ ManyOutcome list_jdk_classes(Output& out, const std::vector<std::string>& images
 //   compressed pieces, zlib's state: about 300 KiB).
 constexpr uint64_t kMaxClassBytes = uint64_t{16} << 20;
 constexpr size_t kListingBudget = size_t{64} << 20;
-constexpr unsigned kMaxWorkers = 16;
+constexpr unsigned kMaxWorkers = 8;
 // What an entry of n bytes is taken to hold while listed: its bytes and its
 // model, which takes at most about 12 bytes for each byte of the class (a
 // three-byte constant becomes a 32-byte pool record).
 constexpr uint64_t kClassCostFactor = 13;
 
-// Listings made at once: as many as the machine has cores (at most
-// kMaxWorkers), and at least one.
+// Listings made at once: as many as the cores this process may run on (at
+// most kMaxWorkers, past which more workers cost more time of the cores
+// than they save of the wall's), and at least one.
 unsigned listing_threads();

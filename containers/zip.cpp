@@ -257,8 +257,11 @@ ZipRefusal check_local(const ZipSource& source, const ZipDirectory& directory, c
     if (method != e.method || name_length != e.name_length) return ZipRefusal::LocalHeader;
     uint64_t variable = uint64_t{name_length} + extra_length;
     if (e.limit - e.local < kLocalLength + variable) return ZipRefusal::LocalHeader;
-    scratch.resize(static_cast<size_t>(variable));
-    if (!read_at(source, e.local + kLocalLength, scratch.data(), scratch.size())) return ZipRefusal::Unreadable;
+    // The scratch only grows: it holds the compressed pieces too, and a
+    // shrink here would have them zero-filled anew for every entry.
+    if (scratch.size() < variable) scratch.resize(static_cast<size_t>(variable));
+    if (!read_at(source, e.local + kLocalLength, scratch.data(), static_cast<size_t>(variable)))
+        return ZipRefusal::Unreadable;
     if (zip_entry_name(directory, e) !=
         std::string_view(reinterpret_cast<const char*>(scratch.data()), name_length))
         return ZipRefusal::LocalHeader;
@@ -302,7 +305,7 @@ ZipRefusal inflate_entry(const ZipSource& source, uint64_t at, uint64_t compress
                          std::vector<uint8_t>& scratch) {
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return ZipRefusal::Unreadable;
-    scratch.resize(kInflateChunk);
+    if (scratch.size() < kInflateChunk) scratch.resize(kInflateChunk);
     z.next_out = out;
     z.avail_out = static_cast<uInt>(size);
     uint8_t beyond = 0;

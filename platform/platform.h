@@ -89,6 +89,10 @@ void pages_release(void* pages, size_t length);
 // huge pages where the system offers them; a hint, nothing when it cannot.
 void pages_prefer_huge(void* start, size_t length);
 
+// The processors this process may run on (its affinity where the system
+// keeps one, else all the machine has), at least 1.
+unsigned usable_cores();
+
 // Writes n bytes, then m more, to standard output; false once the system
 // refuses a write. Each byte 0x0A goes out as the system's line end:
 // LF on POSIX, CR LF on Windows (the one place that decides it).

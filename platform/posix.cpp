@@ -1,5 +1,6 @@
 // POSIX: Linux and the like. Only code for these systems belongs here.
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -204,6 +206,18 @@ void* pages_obtain(size_t length) {
 void pages_release(void* pages, size_t length) { munmap(pages, length); }
 
 void pages_prefer_huge(void* start, size_t length) { madvise(start, length, MADV_HUGEPAGE); }
+
+unsigned usable_cores() {
+#ifdef __linux__
+    // A process started under taskset or in a container limited to some
+    // processors sees the machine's count in hardware_concurrency.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1;
+}
 
 bool stdout_write(const char* p, size_t n, const char* q, size_t m) {
     if (n + m == 0) return true;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -256,6 +257,11 @@ void pages_release(void* pages, size_t) { VirtualFree(pages, 0, MEM_RELEASE); }
 
 // Large pages need a privilege that ordinary accounts lack; ordinary pages it is.
 void pages_prefer_huge(void*, size_t) {}
+
+unsigned usable_cores() {
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1;
+}
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli_texts.h"
@@ -108,16 +109,17 @@ inline std::string diff_form_fault(const std::string& normal, const std::string&
     size_t pool = summary.find("Constant Pool Count:");
     summary.erase(pool, summary.find('\n', pool) + 1 - pool);
     if (diff.compare(0, summary.size(), summary) != 0) return "another summary";
-    auto dump_lines = [](const std::string& listing) {
-        std::vector<std::string> dumps;
+    // Views of the lines, not copies: this runs for every damaged class.
+    auto dump_lines = [](std::string_view listing) {
+        std::vector<std::string_view> dumps;
         size_t at = 0;
         while (at < listing.size()) {
             size_t end = listing.find('\n', at);
-            if (end == std::string::npos) end = listing.size();
-            std::string line = listing.substr(at, end - at);
+            if (end == std::string_view::npos) end = listing.size();
+            std::string_view line = listing.substr(at, end - at);
             at = end + 1;
             size_t first = line.find_first_not_of(' ');
-            if (first == std::string::npos) continue;
+            if (first == std::string_view::npos) continue;
             // "00000010:  " and the bytes.
             bool dump = line.size() >= first + 11 && line.compare(first + 8, 3, ":  ") == 0;
             for (size_t i = first; dump && i < first + 8; ++i)
@@ -127,7 +129,7 @@ inline std::string diff_form_fault(const std::string& normal, const std::string&
         return dumps;
     };
     // Members come in file order in the diff form, so their dumps may too.
-    std::vector<std::string> want = dump_lines(normal), got = dump_lines(diff);
+    std::vector<std::string_view> want = dump_lines(normal), got = dump_lines(diff);
     std::sort(want.begin(), want.end());
     std::sort(got.begin(), got.end());
     if (got != want) return "other attributes dumped";
@@ -184,29 +186,31 @@ inline bool within_krelx_contract(const ClassModel* classic) {
     return true;
 }
 
+// The lines and their parts are views into the two listings, not copies:
+// the mutation test compares thousands of listings.
 namespace krelx_contract {
 
-inline std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
+inline std::vector<std::string_view> lines_of(std::string_view s) {
+    std::vector<std::string_view> out;
     size_t at = 0;
     while (at < s.size()) {
         size_t end = s.find('\n', at);
-        if (end == std::string::npos) end = s.size();
+        if (end == std::string_view::npos) end = s.size();
         out.push_back(s.substr(at, end - at));
         at = end + 1;
     }
     return out;
 }
 
-inline size_t leading_spaces(const std::string& line) {
+inline size_t leading_spaces(std::string_view line) {
     size_t n = 0;
     while (n < line.size() && line[n] == ' ') ++n;
     return n;
 }
 
 // The attributes that krelx decodes and krel dumps.
-inline bool decoded_by_krelx_only(const std::string& name) {
-    static const char* const names[] = {
+inline bool decoded_by_krelx_only(std::string_view name) {
+    static constexpr std::string_view names[] = {
         "BootstrapMethods", "StackMapTable", "StackMap", "Signature", "LocalVariableTypeTable", "Record",
         "MethodParameters", "RuntimeVisibleAnnotations", "RuntimeInvisibleAnnotations",
         "RuntimeVisibleParameterAnnotations", "RuntimeInvisibleParameterAnnotations",
@@ -214,21 +218,21 @@ inline bool decoded_by_krelx_only(const std::string& name) {
         "ModulePackages", "ModuleMainClass", "ModuleHashes", "ModuleResolution", "ModuleTarget", "NestHost",
         "NestMembers", "PermittedSubclasses", "EnclosingMethod", "Synthetic", "Deprecated",
         "SourceDebugExtension", "CharacterRangeTable", "SourceID", "CompilationID"};
-    for (const char* n : names)
+    for (std::string_view n : names)
         if (name == n) return true;
     return false;
 }
 
 // Drops the body lines under every header "N) Name" of an attribute that
 // krelx alone decodes: the lines after it that are deeper than the header.
-inline std::vector<std::string> without_krelx_bodies(const std::vector<std::string>& lines) {
-    std::vector<std::string> out;
+inline std::vector<std::string_view> without_krelx_bodies(const std::vector<std::string_view>& lines) {
+    std::vector<std::string_view> out;
     for (size_t i = 0; i < lines.size(); ++i) {
         out.push_back(lines[i]);
-        const std::string& l = lines[i];
+        std::string_view l = lines[i];
         size_t lead = leading_spaces(l);
         size_t close = l.find(") ", lead);
-        if (close == std::string::npos || close == lead) continue;
+        if (close == std::string_view::npos || close == lead) continue;
         bool numbered = true;
         for (size_t k = lead; k < close; ++k) numbered = numbered && std::isdigit(static_cast<unsigned char>(l[k]));
         if (!numbered || !decoded_by_krelx_only(l.substr(close + 2))) continue;
@@ -238,8 +242,8 @@ inline std::vector<std::string> without_krelx_bodies(const std::vector<std::stri
 }
 
 // Words and single other characters.
-inline std::vector<std::string> tokens(const std::string& line) {
-    std::vector<std::string> out;
+inline std::vector<std::string_view> tokens(std::string_view line) {
+    std::vector<std::string_view> out;
     for (size_t i = 0; i < line.size();) {
         size_t j = i;
         while (j < line.size() && std::isalpha(static_cast<unsigned char>(line[j]))) ++j;
@@ -250,10 +254,10 @@ inline std::vector<std::string> tokens(const std::string& line) {
     return out;
 }
 
-inline bool added_flag_word(const std::string& t) {
-    static const char* const words[] = {"synthetic", "bridge", "varargs",  "enum",   "annotation",
-                                        "module",    "mandated", "private", "protected", "static"};
-    for (const char* w : words)
+inline bool added_flag_word(std::string_view t) {
+    static constexpr std::string_view words[] = {"synthetic", "bridge",  "varargs", "enum",      "annotation",
+                                                 "module",    "mandated", "private", "protected", "static"};
+    for (std::string_view w : words)
         if (t == w) return true;
     return false;
 }
@@ -263,7 +267,7 @@ inline bool added_flag_word(const std::string& t) {
 // character that is no letter or digit) where krel's line `k` has no such
 // text; with the space before it when `with_space` (the word after others),
 // else alone (the only word, after the line's padding).
-inline std::string without_unnamed_bits(const std::string& k, const std::string& x, bool with_space) {
+inline std::string without_unnamed_bits(std::string_view k, std::string_view x, bool with_space) {
     std::string kept;
     for (size_t i = 0; i < x.size(); ++i) {
         bool word = x.compare(i, 3, " 0x") == 0 && i + 7 <= x.size() &&
@@ -282,8 +286,8 @@ inline std::string without_unnamed_bits(const std::string& k, const std::string&
 
 // True when `x` is `k` with flag words (each with one space beside it)
 // inserted.
-inline bool same_but_added_words(const std::string& k, const std::string& x) {
-    std::vector<std::string> kt = tokens(k), xt = tokens(x);
+inline bool same_but_added_words(std::string_view k, std::string_view x) {
+    std::vector<std::string_view> kt = tokens(k), xt = tokens(x);
     size_t i = 0, j = 0;
     while (j < xt.size()) {
         if (i < kt.size() && xt[j] == kt[i]) {
@@ -301,7 +305,8 @@ inline bool same_but_added_words(const std::string& k, const std::string& x) {
 
 // True when `x` is `k` with flag words inserted, the hex word of the bits
 // without a word among them.
-inline bool same_but_added_flags(const std::string& k, const std::string& x) {
+inline bool same_but_added_flags(std::string_view k, std::string_view x) {
+    if (same_but_added_words(k, x)) return true;
     return same_but_added_words(k, without_unnamed_bits(k, x, true)) ||
            same_but_added_words(k, without_unnamed_bits(k, x, false));
 }
@@ -316,7 +321,7 @@ inline bool number_char(char c) {
 // number is "%g" of the value that krelx's reads back as, read as a double or
 // as a float (krelx shows a NaN with other than the canonical bits with the
 // bits after it, krel "nan" or "-nan").
-inline bool same_but_number_spelling(const std::string& k, const std::string& x) {
+inline bool same_but_number_spelling(std::string_view k, std::string_view x) {
     size_t i = 0, j = 0;
     while (i < k.size() || j < x.size()) {
         if (i < k.size() && j < x.size() && k[i] == x[j]) {
@@ -328,7 +333,8 @@ inline bool same_but_number_spelling(const std::string& k, const std::string& x)
         size_t ke = i, xe = j;
         while (ke < k.size() && number_char(k[ke]) && k[ke] != ')') ++ke;
         while (xe < x.size() && number_char(x[xe]) && (x[xe] != ')' || x.compare(j, 6, "NaN(0x") == 0)) ++xe;
-        std::string kn = k.substr(i, ke - i), xn = x.substr(j, xe - j);
+        std::string_view kn = k.substr(i, ke - i);
+        std::string xn(x.substr(j, xe - j));
         if (kn.empty() || xn.empty()) return false;
         bool fits = false;
         if (xn.compare(0, 6, "NaN(0x") == 0) {
@@ -355,7 +361,7 @@ inline bool same_but_number_spelling(const std::string& k, const std::string& x)
 // else the first line where it does not.
 inline std::string krelx_contract_fault(const std::string& k, const std::string& x, bool expand) {
     using namespace krelx_contract;
-    std::vector<std::string> kl = lines_of(k), xl = lines_of(x);
+    std::vector<std::string_view> kl = lines_of(k), xl = lines_of(x);
     // The interface section: two empty lines, the banner, its rule, one
     // numbered line per interface.
     size_t banner = 0;
@@ -370,10 +376,10 @@ inline std::string krelx_contract_fault(const std::string& k, const std::string&
         xl = without_krelx_bodies(xl);
     }
     for (size_t i = 0; i < kl.size() || i < xl.size(); ++i) {
-        if (i >= kl.size()) return "krelx adds: " + xl[i];
-        if (i >= xl.size()) return "krelx lacks: " + kl[i];
+        if (i >= kl.size()) return "krelx adds: " + std::string(xl[i]);
+        if (i >= xl.size()) return "krelx lacks: " + std::string(kl[i]);
         if (kl[i] != xl[i] && !same_but_added_flags(kl[i], xl[i]) && !same_but_number_spelling(kl[i], xl[i]))
-            return "krel: [" + kl[i] + "] krelx: [" + xl[i] + "]";
+            return "krel: [" + std::string(kl[i]) + "] krelx: [" + std::string(xl[i]) + "]";
     }
     return "";
 }

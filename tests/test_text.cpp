@@ -336,6 +336,44 @@ TEST(EscapedText, WholeAcrossTheBufferEdge) {
     }
 }
 
+// A long run of plain bytes with one character of every kind placed at each
+// offset of the first 40 bytes, so that it falls in every byte of the
+// runs the writer moves at once (sixteen and eight bytes) and in a text's
+// last bytes, plain or dotted.
+TEST(EscapedText, EveryFormAtEveryOffsetOfALongRun) {
+    struct Form {
+        std::string bytes;
+        std::string printed;
+        std::string dotted;
+    };
+    const Form forms[] = {
+        {"\\", "\\\\", "\\\\"},
+        {"/", "/", "."},
+        {"\x01", "\\u0001", "\\u0001"},
+        {"\x7F", "\\u007F", "\\u007F"},
+        {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+        {"\xC2\x9B", "\\u009B", "\\u009B"},
+        {"\xC0\x80", "\\u0000", "\\u0000"},
+        {"\xE6\x97\xA5", "\xE6\x97\xA5", "\xE6\x97\xA5"},
+        {"\xF8", "\\xF8", "\\xF8"},
+    };
+    const std::string run = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (const Form& form : forms) {
+        for (size_t at = 0; at <= 40; ++at) {
+            for (size_t tail : {size_t{0}, size_t{3}, size_t{21}}) {
+                std::string text = run.substr(0, at) + form.bytes + run.substr(0, tail);
+                for (bool dotted : {false, true}) {
+                    std::string want = run.substr(0, at) + (dotted ? form.dotted : form.printed) + run.substr(0, tail);
+                    std::string printed =
+                        capture([&](Listing& lst) { out_escaped(lst.out, text.data(), text.size(), dotted); });
+                    EXPECT_EQ(printed, want) << form.printed << " at " << at << " before " << tail
+                                             << (dotted ? " dotted" : "");
+                }
+            }
+        }
+    }
+}
+
 // Reading the escapes back gives the stored bytes again, for every text a
 // class file can hold: a round trip over random bytes.
 TEST(EscapedText, ReadsBackToTheStoredBytes) {

@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
@@ -7,8 +9,8 @@ namespace {
 // Kind names as the pool listing shows them, by tag, each with the spaces
 // that open its body.
 struct PoolKind {
-    const char* name;
-    const char* body_lead;
+    std::string_view name;
+    std::string_view body_lead;
 };
 constexpr PoolKind pool_tag_names[kPoolTagLimit] = {
     /* 0 */ {"", ""},
@@ -116,9 +118,9 @@ uint32_t print_pool_entry(Listing& lst, uint32_t index, const ClassModel* model)
     const PoolKind& kind = pool_tag_names[e.tag < kPoolTagLimit ? e.tag : 0];
     out_u(lst.out, index, 4);
     out_lit(lst.out, ") ");
-    out_str(lst.out, kind.name);
+    out_write(lst.out, kind.name.data(), kind.name.size());
     out_lit(lst.out, ": ");
-    out_str(lst.out, kind.body_lead);
+    out_write(lst.out, kind.body_lead.data(), kind.body_lead.size());
     switch (e.tag) {
         case TAG_UTF8:
             print_pool_text(lst, e.first, shown_text(model, e.value), model->extended);

@@ -36,9 +36,11 @@ struct ReferenceWriter {
     size_t used = 0;
 
     // The type name of a descriptor: cut at the reference limit in krel's
-    // listing (the buffer cuts it anyway), whole in krelx's.
+    // listing (the buffer cuts it anyway), whole in krelx's, written straight
+    // from the descriptor.
     void add_type(const char* descriptor) {
-        add(type_name(lst, descriptor, stream ? kWholeTypeNameLimit : kTypeNameLimit));
+        if (stream) return out_type_name(lst.out, descriptor);
+        add(type_name(lst, descriptor, kTypeNameLimit));
     }
 
     // True while more text can still show.
@@ -55,17 +57,25 @@ struct ReferenceWriter {
         used += n;
     }
     void add(const char* s) { add(s, std::strlen(s)); }
+    // A piece of the reference's own text, which has nothing to escape.
+    template <size_t N>
+    void lit(const char (&s)[N]) {
+        if (!stream) return add(s, N - 1);
+        out_lit(lst.out, s);
+        used += N - 1;
+    }
     // A text between double quotes: as it stands in krel's listing, with
     // quotes escaped (out_quoted) in krelx's.
     void add_quoted(const char* s) {
+        size_t n = std::strlen(s);
         if (stream) {
-            out_quoted(lst.out, s, std::strlen(s));
-            used += std::strlen(s) + 2;
+            out_quoted(lst.out, s, n);
+            used += n + 2;
             return;
         }
-        add("\"");
-        add(s);
-        add("\"");
+        lit("\"");
+        add(s, n);
+        lit("\"");
     }
     void add_i(int32_t v) {
         char s[12];
@@ -95,19 +105,19 @@ const char* text_at(const ClassModel* model, uint32_t index) {
 // "{FIELD: type class.name" without the closing brace.
 void add_field(ReferenceWriter& w, const ClassModel* model, const PoolEntry& ref) {
     const PoolEntry& nat = pool_entry_at(model, ref.second);
-    w.add("{FIELD: ");
-    if (nat.descriptor) w.add_type(shown_text(model, nat.descriptor)); else w.add("(null)");
-    w.add(" ");
+    w.lit("{FIELD: ");
+    if (nat.descriptor) w.add_type(shown_text(model, nat.descriptor)); else w.lit("(null)");
+    w.lit(" ");
     w.add(text_at(model, ref.first));
-    w.add(".");
+    w.lit(".");
     w.add(shown_text(model, nat.value));
-    w.add("}");
+    w.lit("}");
 }
 
 // The return type of method descriptor `d`: the type after its first ')', or
 // the empty type when it has none; "(null)" when d is absent.
 void add_return_type(ReferenceWriter& w, const char* d) {
-    if (d == nullptr) return w.add("(null)");
+    if (d == nullptr) return w.lit("(null)");
     const char* close = std::strchr(d, ')');
     w.add_type(close ? close + 1 : d + std::strlen(d));
 }
@@ -115,7 +125,7 @@ void add_return_type(ReferenceWriter& w, const char* d) {
 // "(parameters)" of method descriptor `d`. Every '(' met in the walk opens
 // the list afresh, without a separator; a ')' or the end closes it.
 void add_parameters(ReferenceWriter& w, const char* d) {
-    w.add("(");
+    w.lit("(");
     if (const char* p = d ? std::strchr(d, '(') : nullptr) {
         // Once the text is full nothing more can show, so the walk stops
         // there: the work per reference stays bounded by the limit.
@@ -124,13 +134,13 @@ void add_parameters(ReferenceWriter& w, const char* d) {
                 ++p;
                 if (*p == ')') break;
             } else {
-                w.add(", ");
+                w.lit(", ");
             }
             w.add_type(p);
             p = skip_parameter_type(p);
         }
     }
-    w.add(")");
+    w.lit(")");
 }
 
 // The descriptor of a NameAndType entry, or nullptr when it has none.
@@ -145,10 +155,10 @@ void add_signature(ReferenceWriter& w, const char* opening, const ClassModel* mo
     const char* d = descriptor_of(model, nat);
     w.add(opening);
     add_return_type(w, d);
-    w.add(" ");
+    w.lit(" ");
     if (owner != nullptr) {
         w.add(owner);
-        w.add(".");
+        w.lit(".");
     }
     w.add(shown_text(model, nat.value));
     add_parameters(w, d);
@@ -157,7 +167,7 @@ void add_signature(ReferenceWriter& w, const char* opening, const ClassModel* mo
 // "{METHOD: return class.name(parameters)}".
 void add_method(ReferenceWriter& w, const ClassModel* model, const PoolEntry& ref) {
     add_signature(w, "{METHOD: ", model, pool_entry_at(model, ref.second), text_at(model, ref.first));
-    w.add("}");
+    w.lit("}");
 }
 
 // The NameAndType entry that a Dynamic or InvokeDynamic names; any other kind
@@ -170,9 +180,9 @@ const PoolEntry& name_and_type_at(const ClassModel* model, uint32_t index) {
 // ", BOOTSTRAP=n}": the bootstrap method number as the entry stores it,
 // whether or not the class has that many bootstrap methods.
 void add_bootstrap(ReferenceWriter& w, const PoolEntry& e) {
-    w.add(", BOOTSTRAP=");
+    w.lit(", BOOTSTRAP=");
     w.add_i(static_cast<int32_t>(e.first));
-    w.add("}");
+    w.lit("}");
 }
 
 void dot_slashes(Listing& lst, size_t used) {
@@ -194,37 +204,37 @@ const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, cons
         case TAG_UTF8:
             return shown_text(model, e.value);
         case TAG_INTEGER:
-            w.add("{INTEGER: ");
+            w.lit("{INTEGER: ");
             w.add_i(static_cast<int32_t>(e.first));
-            w.add("}");
+            w.lit("}");
             return nullptr;
         case TAG_FLOAT:
-            w.add("{FLOAT: ");
+            w.lit("{FLOAT: ");
             w.add_floating(model, e);
-            w.add("}");
+            w.lit("}");
             return nullptr;
         case TAG_LONG:
-            w.add("{LONG: ");
+            w.lit("{LONG: ");
             w.add(long_to_decimal(lst, long_value(e)));
-            w.add("}");
+            w.lit("}");
             return nullptr;
         case TAG_DOUBLE:
-            w.add("{DOUBLE: ");
+            w.lit("{DOUBLE: ");
             w.add_floating(model, e);
-            w.add("}");
+            w.lit("}");
             return nullptr;
         case TAG_STRING:
             // The string's stored bytes, '/' kept; krelx escapes them,
             // quotes included.
             w.dotted = false;
-            w.add("{STRING: ");
+            w.lit("{STRING: ");
             w.add_quoted(shown_text(model, e.value));
-            w.add("}");
+            w.lit("}");
             return nullptr;
         case TAG_CLASS:
-            w.add("{CLASS: ");
+            w.lit("{CLASS: ");
             w.add(shown_text(model, e.value));
-            w.add("}");
+            w.lit("}");
             break;
         case TAG_FIELDREF:
             add_field(w, model, e);
@@ -237,33 +247,33 @@ const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, cons
             // The kind, then the field or method text of the member it
             // names; nothing more when it names another kind of entry.
             const PoolEntry& member = pool_entry_at(model, e.second);
-            w.add("{METHODHANDLE: ");
+            w.lit("{METHODHANDLE: ");
             w.add(method_handle_kind_name(e.first));
             if (member.tag == TAG_FIELDREF) {
-                w.add(" ");
+                w.lit(" ");
                 add_field(w, model, member);
             } else if (member.tag == TAG_METHODREF || member.tag == TAG_INTERFACE_METHODREF) {
-                w.add(" ");
+                w.lit(" ");
                 add_method(w, model, member);
             }
-            w.add("}");
+            w.lit("}");
             break;
         }
         case TAG_METHOD_TYPE: {
             const char* d = e.value ? shown_text(model, e.value) : nullptr;
-            w.add("{METHODTYPE: ");
+            w.lit("{METHODTYPE: ");
             add_return_type(w, d);
-            w.add(" ");
+            w.lit(" ");
             add_parameters(w, d);
-            w.add("}");
+            w.lit("}");
             break;
         }
         case TAG_DYNAMIC: {
             const PoolEntry& nat = name_and_type_at(model, e.second);
-            w.add("{DYNAMIC: ");
+            w.lit("{DYNAMIC: ");
             const char* d = descriptor_of(model, nat);
-            if (d) w.add_type(d); else w.add("(null)");
-            w.add(" ");
+            if (d) w.add_type(d); else w.lit("(null)");
+            w.lit(" ");
             w.add(shown_text(model, nat.value));
             add_bootstrap(w, e);
             break;
@@ -276,7 +286,7 @@ const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, cons
         case TAG_PACKAGE:
             w.add(e.tag == TAG_MODULE ? "{MODULE: " : "{PACKAGE: ");
             w.add(shown_text(model, e.value));
-            w.add("}");
+            w.lit("}");
             break;
         default:  // NameAndType, slot 0 and anything unknown render nothing
             return kEmptyText;

@@ -1,5 +1,6 @@
 #include "listing/text/output.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -15,30 +16,50 @@ void write_stdout(const char* p, size_t n, const char* q = nullptr, size_t m = 0
     if (!g_failed.load(std::memory_order_relaxed) && !stdout_write(p, n, q, m)) g_failed = true;
 }
 
-// Appends to the capture, asking before it grows when a growth is set.
 void capture(Output& out, const char* p, size_t n, const char* q = nullptr, size_t m = 0) {
-    size_t needed = out.captured.size() + n + m;
-    if (out.growth.grow != nullptr && needed > out.captured.capacity()) {
-        size_t capacity = out.growth.grow(out.growth.context, out.captured.capacity(), needed);
-        if (capacity == 0) {
-            write_stdout(out.captured.data(), out.captured.size());
-            out.captured.clear();
-            out.target = OutputTarget::Stdout;
-            write_stdout(p, n, q, m);
-            return;
-        }
-        out.captured.reserve(capacity);
-    }
     out.captured.append(p, n);
     if (m > 0) out.captured.append(q, m);
+}
+
+// Writes go to the Output's own buffer again.
+void to_own_buffer(Output& out) {
+    out.bytes = out.own.get();
+    out.capacity = Output::kCapacity;
+    out.used = 0;
+}
+
+// The collecting block grown to hold `more` bytes beyond those it has, as
+// the growth allows; or, when the growth says so, its bytes written to
+// standard output, which takes the rest of the listing (the block is kept,
+// emptied, for out_collect_end to return).
+void make_room(Output& out, size_t more) {
+    size_t needed = out.used + more;
+    size_t capacity = out.growth.grow != nullptr ? out.growth.grow(out.growth.context, out.capacity, needed)
+                                                 : std::max(needed, 2 * out.capacity);
+    if (capacity == 0) {
+        write_stdout(out.bytes, out.used);
+        out.target = OutputTarget::Stdout;
+        to_own_buffer(out);
+        return;
+    }
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (out.used > 0) std::memcpy(grown.get(), out.bytes, out.used);
+    out.collected.bytes = std::move(grown);
+    out.collected.capacity = capacity;
+    out.bytes = out.collected.bytes.get();
+    out.capacity = capacity;
 }
 
 }  // namespace
 
 void out_flush(Output& out) {
     switch (out.target) {
-        case OutputTarget::Stdout: write_stdout(out.bytes.get(), out.used); break;
-        case OutputTarget::Capture: capture(out, out.bytes.get(), out.used); break;
+        case OutputTarget::Stdout: write_stdout(out.bytes, out.used); break;
+        case OutputTarget::Capture: capture(out, out.bytes, out.used); break;
+        case OutputTarget::Collect:
+            // The bytes are where they belong; only room is wanted.
+            if (out.capacity - out.used < Output::kCapacity / 2) make_room(out, Output::kCapacity / 2);
+            return;
         case OutputTarget::Discard: break;
         case OutputTarget::Drop: out.used = out.drop_mark; return;
     }
@@ -46,9 +67,18 @@ void out_flush(Output& out) {
 }
 
 void out_write_through(Output& out, const char* p, size_t n) {
+    if (out.target == OutputTarget::Collect) {
+        if (out.capacity - out.used < n) make_room(out, n + Output::kCapacity / 2);
+        if (out.target == OutputTarget::Collect) {
+            std::memcpy(out.bytes + out.used, p, n);
+            out.used += n;
+            return;
+        }
+    }
     switch (out.target) {
-        case OutputTarget::Stdout: write_stdout(out.bytes.get(), out.used, p, n); break;
-        case OutputTarget::Capture: capture(out, out.bytes.get(), out.used, p, n); break;
+        case OutputTarget::Stdout: write_stdout(out.bytes, out.used, p, n); break;
+        case OutputTarget::Capture: capture(out, out.bytes, out.used, p, n); break;
+        case OutputTarget::Collect:
         case OutputTarget::Discard: break;
         case OutputTarget::Drop: out.used = out.drop_mark; return;
     }
@@ -61,13 +91,11 @@ void out_str(Output& out, const char* s) {
 }
 
 namespace {
+
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
-}
-
-namespace {
 
 // The number of decimal digits of v.
 size_t decimal_digits(uint32_t v) {
@@ -80,21 +108,20 @@ size_t decimal_digits(uint32_t v) {
     return n;
 }
 
+constexpr char kSpaces[] = "                                                                ";
+// Padding of up to this many spaces goes out with the digits, in one fixed
+// store of spaces that the digits then overwrite.
+constexpr size_t kShortPad = 16;
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
 }  // namespace
 
-void out_u(Output& out, uint32_t v, int width) {
-    // The padding and the digits go straight into the buffer; the digits
-    // are written from the back, two at a time.
-    size_t n = decimal_digits(v);
-    size_t pad = width > 0 && static_cast<size_t>(width) > n ? static_cast<size_t>(width) - n : 0;
-    if (pad > Output::kCapacity / 2) {
-        out_spaces(out, pad);
-        pad = 0;
-    }
-    if (pad + n > Output::kCapacity - out.used) out_flush(out);
-    char* d = out.bytes.get() + out.used;
-    for (size_t k = 0; k < pad; ++k) *d++ = ' ';
-    char* p = d + n;
+namespace {
+
+// The n digits of v written back from `end`, two at a time.
+inline void put_digits(char* end, uint32_t v) {
+    char* p = end;
     while (v >= 100) {
         p -= 2;
         std::memcpy(p, kDigitPairs + 2 * (v % 100), 2);
@@ -106,6 +133,31 @@ void out_u(Output& out, uint32_t v, int width) {
     } else {
         *--p = static_cast<char>('0' + v);
     }
+}
+
+// out_u when the padding is long or the buffer short of room: kept out of
+// line (where the compiler takes the hint), so that the common path saves
+// no registers.
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+void out_u_rarely(Output& out, uint32_t v, size_t pad, size_t n) {
+    out_spaces(out, pad);
+    if (n > out.capacity - out.used) out_flush(out);
+    put_digits(out.bytes + out.used + n, v);
+    out.used += n;
+}
+
+}  // namespace
+
+void out_u(Output& out, uint32_t v, int width) {
+    // The padding and the digits go straight into the buffer.
+    size_t n = decimal_digits(v);
+    size_t pad = width > 0 && static_cast<size_t>(width) > n ? static_cast<size_t>(width) - n : 0;
+    if (pad > kShortPad || kShortPad + n > out.capacity - out.used) return out_u_rarely(out, v, pad, n);
+    char* d = out.bytes + out.used;
+    std::memcpy(d, kSpaces, kShortPad);  // the padding, in one fixed store
+    put_digits(d + pad + n, v);
     out.used += pad + n;
 }
 
@@ -116,10 +168,6 @@ void out_i(Output& out, int32_t v) {
     } else {
         out_u(out, static_cast<uint32_t>(v));
     }
-}
-
-namespace {
-constexpr char kHex[] = "0123456789ABCDEF";
 }
 
 void out_hex2(Output& out, uint8_t v) {
@@ -140,7 +188,6 @@ void out_g(Output& out, double v) {
 }
 
 void out_spaces(Output& out, size_t n) {
-    static constexpr char kSpaces[] = "                                                                ";
     while (n > 0) {
         size_t k = n < sizeof kSpaces - 1 ? n : sizeof kSpaces - 1;
         out_write(out, kSpaces, k);
@@ -153,33 +200,52 @@ void out_to_discard(Output& out) {
     out.target = OutputTarget::Discard;
 }
 
-void out_capture_begin(Output& out) { out_capture_begin(out, std::string(), {nullptr, nullptr}); }
-
-void out_capture_begin(Output& out, std::string storage) {
-    out_capture_begin(out, std::move(storage), {nullptr, nullptr});
-}
-
-void out_capture_begin(Output& out, std::string storage, CaptureGrowth growth) {
+void out_capture_begin(Output& out) {
     out_flush(out);
-    out.captured = std::move(storage);
     out.captured.clear();
-    out.growth = growth;
     out.target = OutputTarget::Capture;
 }
 
 std::string out_capture_end(Output& out) {
     out_flush(out);
     out.target = OutputTarget::Stdout;
-    out.growth = {nullptr, nullptr};
     std::string s;
     s.swap(out.captured);
     return s;
 }
 
+void out_collect_begin(Output& out, TextBlock block, CaptureGrowth growth) {
+    out_flush(out);
+    out.collected = std::move(block);
+    out.collected.size = 0;
+    out.growth = growth;
+    out.target = OutputTarget::Collect;
+    out.bytes = out.collected.bytes.get();
+    out.capacity = out.collected.capacity;
+    out.used = 0;
+    if (out.capacity < Output::kCapacity / 2) make_room(out, Output::kCapacity / 2);
+}
+
+TextBlock out_collect_end(Output& out) {
+    if (out.target == OutputTarget::Collect) {
+        out.collected.size = out.used;
+    } else {
+        // It turned to standard output while it grew.
+        out_flush(out);
+        out.collected.size = 0;
+    }
+    out.target = OutputTarget::Stdout;
+    out.growth = {nullptr, nullptr};
+    to_own_buffer(out);
+    TextBlock block = std::move(out.collected);
+    out.collected = TextBlock{};
+    return block;
+}
+
 DroppedOutput out_drop_begin(Output& out) {
-    // Flushed before the target is noted: a capture may turn to standard
+    // Flushed before the target is noted: a collection may turn to standard
     // output in the flush.
-    if (out.target != OutputTarget::Drop && out.used > Output::kCapacity / 2) out_flush(out);
+    if (out.target != OutputTarget::Drop && out.capacity - out.used < Output::kCapacity / 2) out_flush(out);
     DroppedOutput before{out.target, out.drop_mark};
     if (out.target != OutputTarget::Drop) {
         out.drop_mark = out.used;

@@ -1,10 +1,12 @@
 // The one output path of the listing.
 //
-// Every printer writes through these functions into one fixed buffer of its
-// listing's Output, which is handed to its target in large blocks, so memory
-// never grows with the length of the listing. The target is standard output,
-// a string in memory (tests, and the archive workers that list for the thread
-// that writes), or nowhere (the fuzzer).
+// Every printer writes through these functions into the buffer of its
+// listing's Output: its own fixed buffer, handed to its target in large
+// blocks, so memory never grows with the length of the listing; or, for an
+// archive worker that lists for the thread that writes, the block that
+// collects the listing itself, so that its bytes are written once. The
+// target is standard output, a string in memory (tests), a collecting block
+// (archive workers), or nowhere (the fuzzer).
 #pragma once
 
 #include <cstddef>
@@ -16,20 +18,28 @@
 enum class OutputTarget : uint8_t {
     Stdout,
     Capture,  // collected in Output::captured
+    Collect,  // written straight into the block out_collect_begin gave
     Discard,
     Drop,  // for a while, see out_drop_begin
 };
 
-// A capture that asks before it grows, so that whoever collects listings
+// A collection that asks before it grows, so that whoever collects listings
 // can hold their bytes to a budget. Before the collected bytes outgrow the
-// storage's capacity, `grow` is called with that capacity and the size they
-// need. It returns a new capacity of at least `needed`, which the storage is
+// block's capacity, `grow` is called with that capacity and the size they
+// need. It returns a new capacity of at least `needed`, which the block is
 // given, or 0 when the collected bytes may go to standard output now: they
 // are written there at once, and the rest of the listing follows them
-// directly (out_capture_end then returns the emptied storage).
+// directly (out_collect_end then returns the block emptied).
 struct CaptureGrowth {
     size_t (*grow)(void* context, size_t capacity, size_t needed);
     void* context;
+};
+
+// The bytes of one collected listing: `size` of `capacity` bytes are used.
+struct TextBlock {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    size_t capacity = 0;
 };
 
 struct Output {
@@ -40,15 +50,23 @@ struct Output {
     Output& operator=(const Output&) = delete;
 
     // On the heap: a listing may run on a thread with a small stack.
-    std::unique_ptr<char[]> bytes{new char[kCapacity]};
+    std::unique_ptr<char[]> own{new char[kCapacity]};
+    // The buffer written into: `own`, or the collecting block's bytes. After
+    // a flush at least kCapacity / 2 bytes of it are free.
+    char* bytes = own.get();
+    size_t capacity = kCapacity;
     size_t used = 0;
     OutputTarget target;
     std::string captured;
-    // Asked before `captured` grows; none by default.
+    // While collecting: the block, whose bytes are `bytes`; its size is
+    // `used`, its capacity `capacity`.
+    TextBlock collected;
+    // Asked before the collecting block grows; none by default.
     CaptureGrowth growth{nullptr, nullptr};
     // While dropping: the bytes of the buffer before this mark are kept for
-    // the target, everything after it is dropped. The mark is at most half
-    // the buffer, so a write that does not go through always fits after it.
+    // the target, everything after it is dropped. At least half the buffer's
+    // capacity is free after the mark, so a write that does not go through
+    // always fits after it.
     size_t drop_mark = 0;
 };
 
@@ -63,16 +81,16 @@ void out_write_through(Output& out, const char* p, size_t n);
 constexpr size_t kWriteThrough = Output::kCapacity / 4;
 
 inline void out_write(Output& out, const char* p, size_t n) {
-    if (n > Output::kCapacity - out.used) {
+    if (n > out.capacity - out.used) {
         if (n >= kWriteThrough) return out_write_through(out, p, n);
         out_flush(out);
     }
-    std::memcpy(out.bytes.get() + out.used, p, n);
+    std::memcpy(out.bytes + out.used, p, n);
     out.used += n;
 }
 
 inline void out_char(Output& out, char c) {
-    if (out.used == Output::kCapacity) out_flush(out);
+    if (out.used == out.capacity) out_flush(out);
     out.bytes[out.used++] = c;
 }
 
@@ -104,12 +122,12 @@ void out_to_discard(Output& out);
 // returns to standard output.
 void out_capture_begin(Output& out);
 std::string out_capture_end(Output& out);
-// The same, collecting into `storage` (emptied first, its capacity kept):
-// a thread that lists many classes hands the same storage round instead of
-// growing a new one each time.
-void out_capture_begin(Output& out, std::string storage);
-// The same, asking before the capture grows (see CaptureGrowth).
-void out_capture_begin(Output& out, std::string storage, CaptureGrowth growth);
+// Starts collecting the output straight into `block` (emptied first, its
+// capacity kept: a thread that lists many classes hands the same blocks
+// round instead of growing new ones), asking before it grows (see
+// CaptureGrowth); out_collect_end returns it and returns to standard output.
+void out_collect_begin(Output& out, TextBlock block, CaptureGrowth growth);
+TextBlock out_collect_end(Output& out);
 // Output dropped for a while: what is written between out_drop_begin and
 // out_drop_end goes nowhere, and what was written before it still goes to
 // the target. The diff form lists a Code attribute's nested attributes this

@@ -1,9 +1,11 @@
 #include "listing/text/text.h"
 
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string_view>
 
 #include "listing/text/java_number.h"
 #include "listing/text/output.h"
@@ -96,12 +98,18 @@ namespace {
 
 struct BaseType {
     char code;
-    const char* name;
+    std::string_view name;  // a literal: its data() is NUL-terminated
 };
 constexpr BaseType kBaseTypes[] = {
     {'B', "byte"}, {'C', "char"}, {'D', "double"}, {'F', "float"},   {'I', "int"},
     {'J', "long"}, {'S', "short"}, {'V', "void"},  {'Z', "boolean"},
 };
+
+const BaseType* base_type(char code) {
+    for (const BaseType& t : kBaseTypes)
+        if (code == t.code) return &t;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -119,28 +127,32 @@ void out_quoted(Output& out, const char* text, size_t length) {
 }
 
 const char* base_type_name(char code) {
-    for (const BaseType& t : kBaseTypes)
-        if (code == t.code) return t.name;
-    return nullptr;
+    const BaseType* t = base_type(code);
+    return t != nullptr ? t->name.data() : nullptr;
 }
 
 void print_type_name(Listing& lst, const ClassModel* model, const char* descriptor) {
     if (descriptor == nullptr) return out_lit(lst.out, "(null)");
     if (!model->extended) return out_str(lst.out, type_name(lst, descriptor));
+    out_type_name(lst.out, descriptor);
+}
+
+void out_type_name(Output& out, const char* descriptor) {
+    if (descriptor == nullptr) return;
     // A descriptor is one pool text of at most 65535 bytes, so the name is
     // never cut here (type_name's whole limit is not reached either).
     size_t dims = 0;
     while (descriptor[dims] == '[') ++dims;
     const char* base = descriptor + dims;
-    if (const char* primitive = *base != 0 ? base_type_name(*base) : nullptr) {
-        out_str(lst.out, primitive);
+    if (const BaseType* primitive = *base != 0 ? base_type(*base) : nullptr) {
+        out_write(out, primitive->name.data(), primitive->name.size());
     } else {
         if (*base == 'L') ++base;
         size_t len = 0;
         while (base[len] != ';' && base[len] != 0) ++len;
-        out_escaped(lst.out, base, len, true);
+        out_escaped(out, base, len, true);
     }
-    for (size_t i = 0; i < dims; ++i) out_lit(lst.out, "[]");
+    for (size_t i = 0; i < dims; ++i) out_lit(out, "[]");
 }
 
 const char* type_name(Listing& lst, const char* descriptor, size_t limit) {
@@ -156,9 +168,8 @@ const char* type_name(Listing& lst, const char* descriptor, size_t limit) {
     size_t dims = 0;
     while (descriptor[dims] == '[') ++dims;
     const char* base = descriptor + dims;
-    const char* primitive = *base != 0 ? base_type_name(*base) : nullptr;
-    if (primitive != nullptr) {
-        put(primitive, std::strlen(primitive));
+    if (const BaseType* primitive = *base != 0 ? base_type(*base) : nullptr) {
+        put(primitive->name.data(), primitive->name.size());
     } else {
         if (*base == 'L') ++base;
         // Only as much of the name as can still show is scanned.
@@ -301,117 +312,185 @@ inline char* put_byte_escape(char* d, uint8_t byte) {
     return d + 4;
 }
 
-// True for a byte that is copied as it stands (printable ASCII but the
-// backslash, and but '/' when dotted).
-inline bool plain_byte(unsigned char b, bool dotted) {
-    return b >= 0x20 && b < 0x7F && b != '\\' && !(dotted && b == '/');
-}
+// How out_escaped takes an ASCII byte: copied as it stands (printable ASCII
+// but the backslash), a slash (copied, or '.' when dotted), or escaped.
+enum ByteWay : uint8_t { kCopied, kSlash, kEscapedByte, kNotAscii };
+constexpr auto kByteWays = [] {
+    std::array<uint8_t, 256> ways{};
+    for (size_t b = 0; b < 256; ++b)
+        ways[b] = b >= 0x80 ? kNotAscii : b < 0x20 || b == 0x7F || b == '\\' ? kEscapedByte : b == '/' ? kSlash : kCopied;
+    return ways;
+}();
 
 inline bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// True when all eight bytes of `w` are plain (false may also mean a carry
-// between bytes; the caller then looks at the bytes one by one).
-inline bool plain_word(uint64_t w, bool dotted) {
-    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    auto has_zero = [](uint64_t x) { return (x - ones) & ~x & highs; };
-    uint64_t below_space = (w - 0x20 * ones) & ~w & highs;  // a byte under 0x20
-    uint64_t high_or_del = (w | (w + ones)) & highs;          // a byte 0x7F and above
-    uint64_t special = has_zero(w ^ ('\\' * ones)) | (dotted ? has_zero(w ^ ('/' * ones)) : 0);
-    return (below_space | high_or_del | special) == 0;
+constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u, kLows = 0x7F7F7F7F7F7F7F7Fu;
+
+// The high bit of each byte of `w` that is 0, and of no other.
+inline uint64_t zero_bytes(uint64_t w) { return ~(((w & kLows) + kLows) | w | kLows); }
+
+// True when all eight bytes of `w` are printable ASCII but the backslash
+// (the slash included: the caller turns it into '.' when dotted).
+inline bool plain_word(uint64_t w) {
+    uint64_t below_space = (w - 0x20 * kOnes) & ~w & kHighs;  // some byte under 0x20
+    uint64_t high_or_del = (w | (w + kOnes)) & kHighs;          // some byte 0x7F and above
+    return (below_space | high_or_del | zero_bytes(w ^ ('\\' * kOnes))) == 0;
 }
 
-// The most one step of out_escaped writes: a plain word (8 bytes), or one
-// character of at most 6 input bytes written as at most 6 bytes.
+// Every '/' of a plain word as '.' (the two differ in the lowest bit).
+inline uint64_t dotted_word(uint64_t w) { return w ^ (zero_bytes(w ^ ('/' * kOnes)) >> 7); }
+
+// Moves the plain bytes at p[i..end) to d sixteen at a time, as far as they
+// go in whole vectors; returns the new d and advances i. Where the compiler
+// offers vectors of bytes (GCC and Clang, on any target); elsewhere the
+// words below do the same eight at a time.
+inline char* plain_vectors(const unsigned char* p, size_t& i, size_t end, char* d, bool dotted) {
+#if defined(__GNUC__) || defined(__clang__)
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    while (end - i >= sizeof(Bytes)) {
+        Bytes v;
+        std::memcpy(&v, p + i, sizeof v);
+        auto unplain = (v < 0x20) | (v >= 0x7F) | (v == '\\');
+        uint64_t halves[2];
+        std::memcpy(halves, &unplain, sizeof halves);
+        if (dotted) v ^= (v == '/') & 1;
+        std::memcpy(d, &v, sizeof v);
+        if ((halves[0] | halves[1]) != 0) {
+            // The plain bytes before the first that is not stay written.
+            if constexpr (std::endian::native == std::endian::little) {
+                size_t plain = halves[0] != 0 ? std::countr_zero(halves[0]) / 8
+                                              : 8 + std::countr_zero(halves[1]) / 8;
+                d += plain;
+                i += plain;
+            }
+            break;
+        }
+        d += sizeof v;
+        i += sizeof v;
+    }
+#else
+    (void)p, (void)i, (void)end, (void)dotted;
+#endif
+    return d;
+}
+
+// What one input byte may become at most ("\\u0001" for one byte), and the
+// most one step writes: a plain word, or one character of up to 6 input bytes.
+constexpr size_t kMostPerByte = 6;
 constexpr size_t kEscapeStep = 8;
+
+// One character of `length - i` bytes at p + i that is not plain ASCII,
+// written at d; returns the end and advances i.
+inline char* put_escaped(char* d, const unsigned char* p, size_t& i, size_t length) {
+    unsigned b = p[i];
+    if (b < 0x80) {
+        switch (b) {
+            case '\\': d = put_pair(d, '\\'); break;
+            case '\n': d = put_pair(d, 'n'); break;
+            case '\t': d = put_pair(d, 't'); break;
+            case '\r': d = put_pair(d, 'r'); break;
+            case 0: d = put_byte_escape(d, 0); break;  // a raw 00 is never well-formed
+            default: d = put_unit_escape(d, b); break;
+        }
+        ++i;
+        return d;
+    }
+    if ((b & 0xE0) == 0xC0 && i + 1 < length && continuation(p[i + 1])) {
+        uint32_t unit = (b & 0x1F) << 6 | (p[i + 1] & 0x3F);
+        if (unit >= 0x80 || unit == 0) {  // C0 80 is U+0000; other short forms are not
+            if (unit < 0xA0) {  // a short form of U+0000, or a C1 control (escaped_unit's only range here)
+                d = put_unit_escape(d, unit);
+            } else {
+                d[0] = static_cast<char>(b);
+                d[1] = static_cast<char>(p[i + 1]);
+                d += 2;
+            }
+            i += 2;
+            return d;
+        }
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < length && continuation(p[i + 1]) && continuation(p[i + 2])) {
+        uint32_t unit = (b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+        if (unit >= 0x800) {
+            if (unit >= 0xD800 && unit <= 0xDBFF && i + 5 < length && p[i + 3] == 0xED &&
+                (p[i + 4] & 0xF0) == 0xB0 && continuation(p[i + 5])) {
+                // A surrogate pair: one character, four UTF-8 bytes.
+                uint32_t low = 0xD000 | (p[i + 4] & 0x3F) << 6 | (p[i + 5] & 0x3F);
+                uint32_t c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                d[0] = static_cast<char>(0xF0 | c >> 18);
+                d[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+                d[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+                d[3] = static_cast<char>(0x80 | (c & 0x3F));
+                i += 6;
+                return d + 4;
+            }
+            if (escaped_unit(unit)) {
+                d = put_unit_escape(d, unit);
+            } else {
+                std::memcpy(d, p + i, 3);
+                d += 3;
+            }
+            i += 3;
+            return d;
+        }
+    }
+    ++i;
+    return put_byte_escape(d, static_cast<uint8_t>(b));
+}
 
 }  // namespace
 
 // Writes straight into the output buffer, reading each byte of the text
-// once: plain bytes are moved eight at a time, and the buffer is handed on
-// whenever less than one step's room is left.
+// once: plain bytes are moved eight at a time, the others looked up in a
+// table. The room is checked once per run of the text that surely fits
+// (all of a text that is not longer than the buffer's free room allows),
+// not once per step.
 void out_escaped(Output& out, const char* text, size_t length, bool dotted) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
-    char* const base = out.bytes.get();
-    char* const last = base + Output::kCapacity - kEscapeStep;  // a step starting here still fits
-    char* d = base + out.used;
     size_t i = 0;
     while (i < length) {
-        if (d > last) {
-            out.used = static_cast<size_t>(d - base);
-            out_flush(out);
-            d = base + out.used;
-        }
-        if (length - i >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if (plain_word(word, dotted)) {
-                std::memcpy(d, &word, 8);
-                d += 8;
-                i += 8;
-                continue;
-            }
-        }
-        unsigned b = p[i];
-        if (b < 0x80) {
-            if (plain_byte(static_cast<unsigned char>(b), dotted)) {
-                *d++ = static_cast<char>(b);
-            } else {
-                switch (b) {
-                    case '\\': d = put_pair(d, '\\'); break;
-                    case '\n': d = put_pair(d, 'n'); break;
-                    case '\t': d = put_pair(d, 't'); break;
-                    case '\r': d = put_pair(d, 'r'); break;
-                    case '/': *d++ = '.'; break;                // only when dotted
-                    case 0: d = put_byte_escape(d, 0); break;  // a raw 00 is never well-formed
-                    default: d = put_unit_escape(d, b); break;
-                }
-            }
-            ++i;
-            continue;
-        }
-        if ((b & 0xE0) == 0xC0 && i + 1 < length && continuation(p[i + 1])) {
-            uint32_t unit = (b & 0x1F) << 6 | (p[i + 1] & 0x3F);
-            if (unit >= 0x80 || unit == 0) {  // C0 80 is U+0000; other short forms are not
-                if (unit < 0x80 || escaped_unit(unit)) {
-                    d = put_unit_escape(d, unit);
-                } else {
-                    d[0] = static_cast<char>(b);
-                    d[1] = static_cast<char>(p[i + 1]);
-                    d += 2;
-                }
-                i += 2;
-                continue;
-            }
-        } else if ((b & 0xF0) == 0xE0 && i + 2 < length && continuation(p[i + 1]) && continuation(p[i + 2])) {
-            uint32_t unit = (b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
-            if (unit >= 0x800) {
-                if (unit >= 0xD800 && unit <= 0xDBFF && i + 5 < length && p[i + 3] == 0xED &&
-                    (p[i + 4] & 0xF0) == 0xB0 && continuation(p[i + 5])) {
-                    // A surrogate pair: one character, four UTF-8 bytes.
-                    uint32_t low = 0xD000 | (p[i + 4] & 0x3F) << 6 | (p[i + 5] & 0x3F);
-                    uint32_t c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                    d[0] = static_cast<char>(0xF0 | c >> 18);
-                    d[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-                    d[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-                    d[3] = static_cast<char>(0x80 | (c & 0x3F));
-                    d += 4;
-                    i += 6;
+        if (out.capacity - out.used < kEscapeStep + kMostPerByte) out_flush(out);
+        // A step that starts before `end` ends within the buffer.
+        size_t fits = (out.capacity - out.used - kEscapeStep) / kMostPerByte;
+        size_t end = length - i <= fits ? length : i + fits;
+        char* const base = out.bytes;
+        char* d = base + out.used;
+        while (i < end) {
+            // A vector that ends within the pass writes no more than it reads.
+            d = plain_vectors(p, i, end, d, dotted);
+            if (i >= end) break;
+            if (length - i >= 8) {
+                uint64_t word;
+                std::memcpy(&word, p + i, 8);
+                if (plain_word(word)) {
+                    if (dotted) word = dotted_word(word);
+                    std::memcpy(d, &word, 8);
+                    d += 8;
+                    i += 8;
                     continue;
                 }
-                if (escaped_unit(unit)) {
-                    d = put_unit_escape(d, unit);
-                } else {
-                    std::memcpy(d, p + i, 3);
-                    d += 3;
+            } else if (std::endian::native == std::endian::little && length >= 8) {
+                // The last bytes of a longer text: the word that ends with
+                // the text, its first bytes (already written) shifted out.
+                uint64_t word;
+                std::memcpy(&word, p + length - 8, 8);
+                if (plain_word(word)) {
+                    if (dotted) word = dotted_word(word);
+                    word >>= 8 * (8 - (length - i));
+                    std::memcpy(d, &word, 8);  // the bytes past the text's are overwritten later or unused
+                    d += length - i;
+                    i = length;
+                    continue;
                 }
-                i += 3;
-                continue;
+            }
+            unsigned char b = p[i];
+            switch (kByteWays[b]) {
+                case kCopied: *d++ = static_cast<char>(b); ++i; break;
+                case kSlash: *d++ = dotted ? '.' : '/'; ++i; break;
+                default: d = put_escaped(d, p, i, length); break;
             }
         }
-        d = put_byte_escape(d, static_cast<uint8_t>(b));
-        ++i;
+        out.used = static_cast<size_t>(d - base);
     }
-    out.used = static_cast<size_t>(d - base);
 }
 
 void out_listed_text(Output& out, const ClassModel* model, const char* text) {

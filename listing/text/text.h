@@ -72,6 +72,10 @@ const char* type_name(Listing& lst, const char* descriptor, size_t limit = kType
 // cut at kTypeNameLimit in krel's listing; whole and through out_escaped in
 // krelx's, written straight from the descriptor. nullptr prints "(null)".
 void print_type_name(Listing& lst, const ClassModel* model, const char* descriptor);
+// The type name of `descriptor` as krelx's listing shows it (whole, through
+// out_escaped, dotted), written straight from the descriptor; nullptr and
+// the empty descriptor write nothing.
+void out_type_name(Output& out, const char* descriptor);
 
 // The keyword of a base type's descriptor code ('I': "int", 'V': "void"), or
 // nullptr for any other character.

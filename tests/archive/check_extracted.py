@@ -30,9 +30,45 @@ def open_archive(path):
     return zipfile.ZipFile(io.BytesIO(data))
 
 
-def krelx(binary, options, source):
-    run = subprocess.run([binary, *options, source], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    return run.returncode, run.stdout
+def run_to_file(command, work, stdin=None):
+    """Runs `command` with its output in a file of `work`, read back whole
+    (a pipe hands a listing of hundreds of megabytes over in small reads)."""
+    out_path = os.path.join(work, "out")
+    with open(out_path, "wb") as out:
+        run = subprocess.run(command, input=stdin, stdout=out, stderr=subprocess.PIPE)
+    with open(out_path, "rb") as out:
+        data = out.read()
+    os.remove(out_path)
+    return run.returncode, data, run.stderr
+
+
+def krelx(binary, options, source, work):
+    status, out, _ = run_to_file([binary, *options, source], work)
+    return status, out
+
+
+def naming_split(data):
+    """The pieces of `data` around its naming lines "### N" (each at the start
+    of a line), as re.split(rb"^### (\d+)\n", data, flags=re.M) gives them:
+    the text before the first, then each number and the text after it.
+    Split on the marker in one pass; a "### " that starts no naming line is
+    joined back to the text it stands in."""
+    pieces = (b"\n" + data).split(b"\n### ")
+    # Each piece with the line end that the next marker took back: it ends
+    # the piece's last line (or names its number), but for the marker put in
+    # front of the data.
+    texts = [piece + b"\n" for piece in pieces[:-1]] + [pieces[-1]]
+    texts[0] = texts[0][1:] if not data.startswith(b"### ") else b""
+    parts = [texts[0]]
+    naming = re.compile(rb"(\d+)\n")
+    for text in texts[1:]:
+        m = naming.match(text)
+        if m is None:
+            parts[-1] += b"### " + text
+        else:
+            parts.append(m.group(1))
+            parts.append(text[m.end():])
+    return parts
 
 
 def signed(status):
@@ -58,17 +94,16 @@ def check(binary, list_each, options, path, work):
     # own run; each file under its number, the listings then put back in
     # order under their entries' names (no listing line starts with "### ").
     numbers = "".join("%s\t%d\n" % (files[n], n) for n in reversed(range(len(files))))
-    run = subprocess.run([list_each, single, *options], input=numbers.encode(), stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE)
-    if signed(run.returncode) != 1:
-        raise SystemExit("%s: %s" % (path, run.stderr.decode(errors="replace").strip()))
-    parts = re.split(rb"^### (\d+)\n", run.stdout, flags=re.M)
+    status, out, err = run_to_file([list_each, single, *options], work, numbers.encode())
+    if signed(status) != 1:
+        raise SystemExit("%s: %s" % (path, err.decode(errors="replace").strip()))
+    parts = naming_split(out)
     if parts[0] != b"":
         raise SystemExit("%s: the single listings start with no naming line" % path)
     alone = {int(number): listing for number, listing in zip(parts[1::2], parts[2::2])}
     expected = b"".join(b"### " + info.filename.encode() + b"\n" + alone[n] for n, info in enumerate(infos))
 
-    status, whole = krelx(binary, options, path)
+    status, whole = krelx(binary, options, path, work)
     if signed(status) != 1:
         raise SystemExit("%s: krelx ends with %d, not 1" % (path, signed(status)))
     if whole != expected:
@@ -78,7 +113,7 @@ def check(binary, list_each, options, path, work):
     for info in archive.infolist():
         if not info.is_dir() and not os.path.isabs(info.filename) and ".." not in info.filename.split("/"):
             archive.extract(info, folder)
-    status, listed = krelx(binary, options, folder)
+    status, listed = krelx(binary, options, folder, work)
     if signed(status) != 1:
         raise SystemExit("%s extracted: krelx ends with %d, not 1" % (path, signed(status)))
     if listed != whole:

@@ -59,6 +59,11 @@ void print_pool_operand(Listing& lst, uint32_t index, const ClassModel* model);
 // One line per instruction of `length` code bytes.
 void disassemble_code(Listing& lst, const uint8_t* code, const ClassModel* model, int32_t length);
 
+// Bootstrap method `number` of the class's BootstrapMethods attribute (its
+// u2 method handle index, u2 argument count and argument indexes), or
+// nullptr when the class has no such method or the attribute does not fit.
+const uint8_t* bootstrap_method_at(const ClassModel* model, uint32_t number);
+
 // The attribute decoders that print_attribute hands known names to. Each
 // prints the whole body of its attribute (the header is already printed).
 using AttributeDecoder = void (*)(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,

@@ -18,6 +18,7 @@
 // for a method, an empty parameter list.
 #include <cstring>
 
+#include "classfile/reader.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
@@ -34,6 +35,7 @@ struct ReferenceWriter {
     bool stream = false;
     bool dotted = true;
     size_t used = 0;
+    int bootstrap_depth = 0;
 
     // The type name of a descriptor: cut at the reference limit in krel's
     // listing (the buffer cuts it anyway), whole in krelx's.
@@ -167,12 +169,42 @@ const PoolEntry& name_and_type_at(const ClassModel* model, uint32_t index) {
     return e.tag == TAG_NAME_AND_TYPE ? e : pool_entry_at(model, model->pool_count);
 }
 
+const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, const ClassModel* model);
+
+// Bootstrap methods inside the arguments of bootstrap methods are shown this
+// many levels deep, their number below that.
+constexpr int kBootstrapDepthLimit = 3;
+
 // ", BOOTSTRAP=n}": the bootstrap method number as the entry stores it,
-// whether or not the class has that many bootstrap methods.
-void add_bootstrap(ReferenceWriter& w, const PoolEntry& e) {
+// whether or not the class has that many bootstrap methods. In the diff form,
+// where that number would change with each call site added before it, the
+// bootstrap method itself and its arguments: ", BOOTSTRAP=<method
+// handle>(<argument>, ...)}"; the number only when the class has no such
+// method.
+void add_bootstrap(ReferenceWriter& w, const ClassModel* model, const PoolEntry& e) {
     w.add(", BOOTSTRAP=");
-    w.add_i(static_cast<int32_t>(e.first));
-    w.add("}");
+    const uint8_t* method = w.lst.options.diff_form && w.bootstrap_depth < kBootstrapDepthLimit
+                                ? bootstrap_method_at(model, e.first)
+                                : nullptr;
+    if (method == nullptr) {
+        w.add_i(static_cast<int32_t>(e.first));
+        w.add("}");
+        return;
+    }
+    ++w.bootstrap_depth;
+    auto add_entry = [&](uint32_t index) {
+        if (const char* text = write_pool_ref(w.lst, w, static_cast<int32_t>(index), model)) w.add(text);
+        w.dotted = true;
+    };
+    add_entry(u2_at(method));
+    w.add("(");
+    uint32_t arguments = u2_at(method + 2);
+    for (uint32_t i = 0; i < arguments && w.open(); ++i) {
+        if (i > 0) w.add(", ");
+        add_entry(u2_at(method + 4 + 2 * i));
+    }
+    w.add(")}");
+    --w.bootstrap_depth;
 }
 
 void dot_slashes(Listing& lst, size_t used) {
@@ -265,12 +297,12 @@ const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, cons
             if (d) w.add_type(d); else w.add("(null)");
             w.add(" ");
             w.add(shown_text(model, nat.value));
-            add_bootstrap(w, e);
+            add_bootstrap(w, model, e);
             break;
         }
         case TAG_INVOKE_DYNAMIC:
             add_signature(w, "{INVOKEDYNAMIC: ", model, name_and_type_at(model, e.second), nullptr);
-            add_bootstrap(w, e);
+            add_bootstrap(w, model, e);
             break;
         case TAG_MODULE:
         case TAG_PACKAGE:

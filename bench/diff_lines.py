@@ -179,12 +179,14 @@ JDK17 = "/usr/lib/jvm/java-17-openjdk-amd64/bin/javac"
 JDK25 = "/usr/lib/jvm/temurin-25-jdk-amd64/bin/javac"
 
 
-def compile_source(name, text, where, javac=JDK17):
+def compile_source(name, text, where, javac=JDK17, release=None):
     os.makedirs(where, exist_ok=True)
     path = os.path.join(where, name + ".java")
     with open(path, "w") as f:
         f.write(text)
-    r = subprocess.run([javac, "-g", "-d", where, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    options = ["--release", release] if release else []
+    r = subprocess.run([javac, "-g"] + options + ["-d", where, path], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
     return r.returncode == 0
 
 
@@ -300,13 +302,33 @@ def print_summary(title, totals, sizes):
                                             100.0 * totals[k] / max(sizes[k], 1)))
 
 
+def run_upgrade(krelx):
+    """Each source built by javac 17 against the same source built by javac
+    25 for the same release (17: ASM 9.4 reads no later class version, and
+    javap -c shows no version), all classes."""
+    totals, sizes = {k: 0 for k in LISTINGS}, {k: 0 for k in LISTINGS}
+    print_header()
+    with tempfile.TemporaryDirectory() as scratch:
+        for path in history_sources():
+            name = os.path.basename(path)[:-5]
+            with open(path) as f:
+                src = f.read()
+            old, new = os.path.join(scratch, name, "17"), os.path.join(scratch, name, "25")
+            if not compile_source(name, src, old) or not compile_source(name, src, new, JDK25, "17"):
+                continue
+            for cls, result in compare_dirs(old, new, krelx):
+                print_row("javac 25 %s" % cls, result)
+                for k in LISTINGS:
+                    totals[k] += result[k][1]
+                    sizes[k] += result[k][0]
+    print_summary("The same sources built by javac 17 and by javac 25 --release 17:", totals, sizes)
+
+
 def run_history(krelx):
     """Replays HISTORY on each source (a commit per edit that compiles), then
-    compares each commit with the one before, all classes; and the first
-    commit built by javac 17 against the same sources built by javac 25."""
+    compares each commit with the one before, all classes; then run_upgrade."""
     per_kind = {name: {k: 0 for k in LISTINGS} for name, _ in HISTORY}
     totals, sizes = {k: 0 for k in LISTINGS}, {k: 0 for k in LISTINGS}
-    up_totals, up_sizes = {k: 0 for k in LISTINGS}, {k: 0 for k in LISTINGS}
     pairs = 0
     print_header()
     with tempfile.TemporaryDirectory() as scratch:
@@ -327,13 +349,6 @@ def run_history(krelx):
                 src = changed
                 chain.append((kind, where))
             commits[name] = chain
-            up = os.path.join(scratch, name, "javac25")
-            if compile_source(name, open(path).read(), up, JDK25):
-                for cls, result in compare_dirs(base, up, krelx):
-                    print_row("javac 25 %s" % cls, result)
-                    for k in LISTINGS:
-                        up_totals[k] += result[k][1]
-                        up_sizes[k] += result[k][0]
         for name, chain in sorted(commits.items()):
             for (_, before), (kind, after) in zip(chain, chain[1:]):
                 pairs += 1
@@ -348,13 +363,17 @@ def run_history(krelx):
     print("%-34s%s" % ("lines changed, per commit kind", "".join("%17s" % k for k in LISTINGS)))
     for kind, _ in HISTORY:
         print("%-34s%s" % (kind, "".join("%17d" % per_kind[kind][k] for k in LISTINGS)))
-    print_summary("The same sources built by javac 17 and by javac 25:", up_totals, up_sizes)
+    print()
+    run_upgrade(krelx)
 
 
 def main(argv):
     krelx = os.path.join(ROOT, "build", "krelx")
     if len(argv) >= 2 and argv[0] == "--krelx":
         krelx, argv = argv[1], argv[2:]
+    if argv and argv[0] == "--upgrade":
+        run_upgrade(krelx)
+        return 0
     if argv and argv[0] == "--history":
         run_history(krelx)
         return 0

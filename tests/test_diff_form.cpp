@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -332,6 +333,106 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
         EXPECT_EQ(removed, want_removed) << c.what;
         EXPECT_EQ(added, want_added) << c.what;
     }
+}
+
+// A class with a string concatenation, and the same class with a lambda
+// added before it (javac numbers the bootstrap methods in the order of their
+// call sites, so the concatenation's becomes the second):
+//   [static Runnable task() { return () -> {}; }]
+//   static String show(int n) { return "n=" + n; }
+//   [private static synthetic void lambda$task$0() {}]
+std::vector<uint8_t> lambda_class(bool lambda_added) {
+    ClassBuilder b;
+    b.this_class = b.class_named("Demo");
+    b.super_class = b.class_named("java/lang/Object");
+    uint16_t code = b.utf8("Code");
+    uint16_t bootstraps = b.utf8("BootstrapMethods");
+    const std::string lookup = "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;Ljava/lang/invoke/MethodType;";
+    uint16_t concat = b.method_handle(
+        6, b.methodref(b.class_named("java/lang/invoke/StringConcatFactory"),
+                       b.name_and_type("makeConcatWithConstants",
+                                       lookup + "Ljava/lang/String;[Ljava/lang/Object;)Ljava/lang/invoke/CallSite;")));
+    uint16_t recipe = b.string(b.utf8("n=\1"));
+    std::vector<std::vector<uint16_t>> methods;  // handle, arguments
+    if (lambda_added) {
+        uint16_t metafactory = b.method_handle(
+            6, b.methodref(b.class_named("java/lang/invoke/LambdaMetafactory"),
+                           b.name_and_type("metafactory", lookup +
+                                                              "Ljava/lang/invoke/MethodType;Ljava/lang/invoke/"
+                                                              "MethodHandle;Ljava/lang/invoke/MethodType;)Ljava/lang/"
+                                                              "invoke/CallSite;")));
+        uint16_t void_type = b.method_type(b.utf8("()V"));
+        uint16_t body = b.method_handle(6, b.methodref(b.this_class, b.name_and_type("lambda$task$0", "()V")));
+        methods.push_back({metafactory, void_type, body, void_type});
+    }
+    methods.push_back({concat, recipe});
+    uint16_t show_site = b.invoke_dynamic(lambda_added ? 1 : 0, b.name_and_type("makeConcatWithConstants", "(I)Ljava/lang/String;"));
+    Bytes table;
+    table.u2(static_cast<uint32_t>(methods.size()));
+    for (const auto& m : methods) {
+        table.u2(m[0]).u2(static_cast<uint32_t>(m.size() - 1));
+        for (size_t i = 1; i < m.size(); ++i) table.u2(m[i]);
+    }
+    b.attributes.push_back(AttrSpec(bootstraps, table.v));
+    if (lambda_added) {
+        uint16_t task_site = b.invoke_dynamic(0, b.name_and_type("run", "()Ljava/lang/Runnable;"));
+        std::vector<uint8_t> task = {0xBA, static_cast<uint8_t>(task_site >> 8), static_cast<uint8_t>(task_site), 0, 0, 0xB0};
+        b.methods.push_back({0x0008, b.utf8("task"), b.utf8("()Ljava/lang/Runnable;"), {AttrSpec(code, code_body(1, 0, task))}});
+    }
+    std::vector<uint8_t> show = {0x1A, 0xBA, static_cast<uint8_t>(show_site >> 8), static_cast<uint8_t>(show_site), 0, 0, 0xB0};
+    b.methods.push_back({0x0008, b.utf8("show"), b.utf8("(I)Ljava/lang/String;"), {AttrSpec(code, code_body(1, 1, show))}});
+    if (lambda_added)
+        b.methods.push_back({0x100A, b.utf8("lambda$task$0"), b.utf8("()V"), {AttrSpec(code, code_body(0, 0, {0xB1}))}});
+    return b.build();
+}
+
+// The call sites show their bootstrap methods, not the number that the
+// lambda added renumbers: the concatenation's line, recipe and all, stays;
+// the BootstrapMethods attribute lists nothing of its own (its rows are at
+// the call sites); the lambda's two methods are the only lines added.
+TEST(DiffForm, ALambdaAddedBeforeACallSiteChangesOnlyItsOwnLines) {
+    const std::string handle = "{METHODHANDLE: invokeStatic {METHOD: java.lang.invoke.CallSite java.lang.invoke.";
+    const std::string lookup = "java.lang.invoke.MethodHandles$Lookup, java.lang.String, java.lang.invoke.MethodType, ";
+    const std::string concat_line = "                        invokedynamic {INVOKEDYNAMIC: java.lang.String "
+                                    "makeConcatWithConstants(int), BOOTSTRAP=" + handle +
+                                    "StringConcatFactory.makeConcatWithConstants(" + lookup +
+                                    "java.lang.String, java.lang.Object[])}}({STRING: \"n=\\u0001\"})}";
+    std::vector<std::string> listed[2];
+    for (bool added : {false, true}) {
+        ParsedClass parsed(lambda_class(added), PoolKinds::EXTENDED);
+        ASSERT_TRUE(parsed);
+        listed[added] = lines_of(list_class_diff(parsed.model));
+        EXPECT_EQ(std::count(listed[added].begin(), listed[added].end(), concat_line), 1) << added;
+        auto header = std::find(listed[added].begin(), listed[added].end(), "    * BootstrapMethods");
+        ASSERT_NE(header, listed[added].end());
+        EXPECT_EQ(header[1], "") << "nothing listed under BootstrapMethods";
+    }
+    LineDiff d = diff_lines(listed[0], listed[1]);
+    EXPECT_EQ(d.removed, std::vector<std::string>{});
+    std::vector<std::string> want = {
+        "      static java.lang.Runnable task();",
+        "      Attributes:",
+        "          * Code",
+        "            Maximum Operand Stack:    1",
+        "            Local variables count:    0",
+        "            Code (length=6):",
+        "               @N",
+        "                        invokedynamic {INVOKEDYNAMIC: java.lang.Runnable run(), BOOTSTRAP=" + handle +
+            "LambdaMetafactory.metafactory(" + lookup +
+            "java.lang.invoke.MethodType, java.lang.invoke.MethodHandle, java.lang.invoke.MethodType)}}({METHODTYPE: "
+            "void ()}, {METHODHANDLE: invokeStatic {METHOD: void Demo.lambda$task$0()}}, {METHODTYPE: void ()})}",
+        "                        areturn",
+        "      private static synthetic void lambda$task$0();",
+        "      Attributes:",
+        "          * Code",
+        "            Maximum Operand Stack:    0",
+        "            Local variables count:    0",
+        "            Code (length=1):",
+        "               @M",
+        "                        return",
+    };
+    LabelBinding b;
+    EXPECT_EQ(listing_unlike(want, d.added, b), "");
 }
 
 // Positions that are not instruction starts, in a method whose code and
@@ -704,5 +805,48 @@ std::string fixture_name(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DiffFormFixture, ::testing::ValuesIn(fixtures_with_javap()), fixture_name);
+
+// Every class of the fixtures that hold every kind of table (tables of
+// references, annotations, parameters, records, modules, bootstrap methods,
+// line and variable tables, frames, character ranges): in the diff form no
+// running number is left (a numbered row, a numbered attribute header, a
+// bootstrap method number, a pool index, a frame's delta, a count), while
+// the normal listing of the same classes numbers them.
+TEST(DiffForm, NoRunningNumberIsLeftInAnyTable) {
+    const std::regex numbered(R"(^ *[0-9]+\) )");
+    const std::regex running(R"(BOOTSTRAP=[0-9]|#[1-9]|\(delta [0-9]|^(Attributes|Constant Pool|Fields|Methods) Count:)");
+    const std::regex header(R"(^ +\* ([A-Za-z]+)$)");
+    std::set<std::string> tables;
+    size_t classes = 0, numbered_normal = 0, interfaces = 0;
+    for (const std::string dir : {"tests/fixtures/attrs", "tests/fixtures/modern"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(source_path(dir))) {
+            if (entry.path().extension() != ".class") continue;
+            ParsedClass parsed(read_file(entry.path().string()), PoolKinds::EXTENDED);
+            ASSERT_TRUE(parsed) << entry.path();
+            ++classes;
+            for (const std::string& line : lines_of(list_class(parsed.model, true)))
+                numbered_normal += std::regex_search(line, numbered);
+            bool in_interfaces = false;
+            for (const std::string& line : lines_of(list_class_diff(parsed.model))) {
+                EXPECT_FALSE(std::regex_search(line, numbered) || std::regex_search(line, running))
+                    << entry.path().filename() << ": " << line;
+                std::smatch m;
+                if (std::regex_match(line, m, header)) tables.insert(m[1]);
+                if (line == "INTERFACES:") in_interfaces = true;
+                if (line == "ATTRIBUTES:") in_interfaces = false;
+                interfaces += in_interfaces && line.rfind("      ", 0) == 0;
+            }
+        }
+    }
+    EXPECT_GT(classes, 40u);
+    EXPECT_GT(numbered_normal, 1000u);
+    EXPECT_GT(interfaces, 0u);
+    for (const char* table :
+         {"NestMembers", "PermittedSubclasses", "InnerClasses", "Exceptions", "MethodParameters", "BootstrapMethods",
+          "Record", "RuntimeVisibleAnnotations", "RuntimeInvisibleAnnotations", "RuntimeVisibleParameterAnnotations",
+          "RuntimeVisibleTypeAnnotations", "AnnotationDefault", "LineNumberTable", "LocalVariableTable",
+          "LocalVariableTypeTable", "StackMapTable", "CharacterRangeTable", "Module", "ModulePackages", "ModuleHashes"})
+        EXPECT_EQ(tables.count(table), 1u) << table << " is in none of the classes walked";
+}
 
 }  // namespace

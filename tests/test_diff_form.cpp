@@ -135,6 +135,7 @@ enum class Edit {
     INSERTED_LINE,
     PROMOTED_TARGET,
     ADDED_FIELD,
+    CHANGED_NUMBER,
 };
 
 // class Demo {
@@ -142,7 +143,7 @@ enum class Edit {
 //     static native void log(String s);
 //     [void other() {}]                          ADDED_METHOD
 //     static int count(int n) {                  line 10 (11: INSERTED_LINE)
-//         int i = 0;
+//         int i = 0;                             1: CHANGED_NUMBER
 //         while (i < n) {                        line 11
 //             log("hello"); [log("hello");]      line 12; "hullo": CHANGED_STRING
 //             i++;                               line 11 (the loop's step)
@@ -177,7 +178,7 @@ std::vector<uint8_t> demo_class(Edit edit) {
     bool twice = edit == Edit::ADDED_INSTRUCTION || edit == Edit::ADDED_STATEMENT;
     bool promoted = edit == Edit::PROMOTED_TARGET;
     uint32_t shift = twice ? 5 : promoted ? 4 : 0;  // of the code after the insertion
-    body.u1(0x03).u1(0x3C);                        // iconst_0 istore_1
+    body.u1(edit == Edit::CHANGED_NUMBER ? 0x04 : 0x03).u1(0x3C);  // iconst_0 (iconst_1) istore_1
     if (promoted) body.u1(0x1A).u1(0x9B).u2(8);    // iload_0 iflt +8 (to the ldc)
     body.u1(0x1B).u1(0x1A);                        // iload_1 iload_0
     body.u1(0xA2).u2(twice ? 19 : 14);             // if_icmpge to iload_1
@@ -300,6 +301,9 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
         {Edit::CHANGED_STRING, "a string changed: the one instruction that loads it, no label",
          {"                        ldc           {STRING: \"hello\"}"},
          {"                        ldc           {STRING: \"hullo\"}"}},
+        {Edit::CHANGED_NUMBER, "a number changed: the one instruction that pushes it, no label",
+         {"                        iconst_0"},
+         {"                        iconst_1"}},
         {Edit::INSERTED_LINE, "a source line inserted above the method: nothing, the lines being steps", {}, {}},
         {Edit::ADDED_FIELD, "a field added at the top, moving the method down a line: the field's line alone",
          {}, {"      static int added;"}},
@@ -715,9 +719,13 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
             EXPECT_EQ(seen.count(label), 0u) << where << " " << label << " placed twice";
             ++seen[label];
             std::string name = label.substr(0, label.find('.'));
-            unsigned k = label.find('.') == std::string::npos ? 1 : static_cast<unsigned>(std::stoul(label.substr(label.find('.') + 1)));
-            EXPECT_TRUE(k == 1 || seen.count(k == 2 ? name : name + "." + std::to_string(k - 1)) == 1) << where << " " << label;
-            if (name == "Lend") EXPECT_EQ(p.labels[label], static_cast<unsigned>(code_length)) << where;
+            size_t dot = label.find('.');
+            unsigned k = dot == std::string::npos ? 1 : static_cast<unsigned>(std::stoul(label.substr(dot + 1)));
+            std::string previous = k == 2 ? name : name + "." + std::to_string(k - 1);
+            EXPECT_TRUE(k == 1 || seen.count(previous) == 1) << where << " " << label;
+            if (name == "Lend") {
+                EXPECT_EQ(p.labels[label], static_cast<unsigned>(code_length)) << where;
+            }
         }
 
         for (size_t n = 0; n < instructions.size(); ++n) {

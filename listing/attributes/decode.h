@@ -64,8 +64,9 @@ struct NestingLevel {
 // variable ranges, frames, the end of the code, ...) is a label named by
 // what follows it, not by where it stands: "L" and four letters of a digest
 // of the instructions from the position up to the next line-number row (at
-// most 32 of them; opcodes, locals and constants, and what pool operands
-// name rather than their indexes; branch offsets are left out), "Lend" for
+// most 32 of them; opcodes and locals, and what pool operands name rather
+// than their indexes; branch offsets and constants' values are left out,
+// every push of a constant being one kind of instruction), "Lend" for
 // the end of the code. The k-th label of a method with a digest that labels
 // before it have too is "<name>.<k>". So no label is renamed by anything
 // inserted on another source line, nor by a branch target added, removed or

@@ -244,6 +244,10 @@ void walk_instructions(const uint8_t* code, const ClassModel* model, int32_t len
 
 namespace {
 
+// iconst_m1 and ldc2_w: the opcodes from the one to the other push a constant.
+constexpr uint8_t kFirstConstantPush = 0x02;
+constexpr uint8_t kLastConstantPush = 0x14;
+
 // FNV-1a, 32 bits.
 void digest_bytes(uint32_t& h, const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
@@ -300,6 +304,15 @@ uint32_t digest_instructions(const uint8_t* code, const ClassModel* model, const
         uint32_t at = *s;
         uint32_t next = s + 1 != end_start ? s[1] : code_end;
         if (next <= at) break;
+        // Every push of a constant (iconst_m1 to ldc2_w) is one kind of
+        // instruction to the digest, whatever its value and width: a
+        // constant changed, or moved to ldc_w by a pool grown past 255
+        // slots, renames no label.
+        if (code[at] >= kFirstConstantPush && code[at] <= kLastConstantPush) {
+            const uint8_t push = kFirstConstantPush;
+            digest_bytes(h, &push, 1);
+            continue;
+        }
         const Opcode& row = kOpcodes[code[at]];
         const OpForm form = row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? OpForm::UNKNOWN : row.form;
         digest_bytes(h, code + at, 1);

@@ -3,6 +3,8 @@
 
     bench/diff_lines.py [--krelx build/krelx] before.class after.class [before after ...]
     bench/diff_lines.py [--krelx build/krelx] --edits [Fixture ...]
+    bench/diff_lines.py [--krelx build/krelx] --history
+    bench/diff_lines.py [--krelx build/krelx] --upgrade
 
 With pairs of class files, lists each pair four ways (krelx, krelx -d,
 javap -c -p, javap -v -p), and a fifth with ASM's Textifier when the Debian
@@ -25,6 +27,13 @@ into scratch directories, and does the same for every class of the source:
   constant      the first small int literal assigned or returned made one that
                 only the constant pool can hold (1234567): one constant added
   line          an empty line inserted at the top of the source
+
+With --history, it replays the edits of HISTORY one after another on the
+sources of tests/fixtures/java and tests/fixtures/modern/java, each edit that
+compiles a commit, and compares every commit with the one before (all classes
+of both; a class that only one has counts whole); then, as --upgrade does
+alone, each source built by javac 17 with the same source built by javac 25
+for release 17.
 
 javap -v prints the path, the date and the checksum of the file it read; those
 three lines are left out of its listing so that they do not count against it.

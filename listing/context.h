@@ -64,6 +64,11 @@ struct Listing {
     // this class, from which the next table's first line is a step; -1
     // before the first.
     int64_t previous_first_line = -1;
+    // The diff form: where each bootstrap method of the class starts, from
+    // index_bootstrap_methods (listing/listing.h) to the end of the class's
+    // listing; nullptr outside it.
+    const uint8_t** bootstrap_rows = nullptr;
+    uint32_t bootstrap_count = 0;
 
     // Scratch texts, each valid until the next call that fills it: type_name,
     // format_pool_ref and long_to_decimal. The large ones live on the heap, as

@@ -439,6 +439,38 @@ TEST(DiffForm, ALambdaAddedBeforeACallSiteChangesOnlyItsOwnLines) {
     EXPECT_EQ(listing_unlike(want, d.added, b), "");
 }
 
+// A Dynamic constant whose bootstrap method takes 300 arguments, the first a
+// Dynamic constant of another bootstrap method: the call site shows its
+// bootstrap method with the first 256 arguments and how many more there are,
+// and the inner constant's bootstrap method by its number (one call site
+// shows one bootstrap method).
+TEST(DiffForm, ACallSiteShowsOneBootstrapMethodAndAtMost256Arguments) {
+    ClassBuilder b;
+    b.this_class = b.class_named("Demo");
+    b.super_class = b.class_named("java/lang/Object");
+    uint16_t code = b.utf8("Code");
+    uint16_t boot = b.method_handle(6, b.methodref(b.this_class, b.name_and_type("boot", "()Ljava/lang/Object;")));
+    uint16_t inner = b.dynamic(1, b.name_and_type("y", "I"));
+    uint16_t outer = b.dynamic(0, b.name_and_type("x", "I"));
+    std::vector<uint16_t> numbers;
+    for (int i = 1; i <= 299; ++i) numbers.push_back(b.integer(i));
+    Bytes table;
+    table.u2(2).u2(boot).u2(300).u2(inner);
+    for (uint16_t n : numbers) table.u2(n);
+    table.u2(boot).u2(1).u2(numbers[0]);
+    b.attributes.push_back(AttrSpec(b.utf8("BootstrapMethods"), table.v));
+    std::vector<uint8_t> ldc = {0x13, static_cast<uint8_t>(outer >> 8), static_cast<uint8_t>(outer), 0xAC};
+    b.methods.push_back({0x0008, b.utf8("get"), b.utf8("()I"), {AttrSpec(code, code_body(1, 0, ldc))}});
+    ParsedClass parsed(b.build(), PoolKinds::EXTENDED);
+    ASSERT_TRUE(parsed);
+    std::string want = "                        ldc_w         {DYNAMIC: int x, BOOTSTRAP={METHODHANDLE: invokeStatic "
+                       "{METHOD: java.lang.Object Demo.boot()}}({DYNAMIC: int y, BOOTSTRAP=1}";
+    for (int i = 1; i <= 255; ++i) want += ", {INTEGER: " + std::to_string(i) + "}";
+    want += ", ... 44 more)}";
+    std::vector<std::string> lines = lines_of(list_class_diff(parsed.model));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), want), 1);
+}
+
 // Positions that are not instruction starts, in a method whose code and
 // LineNumberTable/LocalVariableTable rows are given, each case worked out by
 // hand: the code lines (from the first instruction line to the end line, if

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "classfile/block.h"
 #include "classfile/reader.h"
 #include "listing/attributes/decode.h"
 #include "listing/class/flags.h"
@@ -301,18 +302,33 @@ bool bootstrap_methods_fit(const AttributeRecord* a, uint32_t& count) {
 
 }  // namespace
 
-const uint8_t* bootstrap_method_at(const ClassModel* model, uint32_t number) {
+void index_bootstrap_methods(Listing& lst, const ClassModel* model) {
+    release_bootstrap_methods(lst);
     for (uint32_t i = 0; i < model->attribute_count; ++i) {
         const AttributeRecord* a = model->attributes + i;
         uint32_t count;
         if (a->name == nullptr || std::strcmp(a->name, "BootstrapMethods") != 0 || !bootstrap_methods_fit(a, count))
             continue;
-        if (number >= count) return nullptr;
+        lst.bootstrap_rows = static_cast<const uint8_t**>(obtain_block(sizeof(const uint8_t*) * (count + 1)));
+        if (lst.bootstrap_rows == nullptr) return;
+        lst.bootstrap_count = count;
         const uint8_t* p = a->data + 2;
-        for (uint32_t k = 0; k < number; ++k) p += 4 + 2 * static_cast<size_t>(u2_at(p + 2));
-        return p;
+        for (uint32_t k = 0; k < count; ++k) {
+            lst.bootstrap_rows[k] = p;
+            p += 4 + 2 * static_cast<size_t>(u2_at(p + 2));
+        }
+        return;
     }
-    return nullptr;
+}
+
+void release_bootstrap_methods(Listing& lst) {
+    release_block(static_cast<void*>(lst.bootstrap_rows));
+    lst.bootstrap_rows = nullptr;
+    lst.bootstrap_count = 0;
+}
+
+const uint8_t* bootstrap_method_at(Listing& lst, uint32_t number) {
+    return lst.bootstrap_rows != nullptr && number < lst.bootstrap_count ? lst.bootstrap_rows[number] : nullptr;
 }
 
 namespace {

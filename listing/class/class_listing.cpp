@@ -137,6 +137,7 @@ int print_class(Listing& lst, const ClassModel* model) {
         out_u(lst.out, static_cast<uint32_t>(model->static_method_count) + model->instance_method_count);
     }
     lst.previous_first_line = -1;
+    if (lst.options.diff_form && model->extended) index_bootstrap_methods(lst, model);
     out_char(lst.out, '\n');
 
     if (model->extended) print_interfaces(lst, model);
@@ -174,5 +175,6 @@ int print_class(Listing& lst, const ClassModel* model) {
     }
 
     out_char(lst.out, '\n');
+    release_bootstrap_methods(lst);
     return 1;
 }

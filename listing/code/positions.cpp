@@ -236,7 +236,7 @@ void CodeLabels::name_labels() {
             const uint32_t* from = std::lower_bound(starts, starts + start_count, row.offset);
             const uint32_t* to = std::lower_bound(from, static_cast<const uint32_t*>(starts + start_count), next_line);
             if (to - from > kDigestedInstructions) to = from + kDigestedInstructions;
-            uint32_t end = to != starts + start_count ? *to : (ended_whole ? code_length : row.offset);
+            uint32_t end = to != starts + start_count ? *to : code_length;
             row.major = digest_instructions(code, model, from, to, end) % kDigestNames;
         }
         if (line) next_line = row.offset;

@@ -35,7 +35,7 @@ struct ReferenceWriter {
     bool stream = false;
     bool dotted = true;
     size_t used = 0;
-    int bootstrap_depth = 0;
+    bool in_bootstrap = false;  // writing the arguments of a bootstrap method
 
     // The type name of a descriptor: cut at the reference limit in krel's
     // listing (the buffer cuts it anyway), whole in krelx's.
@@ -171,27 +171,27 @@ const PoolEntry& name_and_type_at(const ClassModel* model, uint32_t index) {
 
 const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, const ClassModel* model);
 
-// Bootstrap methods inside the arguments of bootstrap methods are shown this
-// many levels deep, their number below that.
-constexpr int kBootstrapDepthLimit = 3;
+// A call site shows at most this many arguments of its bootstrap method,
+// then how many more there are, so that no listing grows by the product of
+// its call sites and the arguments of one bootstrap method.
+constexpr uint32_t kShownBootstrapArguments = 256;
 
 // ", BOOTSTRAP=n}": the bootstrap method number as the entry stores it,
 // whether or not the class has that many bootstrap methods. In the diff form,
 // where that number would change with each call site added before it, the
 // bootstrap method itself and its arguments: ", BOOTSTRAP=<method
 // handle>(<argument>, ...)}"; the number only when the class has no such
-// method.
+// method, and for a Dynamic constant among the arguments of another
+// bootstrap method (so that one call site shows one bootstrap method).
 void add_bootstrap(ReferenceWriter& w, const ClassModel* model, const PoolEntry& e) {
     w.add(", BOOTSTRAP=");
-    const uint8_t* method = w.lst.options.diff_form && w.bootstrap_depth < kBootstrapDepthLimit
-                                ? bootstrap_method_at(model, e.first)
-                                : nullptr;
+    const uint8_t* method = w.lst.options.diff_form && !w.in_bootstrap ? bootstrap_method_at(w.lst, e.first) : nullptr;
     if (method == nullptr) {
         w.add_i(static_cast<int32_t>(e.first));
         w.add("}");
         return;
     }
-    ++w.bootstrap_depth;
+    w.in_bootstrap = true;
     auto add_entry = [&](uint32_t index) {
         if (const char* text = write_pool_ref(w.lst, w, static_cast<int32_t>(index), model)) w.add(text);
         w.dotted = true;
@@ -199,12 +199,18 @@ void add_bootstrap(ReferenceWriter& w, const ClassModel* model, const PoolEntry&
     add_entry(u2_at(method));
     w.add("(");
     uint32_t arguments = u2_at(method + 2);
-    for (uint32_t i = 0; i < arguments && w.open(); ++i) {
+    uint32_t shown = arguments < kShownBootstrapArguments ? arguments : kShownBootstrapArguments;
+    for (uint32_t i = 0; i < shown && w.open(); ++i) {
         if (i > 0) w.add(", ");
         add_entry(u2_at(method + 4 + 2 * i));
     }
+    if (shown < arguments) {
+        w.add(", ... ");
+        w.add_i(static_cast<int32_t>(arguments - shown));
+        w.add(" more");
+    }
     w.add(")}");
-    --w.bootstrap_depth;
+    w.in_bootstrap = false;
 }
 
 void dot_slashes(Listing& lst, size_t used) {

@@ -3,6 +3,8 @@
 
     bench/diff_lines.py [--krelx build/krelx] before.class after.class [before after ...]
     bench/diff_lines.py [--krelx build/krelx] --edits [Fixture ...]
+    bench/diff_lines.py [--krelx build/krelx] --history
+    bench/diff_lines.py [--krelx build/krelx] --upgrade
 
 With pairs of class files, lists each pair four ways (krelx, krelx -d,
 javap -c -p, javap -v -p), and a fifth with ASM's Textifier when the Debian
@@ -26,6 +28,13 @@ into scratch directories, and does the same for every class of the source:
                 only the constant pool can hold (1234567): one constant added
   line          an empty line inserted at the top of the source
 
+With --history, it replays the edits of HISTORY one after another on the
+sources of tests/fixtures/java and tests/fixtures/modern/java, each edit that
+compiles a commit, and compares every commit with the one before (all classes
+of both; a class that only one has counts whole); then, as --upgrade does
+alone, each source built by javac 17 with the same source built by javac 25
+for release 17.
+
 javap -v prints the path, the date and the checksum of the file it read; those
 three lines are left out of its listing so that they do not count against it.
 The summary gives, per listing, the lines before and the lines changed over
@@ -34,6 +43,7 @@ method, string), then the lines changed per kind, each saying whether
 krelx -d changed fewer lines than every other listing. This is a benchmark:
 it reports, it does not fail.
 """
+import concurrent.futures
 import os
 import re
 import subprocess
@@ -79,13 +89,24 @@ def changed_lines(before, after):
 
 
 def compare(before, after, krelx):
-    """{listing: (lines before, changed lines)}"""
+    """{listing: (lines before, changed lines)}; a class missing on one side
+    counts as an empty listing there."""
     result = {}
     for kind in LISTINGS:
-        b = listing(kind, before, krelx)
-        a = listing(kind, after, krelx)
+        b = listing(kind, before, krelx) if os.path.exists(before) else []
+        a = listing(kind, after, krelx) if os.path.exists(after) else []
         result[kind] = (len(b), changed_lines(b, a))
     return result
+
+
+POOL = concurrent.futures.ThreadPoolExecutor(max_workers=8)
+
+
+def compare_dirs(before_dir, after_dir, krelx):
+    """[(class, result)] for every class of either directory, in name order."""
+    names = sorted(set(f for d in (before_dir, after_dir) for f in os.listdir(d) if f.endswith(".class")))
+    jobs = [POOL.submit(compare, os.path.join(before_dir, n), os.path.join(after_dir, n), krelx) for n in names]
+    return [(n[:-6], j.result()) for n, j in zip(names, jobs)]
 
 
 def print_row(name, result):
@@ -103,11 +124,17 @@ def print_header():
 FIRST_STATIC_METHOD = re.compile(r"(\bstatic\b[^;{=]*\([^)]*\)[^;{]*\{)[ \t]*\n([ \t]*)")
 
 
-def edit_call(src):
+def before_first_statement(src, lines):
+    """`lines` put on lines of their own before the first statement of the
+    first static method, at its indent; None without such a method."""
     m = FIRST_STATIC_METHOD.search(src)
     if not m:
         return None
-    return src[: m.end()] + "System.nanoTime();\n" + m.group(2) + src[m.end():]
+    return src[: m.end()] + "".join(line + "\n" + m.group(2) for line in lines) + src[m.end():]
+
+
+def edit_call(src):
+    return before_first_statement(src, ["System.nanoTime();"])
 
 
 def edit_same_line(src):
@@ -157,12 +184,18 @@ EDITS = [("call", edit_call), ("field", edit_field), ("method", edit_method), ("
          ("same-line", edit_same_line), ("constant", edit_constant), ("line", edit_line)]
 
 
-def compile_source(name, text, where):
+JDK17 = "/usr/lib/jvm/java-17-openjdk-amd64/bin/javac"
+JDK25 = "/usr/lib/jvm/temurin-25-jdk-amd64/bin/javac"
+
+
+def compile_source(name, text, where, javac=JDK17, release=None):
     os.makedirs(where, exist_ok=True)
     path = os.path.join(where, name + ".java")
     with open(path, "w") as f:
         f.write(text)
-    r = subprocess.run(["javac", "-g", "-d", where, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    options = ["--release", release] if release else []
+    r = subprocess.run([javac, "-g"] + options + ["-d", where, path], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
     return r.returncode == 0
 
 
@@ -187,12 +220,8 @@ def run_edits(names, krelx):
                 if changed is None or not compile_source(name, changed, after_dir):
                     continue
                 edits += edit in SUMMED
-                for cls in sorted(os.listdir(before_dir)):
-                    after = os.path.join(after_dir, cls)
-                    if not cls.endswith(".class") or not os.path.exists(after):
-                        continue
-                    result = compare(os.path.join(before_dir, cls), after, krelx)
-                    print_row("%s %s" % (edit, cls[:-6]), result)
+                for cls, result in compare_dirs(before_dir, after_dir, krelx):
+                    print_row("%s %s" % (edit, cls), result)
                     for k in LISTINGS:
                         totals[edit][k] += result[k][1]
                         if edit in SUMMED:
@@ -215,10 +244,148 @@ def run_edits(names, krelx):
                                  "krelx -d fewest" if fewest else "krelx -d NOT fewest"))
 
 
+# ---- history: consecutive commits made by replaying edits, and a compiler upgrade
+
+def h_flag(src):
+    m = re.search(r"\bclass\b[^{]*\{[ \t]*\n", src)
+    if not m:
+        return None
+    return src[: m.end()] + "    static boolean benchFlag;\n" + src[m.end():]
+
+
+def h_condition(src):
+    # The first if's condition gets an alternative before it: a new branch
+    # target where a position was one of another kind.
+    if "benchFlag" not in src:
+        return None
+    m = re.search(r"\bif \(", src)
+    if not m:
+        return None
+    return src[: m.end()] + "benchFlag || " + src[m.end():]
+
+
+def h_lambda_method(src):
+    return last_brace(src, "    static Runnable benchTask() {\n        return () -> System.nanoTime();\n    }\n")
+
+
+def h_early_lambda(src):
+    return before_first_statement(src, ["((Runnable) () -> System.nanoTime()).run();"])
+
+
+def h_drop_call(src):
+    i = src.find("System.nanoTime();\n")
+    if i < 0:
+        return None
+    j = src.rfind("\n", 0, i) + 1
+    if src[j:i].strip():
+        return None
+    return src[:j] + src[i + len("System.nanoTime();\n"):]
+
+
+def h_loop(src):
+    return before_first_statement(src, ["for (int benchI = 0; benchI < 2; benchI++) {", "    System.nanoTime();", "}"])
+
+
+# One commit after another, each on top of the one before.
+HISTORY = [("call", edit_call), ("string", edit_string), ("field", h_flag), ("condition", h_condition),
+           ("lambda method", h_lambda_method), ("early lambda", h_early_lambda), ("call removed", h_drop_call),
+           ("loop", h_loop), ("method", edit_method), ("constant", edit_constant)]
+
+
+def history_sources():
+    out = []
+    for d in ("tests/fixtures/java", "tests/fixtures/modern/java"):
+        full = os.path.join(ROOT, d)
+        out += [os.path.join(full, f) for f in sorted(os.listdir(full)) if f.endswith(".java")]
+    return out
+
+
+def print_summary(title, totals, sizes):
+    print()
+    print(title)
+    print()
+    print("| listing | lines | changed | share |")
+    print("|---|---|---|---|")
+    for k in LISTINGS:
+        print("| %s | %s | %s | %.1f%% |" % (k, format(sizes[k], ","), format(totals[k], ","),
+                                            100.0 * totals[k] / max(sizes[k], 1)))
+
+
+def run_upgrade(krelx):
+    """Each source built by javac 17 against the same source built by javac
+    25 for the same release (17: ASM 9.4 reads no later class version, and
+    javap -c shows no version), all classes."""
+    totals, sizes = {k: 0 for k in LISTINGS}, {k: 0 for k in LISTINGS}
+    print_header()
+    with tempfile.TemporaryDirectory() as scratch:
+        for path in history_sources():
+            name = os.path.basename(path)[:-5]
+            with open(path) as f:
+                src = f.read()
+            old, new = os.path.join(scratch, name, "17"), os.path.join(scratch, name, "25")
+            if not compile_source(name, src, old) or not compile_source(name, src, new, JDK25, "17"):
+                continue
+            for cls, result in compare_dirs(old, new, krelx):
+                print_row("javac 25 %s" % cls, result)
+                for k in LISTINGS:
+                    totals[k] += result[k][1]
+                    sizes[k] += result[k][0]
+    print_summary("The same sources built by javac 17 and by javac 25 --release 17:", totals, sizes)
+
+
+def run_history(krelx):
+    """Replays HISTORY on each source (a commit per edit that compiles), then
+    compares each commit with the one before, all classes; then run_upgrade."""
+    per_kind = {name: {k: 0 for k in LISTINGS} for name, _ in HISTORY}
+    totals, sizes = {k: 0 for k in LISTINGS}, {k: 0 for k in LISTINGS}
+    pairs = 0
+    print_header()
+    with tempfile.TemporaryDirectory() as scratch:
+        commits = {}  # source -> [(kind, dir)]
+        for path in history_sources():
+            name = os.path.basename(path)[:-5]
+            with open(path) as f:
+                src = f.read()
+            base = os.path.join(scratch, name, "0")
+            if not compile_source(name, src, base):
+                continue
+            chain = [(None, base)]
+            for n, (kind, edit) in enumerate(HISTORY, 1):
+                changed = edit(src)
+                where = os.path.join(scratch, name, str(n))
+                if changed is None or not compile_source(name, changed, where):
+                    continue
+                src = changed
+                chain.append((kind, where))
+            commits[name] = chain
+        for name, chain in sorted(commits.items()):
+            for (_, before), (kind, after) in zip(chain, chain[1:]):
+                pairs += 1
+                for cls, result in compare_dirs(before, after, krelx):
+                    print_row("%s %s" % (kind, cls), result)
+                    for k in LISTINGS:
+                        per_kind[kind][k] += result[k][1]
+                        totals[k] += result[k][1]
+                        sizes[k] += result[k][0]
+    print_summary("%d consecutive commit pairs (javac 17), all classes of each pair:" % pairs, totals, sizes)
+    print()
+    print("%-34s%s" % ("lines changed, per commit kind", "".join("%17s" % k for k in LISTINGS)))
+    for kind, _ in HISTORY:
+        print("%-34s%s" % (kind, "".join("%17d" % per_kind[kind][k] for k in LISTINGS)))
+    print()
+    run_upgrade(krelx)
+
+
 def main(argv):
     krelx = os.path.join(ROOT, "build", "krelx")
     if len(argv) >= 2 and argv[0] == "--krelx":
         krelx, argv = argv[1], argv[2:]
+    if argv and argv[0] == "--upgrade":
+        run_upgrade(krelx)
+        return 0
+    if argv and argv[0] == "--history":
+        run_history(krelx)
+        return 0
     if argv and argv[0] == "--edits":
         run_edits(argv[1:], krelx)
         return 0

@@ -30,9 +30,11 @@ struct ListingOptions {
     bool expand_attributes = true;
     // false by default. true (krelx -d): the diff form of the listing, in
     // which no line moves or changes because of an edit elsewhere in the
-    // class: no pool index is shown and the pool section is left out, code
-    // positions are labels, line numbers are relative to the method's first
-    // line, and members come in file order.
+    // class: no pool index, running number or count is shown and the pool
+    // section is left out, code positions are labels named by the code they
+    // open, line numbers are steps, invokedynamic and Dynamic constants show
+    // their bootstrap method, and members come in file order
+    // (docs/listing-format.md).
     bool diff_form = false;
     ListingView view = ListingView::Full;
     Visibility visibility = Visibility::Private;
@@ -59,6 +61,15 @@ struct Listing {
     // Attributes being decoded around the current one (Code attributes, and
     // in krelx's listing also record components).
     int attribute_depth = 0;
+    // The diff form: the first line of the line-number table listed last in
+    // this class, from which the next table's first line is a step; -1
+    // before the first.
+    int64_t previous_first_line = -1;
+    // The diff form: where each bootstrap method of the class starts, from
+    // index_bootstrap_methods (listing/listing.h) to the end of the class's
+    // listing; nullptr outside it.
+    const uint8_t** bootstrap_rows = nullptr;
+    uint32_t bootstrap_count = 0;
 
     // Scratch texts, each valid until the next call that fills it: type_name,
     // format_pool_ref and long_to_decimal. The large ones live on the heap, as

@@ -76,6 +76,16 @@ void print_pool_operand(Listing& lst, uint32_t index, const ClassModel* model);
 // One line per instruction of `length` code bytes.
 void disassemble_code(Listing& lst, const uint8_t* code, const ClassModel* model, int32_t length);
 
+// The diff form: index_bootstrap_methods notes where each bootstrap method
+// of the class's BootstrapMethods attribute starts (when the attribute fits,
+// and room for the index can be had), release_bootstrap_methods lets the
+// index go; between the two, bootstrap_method_at gives bootstrap method
+// `number` (its u2 method handle index, u2 argument count and argument
+// indexes), or nullptr when there is no such method or no index.
+void index_bootstrap_methods(Listing& lst, const ClassModel* model);
+void release_bootstrap_methods(Listing& lst);
+const uint8_t* bootstrap_method_at(Listing& lst, uint32_t number);
+
 // The attribute decoders that print_attribute hands known names to. Each
 // prints the whole body of its attribute (the header is already printed).
 using AttributeDecoder = void (*)(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,

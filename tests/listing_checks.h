@@ -38,8 +38,8 @@ inline const std::string kCorruptedOutputX = kBanner + "ERROR: Class file corrup
 inline std::string listing_fault(const std::string& out, bool diff) {
     size_t at = 0;
     for (const char* label : kSummaryLabels) {
-        // The diff form leaves out the pool and its size.
-        if (diff && std::strcmp(label, "Constant Pool Count:") == 0) continue;
+        // The diff form leaves out the counts (and the pool).
+        if (diff && std::strstr(label, "Count:") != nullptr) continue;
         if (out.compare(at, std::strlen(label), label) != 0) return std::string("summary line without ") + label;
         size_t end = out.find('\n', at);
         if (end == std::string::npos) return "summary cut short";
@@ -106,8 +106,10 @@ inline std::string diff_form_fault(const std::string& normal, const std::string&
     size_t summary_end = 0;
     for (int i = 0; i < 8; ++i) summary_end = normal.find('\n', summary_end) + 1;
     std::string summary = normal.substr(0, summary_end);
-    size_t pool = summary.find("Constant Pool Count:");
-    summary.erase(pool, summary.find('\n', pool) + 1 - pool);
+    for (size_t count = summary.find(" Count:"); count != std::string::npos; count = summary.find(" Count:")) {
+        size_t line = summary.rfind('\n', count) + 1;
+        summary.erase(line, summary.find('\n', count) + 1 - line);
+    }
     if (diff.compare(0, summary.size(), summary) != 0) return "another summary";
     // Views of the lines, not copies: this runs for every damaged class.
     auto dump_lines = [](std::string_view listing) {

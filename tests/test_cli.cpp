@@ -151,7 +151,7 @@ TEST(Cli, DiffOptionIsKrelxsOnly) {
     EXPECT_EQ(diff.err, "");
     // The tiny class: no pool section, its one attribute decoded as ever.
     EXPECT_EQ(diff.out.find("CONSTANT POOL:"), std::string::npos) << diff.out;
-    EXPECT_NE(diff.out.find("   1) SourceFile\n      T.java\n\n\nFIELDS:"), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("    * SourceFile\n      T.java\n\n\nFIELDS:"), std::string::npos) << diff.out;
     RunResult plain = run_krelx_binary({path});
     EXPECT_NE(plain.out.find("CONSTANT POOL:"), std::string::npos) << plain.out;
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +21,11 @@
 #include "test_support.h"
 
 namespace {
+
+std::string trimmed(const std::string& s) {
+    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -53,14 +59,91 @@ LineDiff diff_lines(const std::vector<std::string>& a, const std::vector<std::st
     return d;
 }
 
+// Labels in expected lines: "@X" (an upper-case letter) stands for the name
+// of a label, "L" and four lower-case letters or "Lend"; what follows the
+// name (".2", "+1") is matched as written. One binding serves a class before
+// and after an edit: the same letter is the same name, different letters
+// different names.
+struct LabelBinding {
+    std::map<char, std::string> names;
+
+    bool bound_elsewhere(char letter, const std::string& name) const {
+        for (const auto& [l, n] : names)
+            if (l != letter && n == name) return true;
+        return false;
+    }
+    // Matches `line` against `pattern`, binding unbound letters.
+    bool match(const std::string& pattern, const std::string& line) {
+        size_t i = 0, j = 0;
+        while (i < pattern.size()) {
+            if (pattern[i] == '@' && i + 1 < pattern.size() && std::isupper(static_cast<unsigned char>(pattern[i + 1]))) {
+                char letter = pattern[i + 1];
+                std::string name = line.compare(j, 4, "Lend") == 0 ? "Lend" : line.substr(j, 5);
+                bool shaped = name == "Lend" || (name.size() == 5 && name[0] == 'L' &&
+                                                 std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= 'a' && c <= 'z'; }));
+                if (!shaped) return false;
+                auto at = names.find(letter);
+                if (at == names.end()) {
+                    if (bound_elsewhere(letter, name)) return false;
+                    names[letter] = name;
+                } else if (at->second != name) {
+                    return false;
+                }
+                i += 2;
+                j += name.size();
+                continue;
+            }
+            if (j >= line.size() || pattern[i] != line[j]) return false;
+            ++i, ++j;
+        }
+        return j == line.size();
+    }
+    // The pattern with every bound letter replaced by its name.
+    std::string text(const std::string& pattern) const {
+        std::string out;
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            auto at = i + 1 < pattern.size() && pattern[i] == '@' ? names.find(pattern[i + 1]) : names.end();
+            if (at != names.end()) {
+                out += at->second;
+                ++i;
+            } else {
+                out += pattern[i];
+            }
+        }
+        return out;
+    }
+};
+
+// Matches a whole listing line by line; the first line that differs, or "".
+std::string listing_unlike(const std::vector<std::string>& pattern, const std::vector<std::string>& lines,
+                           LabelBinding& b) {
+    for (size_t i = 0; i < std::max(pattern.size(), lines.size()); ++i) {
+        if (i >= pattern.size() || i >= lines.size()) return "line " + std::to_string(i) + ": lengths differ";
+        if (!b.match(pattern[i], lines[i])) return "line " + std::to_string(i) + ": " + lines[i] + " / " + pattern[i];
+    }
+    return "";
+}
+
 // One small class, assembled by hand, with the edits the diff form is for.
-enum class Edit { NONE, ADDED_INSTRUCTION, ADDED_STATEMENT, ADDED_CONSTANT, ADDED_METHOD, CHANGED_STRING, INSERTED_LINE };
+enum class Edit {
+    NONE,
+    ADDED_INSTRUCTION,
+    ADDED_STATEMENT,
+    ADDED_CONSTANT,
+    ADDED_METHOD,
+    CHANGED_STRING,
+    INSERTED_LINE,
+    PROMOTED_TARGET,
+    ADDED_FIELD,
+    CHANGED_NUMBER,
+};
 
 // class Demo {
+//     [static int added;]                        ADDED_FIELD (the lines below move down by one)
 //     static native void log(String s);
 //     [void other() {}]                          ADDED_METHOD
 //     static int count(int n) {                  line 10 (11: INSERTED_LINE)
-//         int i = 0;
+//         int i = 0;                             1: CHANGED_NUMBER
 //         while (i < n) {                        line 11
 //             log("hello"); [log("hello");]      line 12; "hullo": CHANGED_STRING
 //             i++;                               line 11 (the loop's step)
@@ -76,6 +159,9 @@ enum class Edit { NONE, ADDED_INSTRUCTION, ADDED_STATEMENT, ADDED_CONSTANT, ADDE
 // branch offsets grow by 5 and the code to 25 bytes. ADDED_STATEMENT puts
 // the same bytes there as a statement of their own on a new line 13, so the
 // line table gains a row at 12 and the lines after it move down by one.
+// PROMOTED_TARGET puts "iload_0; iflt 11" at 2 (while (n < 0 || i < n)
+// reduced to its branches): the call at 7, now 11, which only a line row
+// named, becomes a branch target; everything after 2 moves by 4.
 std::vector<uint8_t> demo_class(Edit edit) {
     ClassBuilder b;
     if (edit == Edit::ADDED_CONSTANT) b.integer(12345);  // every later slot moves by one
@@ -89,18 +175,21 @@ std::vector<uint8_t> demo_class(Edit edit) {
     uint16_t count_type = b.utf8("(I)I");
 
     Bytes body;
-    body.u1(0x03).u1(0x3C).u1(0x1B).u1(0x1A);  // iconst_0 istore_1 iload_1 iload_0
     bool twice = edit == Edit::ADDED_INSTRUCTION || edit == Edit::ADDED_STATEMENT;
-    body.u1(0xA2).u2(twice ? 19 : 14);         // if_icmpge to iload_1
-    body.u1(0x12).u1(hello).u1(0xB8).u2(log);  // ldc, invokestatic
+    bool promoted = edit == Edit::PROMOTED_TARGET;
+    uint32_t shift = twice ? 5 : promoted ? 4 : 0;  // of the code after the insertion
+    body.u1(edit == Edit::CHANGED_NUMBER ? 0x04 : 0x03).u1(0x3C);  // iconst_0 (iconst_1) istore_1
+    if (promoted) body.u1(0x1A).u1(0x9B).u2(8);    // iload_0 iflt +8 (to the ldc)
+    body.u1(0x1B).u1(0x1A);                        // iload_1 iload_0
+    body.u1(0xA2).u2(twice ? 19 : 14);             // if_icmpge to iload_1
+    body.u1(0x12).u1(hello).u1(0xB8).u2(log);      // ldc, invokestatic
     if (twice) body.u1(0x12).u1(hello).u1(0xB8).u2(log);
-    body.u1(0x84).u1(1).u1(1);                              // iinc 1, 1
-    body.u1(0xA7).u2(static_cast<uint16_t>(twice ? -18 : -13));  // goto 2
-    body.u1(0x1B).u1(0xAC);                                 // iload_1 ireturn
-    uint32_t shift = twice ? 5 : 0;
-    uint32_t first_line = edit == Edit::INSERTED_LINE ? 11 : 10;
+    body.u1(0x84).u1(1).u1(1);                                          // iinc 1, 1
+    body.u1(0xA7).u2(static_cast<uint16_t>(-13 - static_cast<int>(shift)));  // goto iload_1 at 2
+    body.u1(0x1B).u1(0xAC);                                             // iload_1 ireturn
+    uint32_t first_line = edit == Edit::INSERTED_LINE || edit == Edit::ADDED_FIELD ? 11 : 10;
     Bytes table;
-    std::vector<std::array<uint32_t, 2>> rows = {{0, 0}, {2, 1}, {7, 2}, {12 + shift, 1}, {18 + shift, 4}};
+    std::vector<std::array<uint32_t, 2>> rows = {{0, 0}, {2, 1}, {7 + (promoted ? shift : 0), 2}, {12 + shift, 1}, {18 + shift, 4}};
     if (edit == Edit::ADDED_STATEMENT) rows = {{0, 0}, {2, 1}, {7, 2}, {12, 3}, {17, 1}, {23, 5}};
     table.u2(static_cast<uint32_t>(rows.size()));
     for (const auto& row : rows) table.u2(row[0]).u2(first_line + row[1]);
@@ -108,6 +197,7 @@ std::vector<uint8_t> demo_class(Edit edit) {
     attribute.u2(2).u2(2).u4(static_cast<uint32_t>(body.size())).raw(body).u2(0);
     attribute.u2(1).u2(lines).u4(static_cast<uint32_t>(table.size())).raw(table);
 
+    if (edit == Edit::ADDED_FIELD) b.fields.push_back({0x0008, b.utf8("added"), b.utf8("I"), {}});
     b.methods.push_back({0x0108, b.utf8("log"), b.utf8("(Ljava/lang/String;)V"), {}});
     if (edit == Edit::ADDED_METHOD)
         b.methods.push_back({0x0000, b.utf8("other"), b.utf8("()V"), {AttrSpec(code, {0, 0, 0, 1, 0, 0, 0, 1, 0xB1, 0, 0, 0, 0})}});
@@ -121,62 +211,64 @@ std::string demo_listing(Edit edit) {
 }
 
 // The whole diff form of the class before any edit, worked out by hand: no
-// pool section, pool size or pool index; a label for each position the code
-// or its line table names, on a line of its own before the instruction it
-// names, and no position on the instruction lines: offset 0 and the branch
-// targets 2 and 18 are L0, L1 and L2, the line rows at 7 and 12 (between L1
-// and L2) L1.1 and L1.2; line numbers after the
-// first one relative to it; no running numbers on members or table rows.
+// counts, pool section or pool index; attribute headers marked "* ", not
+// numbered; a label for each position the code or its line table names (A
+// at 0, B at the loop's test, C at the call, D at the step, E at the
+// return), on a line of its own before the instruction it names, and no
+// position on the instruction lines; the five labels all different, as the
+// code after each differs; line numbers as steps from the row before, the
+// first +0; no running numbers on members or table rows.
+const std::vector<std::string> kDemoListing = {
+    "Class:               Demo",
+    "Super Class:         java/lang/Object",
+    "Version:             52.0",
+    "Flags:               public super",
+    "", "", "INTERFACES:", "===========",
+    "", "", "ATTRIBUTES:", "===========",
+    "", "", "FIELDS:", "=======",
+    "", "", "METHODS:", "========",
+    "      static native void log(java.lang.String);",
+    "      Attributes:",
+    "      static int count(int);",
+    "      Attributes:",
+    "          * Code",
+    "            Maximum Operand Stack:    2",
+    "            Local variables count:    2",
+    "            Code (length=20):",
+    "               @A",
+    "                        iconst_0",
+    "                        istore_1",
+    "               @B",
+    "                        iload_1",
+    "                        iload_0",
+    "                        if_icmpge     @E",
+    "               @C",
+    "                        ldc           {STRING: \"hello\"}",
+    "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}",
+    "               @D",
+    "                        iinc          1, 1",
+    "                        goto          @B",
+    "               @E",
+    "                        iload_1",
+    "                        ireturn",
+    "            Attributes:",
+    "                * LineNumberTable",
+    "                       Pc=@A, Line=+0",
+    "                       Pc=@B, Line=+1",
+    "                       Pc=@C, Line=+1",
+    "                       Pc=@D, Line=-1",
+    "                       Pc=@E, Line=+3",
+    "",
+};
+
 TEST(DiffForm, ListsTheDemoClassAsWorkedOutByHand) {
-    const std::string want =
-        "Class:               Demo\n"
-        "Super Class:         java/lang/Object\n"
-        "Version:             52.0\n"
-        "Flags:               public super\n"
-        "Attributes Count:    0\n"
-        "Fields Count:        0\n"
-        "Methods Count:       2\n"
-        "\n\nINTERFACES:\n===========\n"
-        "\n\nATTRIBUTES:\n===========\n"
-        "\n\nFIELDS:\n=======\n"
-        "\n\nMETHODS:\n========\n"
-        "      static native void log(java.lang.String);\n"
-        "      Attributes:\n"
-        "      static int count(int);\n"
-        "      Attributes:\n"
-        "         1) Code\n"
-        "            Maximum Operand Stack:    2\n"
-        "            Local variables count:    2\n"
-        "            Code (length=20):\n"
-        "                  L0\n"
-        "                        iconst_0\n"
-        "                        istore_1\n"
-        "                  L1\n"
-        "                        iload_1\n"
-        "                        iload_0\n"
-        "                        if_icmpge     L2\n"
-        "                L1.1\n"
-        "                        ldc           {STRING: \"hello\"}\n"
-        "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}\n"
-        "                L1.2\n"
-        "                        iinc          1, 1\n"
-        "                        goto          L1\n"
-        "                  L2\n"
-        "                        iload_1\n"
-        "                        ireturn\n"
-        "            Attributes:\n"
-        "               1) LineNumberTable\n"
-        "                       Pc=L0, Line=10\n"
-        "                       Pc=L1, Line=+1\n"
-        "                       Pc=L1.1, Line=+2\n"
-        "                       Pc=L1.2, Line=+1\n"
-        "                       Pc=L2, Line=+4\n"
-        "\n";
-    EXPECT_EQ(demo_listing(Edit::NONE), want);
+    LabelBinding b;
+    EXPECT_EQ(listing_unlike(kDemoListing, lines_of(demo_listing(Edit::NONE)), b), "");
 }
 
 // Each edit against the class before it: the lines a line diff reports, as
-// the edit should change them and nothing else.
+// the edit should change them and nothing else. The labels of the class
+// before keep their letters; N is a label the edit brings.
 TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
     struct Case {
         Edit edit;
@@ -184,38 +276,199 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
         std::vector<std::string> removed, added;
     };
     const Case cases[] = {
-        {Edit::ADDED_INSTRUCTION, "a call added in a loop: the code length and the call's two instructions",
-         {"            Code (length=20):"},
-         {"            Code (length=25):", "                        ldc           {STRING: \"hello\"}",
-          "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}"}},
+        {Edit::ADDED_INSTRUCTION,
+         "a call added in a loop, on the line of the call before it: the code length, the call's two "
+         "instructions, and the label of that line's code (its line row too); no other label",
+         {"            Code (length=20):", "               @C", "                       Pc=@C, Line=+1"},
+         {"            Code (length=25):", "               @N", "                        ldc           {STRING: \"hello\"}",
+          "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}",
+          "                       Pc=@N, Line=+1"}},
         {Edit::ADDED_STATEMENT,
-         "a statement added on a line of its own: the code length, its instructions, its label and line row, and "
-         "the line rows after it in the method; the branch target after it keeps its name",
-         {"            Code (length=20):", "                       Pc=L1.2, Line=+1", "                       Pc=L2, Line=+4"},
-         {"            Code (length=25):", "                        ldc           {STRING: \"hello\"}",
-          "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}", "                L1.3",
-          "                       Pc=L1.2, Line=+3", "                       Pc=L1.3, Line=+1",
-          "                       Pc=L2, Line=+5"}},
+         "a statement added on a line of its own: the code length, its instructions, its label (the code after it "
+         "is the call's, so it is C's second) and line row, and the steps of the two rows after it; every label "
+         "before and after it kept",
+         {"            Code (length=20):", "                       Pc=@D, Line=-1", "                       Pc=@E, Line=+3"},
+         {"            Code (length=25):", "               @C.2", "                        ldc           {STRING: \"hello\"}",
+          "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}",
+          "                       Pc=@C.2, Line=+1", "                       Pc=@D, Line=-2",
+          "                       Pc=@E, Line=+4"}},
         {Edit::ADDED_CONSTANT, "a constant added before every other: nothing", {}, {}},
-        {Edit::ADDED_METHOD, "a method added between two: the method count and the method's own lines",
-         {"Methods Count:       2"},
-         {"Methods Count:       3", "      void other();", "      Attributes:", "         1) Code",
-          "            Maximum Operand Stack:    0", "            Local variables count:    1",
-          "            Code (length=1):", "                  L0", "                        return"}},
-        {Edit::CHANGED_STRING, "a string changed: the one instruction that loads it",
+        {Edit::ADDED_METHOD, "a method added between two: the method's own lines, no count",
+         {},
+         {"      void other();", "      Attributes:", "          * Code", "            Maximum Operand Stack:    0",
+          "            Local variables count:    1", "            Code (length=1):", "               @N",
+          "                        return"}},
+        {Edit::CHANGED_STRING, "a string changed: the one instruction that loads it, no label",
          {"                        ldc           {STRING: \"hello\"}"},
          {"                        ldc           {STRING: \"hullo\"}"}},
-        {Edit::INSERTED_LINE, "a source line inserted above the method: its first line number",
-         {"                       Pc=L0, Line=10"}, {"                       Pc=L0, Line=11"}},
+        {Edit::CHANGED_NUMBER, "a number changed: the one instruction that pushes it, no label",
+         {"                        iconst_0"},
+         {"                        iconst_1"}},
+        {Edit::INSERTED_LINE, "a source line inserted above the method: nothing, the lines being steps", {}, {}},
+        {Edit::ADDED_FIELD, "a field added at the top, moving the method down a line: the field's line alone",
+         {}, {"      static int added;"}},
+        {Edit::PROMOTED_TARGET,
+         "a branch added to the call, which only a line row named: the code length, the two instructions and the "
+         "label of the loop test's line, whose code they join (the goto to it, its line row); the call keeps its "
+         "label as a branch target, and no label after it changes",
+         {"            Code (length=20):", "               @B", "                        goto          @B",
+          "                       Pc=@B, Line=+1"},
+         {"            Code (length=24):", "               @N", "                        iload_0",
+          "                        iflt          @C", "                        goto          @N",
+          "                       Pc=@N, Line=+1"}},
     };
-    std::vector<std::string> before = lines_of(demo_listing(Edit::NONE));
+    const std::vector<std::string> before = lines_of(demo_listing(Edit::NONE));
     for (const Case& c : cases) {
-        LineDiff d = diff_lines(before, lines_of(demo_listing(c.edit)));
-        std::vector<std::string> removed = d.removed, added = d.added, want_removed = c.removed, want_added = c.added;
+        LabelBinding b;
+        ASSERT_EQ(listing_unlike(kDemoListing, before, b), "");
+        std::vector<std::string> after = lines_of(demo_listing(c.edit));
+        // N: the one label of the listing after that the one before lacks.
+        for (const std::string& line : after) {
+            std::string t = trimmed(line);
+            if (t.size() == 5 && t[0] == 'L' && std::find(before.begin(), before.end(), line) == before.end() &&
+                b.match("@N", t))
+                break;
+        }
+        LineDiff d = diff_lines(before, after);
+        std::vector<std::string> removed = d.removed, added = d.added, want_removed, want_added;
+        for (const std::string& p : c.removed) want_removed.push_back(b.text(p));
+        for (const std::string& p : c.added) want_added.push_back(b.text(p));
         for (auto* v : {&removed, &added, &want_removed, &want_added}) std::sort(v->begin(), v->end());
         EXPECT_EQ(removed, want_removed) << c.what;
         EXPECT_EQ(added, want_added) << c.what;
     }
+}
+
+// A class with a string concatenation, and the same class with a lambda
+// added before it (javac numbers the bootstrap methods in the order of their
+// call sites, so the concatenation's becomes the second):
+//   [static Runnable task() { return () -> {}; }]
+//   static String show(int n) { return "n=" + n; }
+//   [private static synthetic void lambda$task$0() {}]
+std::vector<uint8_t> lambda_class(bool lambda_added) {
+    ClassBuilder b;
+    b.this_class = b.class_named("Demo");
+    b.super_class = b.class_named("java/lang/Object");
+    uint16_t code = b.utf8("Code");
+    uint16_t bootstraps = b.utf8("BootstrapMethods");
+    const std::string lookup = "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;Ljava/lang/invoke/MethodType;";
+    uint16_t concat = b.method_handle(
+        6, b.methodref(b.class_named("java/lang/invoke/StringConcatFactory"),
+                       b.name_and_type("makeConcatWithConstants",
+                                       lookup + "Ljava/lang/String;[Ljava/lang/Object;)Ljava/lang/invoke/CallSite;")));
+    uint16_t recipe = b.string(b.utf8("n=\1"));
+    std::vector<std::vector<uint16_t>> methods;  // handle, arguments
+    if (lambda_added) {
+        uint16_t metafactory = b.method_handle(
+            6, b.methodref(b.class_named("java/lang/invoke/LambdaMetafactory"),
+                           b.name_and_type("metafactory", lookup +
+                                                              "Ljava/lang/invoke/MethodType;Ljava/lang/invoke/"
+                                                              "MethodHandle;Ljava/lang/invoke/MethodType;)Ljava/lang/"
+                                                              "invoke/CallSite;")));
+        uint16_t void_type = b.method_type(b.utf8("()V"));
+        uint16_t body = b.method_handle(6, b.methodref(b.this_class, b.name_and_type("lambda$task$0", "()V")));
+        methods.push_back({metafactory, void_type, body, void_type});
+    }
+    methods.push_back({concat, recipe});
+    uint16_t show_site = b.invoke_dynamic(lambda_added ? 1 : 0, b.name_and_type("makeConcatWithConstants", "(I)Ljava/lang/String;"));
+    Bytes table;
+    table.u2(static_cast<uint32_t>(methods.size()));
+    for (const auto& m : methods) {
+        table.u2(m[0]).u2(static_cast<uint32_t>(m.size() - 1));
+        for (size_t i = 1; i < m.size(); ++i) table.u2(m[i]);
+    }
+    b.attributes.push_back(AttrSpec(bootstraps, table.v));
+    if (lambda_added) {
+        uint16_t task_site = b.invoke_dynamic(0, b.name_and_type("run", "()Ljava/lang/Runnable;"));
+        std::vector<uint8_t> task = {0xBA, static_cast<uint8_t>(task_site >> 8), static_cast<uint8_t>(task_site), 0, 0, 0xB0};
+        b.methods.push_back({0x0008, b.utf8("task"), b.utf8("()Ljava/lang/Runnable;"), {AttrSpec(code, code_body(1, 0, task))}});
+    }
+    std::vector<uint8_t> show = {0x1A, 0xBA, static_cast<uint8_t>(show_site >> 8), static_cast<uint8_t>(show_site), 0, 0, 0xB0};
+    b.methods.push_back({0x0008, b.utf8("show"), b.utf8("(I)Ljava/lang/String;"), {AttrSpec(code, code_body(1, 1, show))}});
+    if (lambda_added)
+        b.methods.push_back({0x100A, b.utf8("lambda$task$0"), b.utf8("()V"), {AttrSpec(code, code_body(0, 0, {0xB1}))}});
+    return b.build();
+}
+
+// The call sites show their bootstrap methods, not the number that the
+// lambda added renumbers: the concatenation's line, recipe and all, stays;
+// the BootstrapMethods attribute lists nothing of its own (its rows are at
+// the call sites); the lambda's two methods are the only lines added.
+TEST(DiffForm, ALambdaAddedBeforeACallSiteChangesOnlyItsOwnLines) {
+    const std::string handle = "{METHODHANDLE: invokeStatic {METHOD: java.lang.invoke.CallSite java.lang.invoke.";
+    const std::string lookup = "java.lang.invoke.MethodHandles$Lookup, java.lang.String, java.lang.invoke.MethodType, ";
+    const std::string concat_line = "                        invokedynamic {INVOKEDYNAMIC: java.lang.String "
+                                    "makeConcatWithConstants(int), BOOTSTRAP=" + handle +
+                                    "StringConcatFactory.makeConcatWithConstants(" + lookup +
+                                    "java.lang.String, java.lang.Object[])}}({STRING: \"n=\\u0001\"})}";
+    std::vector<std::string> listed[2];
+    for (bool added : {false, true}) {
+        ParsedClass parsed(lambda_class(added), PoolKinds::EXTENDED);
+        ASSERT_TRUE(parsed);
+        listed[added] = lines_of(list_class_diff(parsed.model));
+        EXPECT_EQ(std::count(listed[added].begin(), listed[added].end(), concat_line), 1) << added;
+        auto header = std::find(listed[added].begin(), listed[added].end(), "    * BootstrapMethods");
+        ASSERT_NE(header, listed[added].end());
+        EXPECT_EQ(header[1], "") << "nothing listed under BootstrapMethods";
+    }
+    LineDiff d = diff_lines(listed[0], listed[1]);
+    EXPECT_EQ(d.removed, std::vector<std::string>{});
+    std::vector<std::string> want = {
+        "      static java.lang.Runnable task();",
+        "      Attributes:",
+        "          * Code",
+        "            Maximum Operand Stack:    1",
+        "            Local variables count:    0",
+        "            Code (length=6):",
+        "               @N",
+        "                        invokedynamic {INVOKEDYNAMIC: java.lang.Runnable run(), BOOTSTRAP=" + handle +
+            "LambdaMetafactory.metafactory(" + lookup +
+            "java.lang.invoke.MethodType, java.lang.invoke.MethodHandle, java.lang.invoke.MethodType)}}({METHODTYPE: "
+            "void ()}, {METHODHANDLE: invokeStatic {METHOD: void Demo.lambda$task$0()}}, {METHODTYPE: void ()})}",
+        "                        areturn",
+        "      private static synthetic void lambda$task$0();",
+        "      Attributes:",
+        "          * Code",
+        "            Maximum Operand Stack:    0",
+        "            Local variables count:    0",
+        "            Code (length=1):",
+        "               @M",
+        "                        return",
+    };
+    LabelBinding b;
+    EXPECT_EQ(listing_unlike(want, d.added, b), "");
+}
+
+// A Dynamic constant whose bootstrap method takes 300 arguments, the first a
+// Dynamic constant of another bootstrap method: the call site shows its
+// bootstrap method with the first 256 arguments and how many more there are,
+// and the inner constant's bootstrap method by its number (one call site
+// shows one bootstrap method).
+TEST(DiffForm, ACallSiteShowsOneBootstrapMethodAndAtMost256Arguments) {
+    ClassBuilder b;
+    b.this_class = b.class_named("Demo");
+    b.super_class = b.class_named("java/lang/Object");
+    uint16_t code = b.utf8("Code");
+    uint16_t boot = b.method_handle(6, b.methodref(b.this_class, b.name_and_type("boot", "()Ljava/lang/Object;")));
+    uint16_t inner = b.dynamic(1, b.name_and_type("y", "I"));
+    uint16_t outer = b.dynamic(0, b.name_and_type("x", "I"));
+    std::vector<uint16_t> numbers;
+    for (int i = 1; i <= 299; ++i) numbers.push_back(b.integer(i));
+    Bytes table;
+    table.u2(2).u2(boot).u2(300).u2(inner);
+    for (uint16_t n : numbers) table.u2(n);
+    table.u2(boot).u2(1).u2(numbers[0]);
+    b.attributes.push_back(AttrSpec(b.utf8("BootstrapMethods"), table.v));
+    std::vector<uint8_t> ldc = {0x13, static_cast<uint8_t>(outer >> 8), static_cast<uint8_t>(outer), 0xAC};
+    b.methods.push_back({0x0008, b.utf8("get"), b.utf8("()I"), {AttrSpec(code, code_body(1, 0, ldc))}});
+    ParsedClass parsed(b.build(), PoolKinds::EXTENDED);
+    ASSERT_TRUE(parsed);
+    std::string want = "                        ldc_w         {DYNAMIC: int x, BOOTSTRAP={METHODHANDLE: invokeStatic "
+                       "{METHOD: java.lang.Object Demo.boot()}}({DYNAMIC: int y, BOOTSTRAP=1}";
+    for (int i = 1; i <= 255; ++i) want += ", {INTEGER: " + std::to_string(i) + "}";
+    want += ", ... 44 more)}";
+    std::vector<std::string> lines = lines_of(list_class_diff(parsed.model));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), want), 1);
 }
 
 // Positions that are not instruction starts, in a method whose code and
@@ -253,7 +506,7 @@ std::vector<std::string> listed_positions(const PositionCase& c) {
     for (const std::string& line : lines_of(list_class_diff(parsed.model))) {
         std::string t = line.substr(std::min(line.find_first_not_of(' '), line.size()));
         if (t.rfind("Code (length=", 0) == 0) in_code = true;
-        else if (t == "Attributes:" || t.rfind("1) ", 0) == 0 || t.rfind("2) ", 0) == 0) in_code = false;
+        else if (t == "Attributes:" || t.rfind("* ", 0) == 0) in_code = false;
         else if (in_code || t.rfind("Pc=", 0) == 0) got.push_back(line.substr(line.size() > 15 && in_code ? 15 : 0));
     }
     for (std::string& g : got)
@@ -269,30 +522,33 @@ TEST(DiffForm, NamesPositionsInsideAndPastTheCode) {
          straight,
          {{0, 7}, {2, 8}},
          {{1, 4}, {3, 10}},
-         {"   L0", "         sipush        300", " L0.1", "         istore_1", "         return", " L0.2",
-          "Pc=L0, Line=7", "Pc=L0+2, Line=+1", "Pc=L0+1-L0.2, Name=v, Descriptor=I, Index=1",
-          "Pc=L0.1-13, Name=v, Descriptor=I, Index=1"}},
-        {"nothing named: the start alone", straight, {}, {}, {"   L0", "         sipush        300", "         istore_1",
+         {"@A", "         sipush        300", "@B", "         istore_1", "         return", " Lend",
+          "Pc=@A, Line=+0", "Pc=@A+2, Line=+1", "Pc=@A+1-Lend, Name=v, Descriptor=I, Index=1",
+          "Pc=@B-13, Name=v, Descriptor=I, Index=1"}},
+        {"nothing named: the start alone", straight, {}, {}, {"@A", "         sipush        300", "         istore_1",
                                                                "         return"}},
         {"the code ends inside sipush: its end is a place in that instruction, with no end line",
          {0x3C, 0x11, 0x01},
          {{0, 1}},
          {{0, 3}},
-         {"   L0", "         istore_1", " L0.1", "         sipush", "Pc=L0, Line=1",
-          "Pc=L0-L0.1+2, Name=v, Descriptor=I, Index=1"}},
+         {"@A", "         istore_1", "@B", "         sipush", "Pc=@A, Line=+0",
+          "Pc=@A-@B+2, Name=v, Descriptor=I, Index=1"}},
         {"a branch past the end of the code is a number; one into an instruction names it",
          {0xA7, 0x00, 0x10, 0xA7, 0xFF, 0xFE, 0xB1},  // goto 16; goto 1; return
          {},
          {},
-         {"   L0", "         goto          16", "         goto          L0+1", "         return"}},
+         {"@A", "         goto          16", "         goto          @A+1", "         return"}},
         {"a wide instruction is one: a branch to the instruction it widens names the wide",
          {0xC4, 0x15, 0x01, 0x00, 0xA7, 0xFF, 0xFD, 0xB1},  // wide iload 256; goto 1; return
          {},
          {},
-         {"   L0", "         wide " + std::string(24, ' ') + "iload         256", "         goto          L0+1",
+         {"@A", "         wide " + std::string(24, ' ') + "iload         256", "         goto          @A+1",
           "         return"}},
     };
-    for (const PositionCase& c : cases) EXPECT_EQ(listed_positions(c), c.want) << c.what;
+    for (const PositionCase& c : cases) {
+        LabelBinding b;
+        EXPECT_EQ(listing_unlike(c.want, listed_positions(c), b), "") << c.what;
+    }
 }
 
 // More named positions than the first gathering has room for (two line
@@ -319,17 +575,22 @@ TEST(DiffForm, NamesEveryPositionOfAMethodWithVeryManyRows) {
     ASSERT_TRUE(parsed);
     std::vector<std::string> labels, rows;
     for (const std::string& line : lines_of(list_class_diff(parsed.model))) {
-        if (line.size() <= 21 && line.compare(0, 15, std::string(15, ' ')) == 0) labels.push_back(line.substr(line.find('L')));
+        if (line.compare(0, 15, std::string(15, ' ')) == 0 && trimmed(line)[0] == 'L') labels.push_back(trimmed(line));
         if (line.find("Pc=") != std::string::npos) rows.push_back(line.substr(line.find("Pc=")));
     }
-    std::vector<std::string> want = {"L0"};
-    for (int k = 1; k <= 10; ++k) want.push_back("L0." + std::to_string(k));
-    EXPECT_EQ(labels, want);
+    // The nine nops each open a one-nop line: one name, told apart by their
+    // order; the return another; the end Lend.
+    std::vector<std::string> want = {"@A"};
+    for (int k = 2; k <= 9; ++k) want.push_back("@A." + std::to_string(k));
+    want.push_back("@B");
+    want.push_back("Lend");
+    LabelBinding names;
+    EXPECT_EQ(listing_unlike(want, labels, names), "");
     ASSERT_EQ(rows.size(), 80000u);
     for (size_t i = 0; i < rows.size(); ++i) {
         uint32_t offset = row_offset(static_cast<uint32_t>(i / 40000), static_cast<uint32_t>(i % 40000));
-        std::string label = offset == 0 ? "L0" : "L0." + std::to_string(offset);
-        if (rows[i] != "Pc=" + label + ", Line=1") {
+        std::string label = offset < want.size() ? names.text(want[offset]) : "?";
+        if (rows[i] != "Pc=" + label + ", Line=+0") {
             ADD_FAILURE() << "row " << i << ": " << rows[i] << ", not at " << label;
             break;
         }
@@ -396,33 +657,22 @@ struct Positions {
     }
 };
 
-// "L<major>", or "L<major>.<minor>" for a minor other than 0.
-std::string label_name(unsigned major, unsigned minor) {
-    char text[32];
-    if (minor == 0)
-        std::snprintf(text, sizeof text, "L%u", major);
-    else
-        std::snprintf(text, sizeof text, "L%u.%u", major, minor);
-    return text;
-}
-
-// "L<n>" or "L<n>.<k>".
+// "L" and four lower-case letters, or "Lend"; then, for a label whose name
+// labels before it have too, "." and a number from 2.
 bool is_label(const std::string& t) {
     size_t dot = t.find('.');
+    std::string name = t.substr(0, dot);
     auto digits = [](const std::string& d) {
         return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
-    return t.size() > 1 && t[0] == 'L' &&
-           (dot == std::string::npos ? digits(t.substr(1)) : digits(t.substr(1, dot - 1)) && digits(t.substr(dot + 1)));
+    bool letters = name.size() == 5 && name[0] == 'L' &&
+                   std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!letters && name != "Lend") return false;
+    return dot == std::string::npos || (digits(t.substr(dot + 1)) && std::stol(t.substr(dot + 1)) >= 2);
 }
 
 bool is_branch(const std::string& mnemonic) {
     return mnemonic.rfind("if", 0) == 0 || mnemonic.rfind("goto", 0) == 0 || mnemonic.rfind("jsr", 0) == 0;
-}
-
-std::string trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
 class DiffFormFixture : public ::testing::TestWithParam<std::string> {};
@@ -458,6 +708,7 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
     }
     ASSERT_EQ(methods.size(), javap.methods.size());
 
+    long previous_first = -1;
     for (size_t k = 0; k < methods.size(); ++k) {
         const JavapMember& m = javap.methods[k];
         const std::vector<std::string>& body = methods[k];
@@ -493,18 +744,19 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         EXPECT_LE(waiting.size(), 1u) << where;
         for (const std::string& label : waiting) p.labels[label] = static_cast<unsigned>(code_length);
         ASSERT_EQ(instructions.size(), m.code.size()) << where;
-        // L0 first; then each label is the next control-flow label or the
-        // next one after the current control-flow label.
-        unsigned major = 0, minor = 0;
-        for (size_t i = 0; i < order.size(); ++i) {
-            std::string next_major = label_name(major + 1, 0), next_minor = label_name(major, minor + 1);
-            if (i == 0) {
-                EXPECT_EQ(order[i], "L0") << where;
-            } else if (order[i] == next_major) {
-                ++major, minor = 0;
-            } else {
-                EXPECT_EQ(order[i], next_minor) << where;
-                ++minor;
+        // Each name placed once; "Lend" only for the end of the code; the
+        // k-th label of a name has the k-1 before it in code order.
+        std::map<std::string, unsigned> seen;
+        for (const std::string& label : order) {
+            EXPECT_EQ(seen.count(label), 0u) << where << " " << label << " placed twice";
+            ++seen[label];
+            std::string name = label.substr(0, label.find('.'));
+            size_t dot = label.find('.');
+            unsigned k = dot == std::string::npos ? 1 : static_cast<unsigned>(std::stoul(label.substr(dot + 1)));
+            std::string previous = k == 2 ? name : name + "." + std::to_string(k - 1);
+            EXPECT_TRUE(k == 1 || seen.count(previous) == 1) << where << " " << label;
+            if (name == "Lend") {
+                EXPECT_EQ(p.labels[label], static_cast<unsigned>(code_length)) << where;
             }
         }
 
@@ -531,9 +783,11 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
 
         std::vector<std::string> handlers, lines_got, locals;
         std::vector<std::string> want_handlers, want_lines, want_locals;
-        long first_line = -1;
-        for (const JavapLine& jl : m.lines)
-            if (first_line < 0 || static_cast<long>(jl.line) < first_line) first_line = static_cast<long>(jl.line);
+        // The lines are steps: from the row before, a method's first from
+        // the first line of the method before, the class's first +0 (whose
+        // line is taken from javap, the rest rebuilt from it).
+        long before = previous_first;
+        bool first_row = true;
         for (const std::string& l : body) {
             std::string t = trimmed(l);
             // A frame: "at L<n>: ...".
@@ -544,7 +798,16 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
             std::string rest = t.substr(comma + 2);
             if (rest.rfind("Line=", 0) == 0) {
                 std::string line = rest.substr(5);
-                long number = line[0] == '+' ? first_line + std::stol(line.substr(1)) : std::stol(line);
+                EXPECT_TRUE(line[0] == '+' || line[0] == '-') << l;
+                long step = std::stol(line);
+                if (before < 0) {
+                    EXPECT_EQ(step, 0) << where << ": the class's first line";
+                    before = m.lines.empty() ? 0 : static_cast<long>(m.lines[0].line);
+                }
+                long number = before + step;
+                before = number;
+                if (first_row) previous_first = number;
+                first_row = false;
                 lines_got.push_back(std::to_string(p.resolve(range)) + ":" + std::to_string(number));
                 continue;
             }
@@ -567,9 +830,10 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         EXPECT_EQ(lines_got, want_lines) << where;
         EXPECT_EQ(locals, want_locals) << where;
         EXPECT_EQ(p.fault, "") << where;
-        // No label without a position that names it.
+        // No label without a position that names it; offset 0 is named
+        // always.
         for (const auto& [label, offset] : p.labels)
-            EXPECT_TRUE(label == "L0" || p.used.count(label) != 0) << where << " " << label;
+            EXPECT_TRUE(offset == 0 || p.used.count(label) != 0) << where << " " << label;
     }
 }
 
@@ -581,5 +845,48 @@ std::string fixture_name(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DiffFormFixture, ::testing::ValuesIn(fixtures_with_javap()), fixture_name);
+
+// Every class of the fixtures that hold every kind of table (tables of
+// references, annotations, parameters, records, modules, bootstrap methods,
+// line and variable tables, frames, character ranges): in the diff form no
+// running number is left (a numbered row, a numbered attribute header, a
+// bootstrap method number, a pool index, a frame's delta, a count), while
+// the normal listing of the same classes numbers them.
+TEST(DiffForm, NoRunningNumberIsLeftInAnyTable) {
+    const std::regex numbered(R"(^ *[0-9]+\) )");
+    const std::regex running(R"(BOOTSTRAP=[0-9]|#[1-9]|\(delta [0-9]|^(Attributes|Constant Pool|Fields|Methods) Count:)");
+    const std::regex header(R"(^ +\* ([A-Za-z]+)$)");
+    std::set<std::string> tables;
+    size_t classes = 0, numbered_normal = 0, interfaces = 0;
+    for (const std::string dir : {"tests/fixtures/attrs", "tests/fixtures/modern"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(source_path(dir))) {
+            if (entry.path().extension() != ".class") continue;
+            ParsedClass parsed(read_file(entry.path().string()), PoolKinds::EXTENDED);
+            ASSERT_TRUE(parsed) << entry.path();
+            ++classes;
+            for (const std::string& line : lines_of(list_class(parsed.model, true)))
+                numbered_normal += std::regex_search(line, numbered);
+            bool in_interfaces = false;
+            for (const std::string& line : lines_of(list_class_diff(parsed.model))) {
+                EXPECT_FALSE(std::regex_search(line, numbered) || std::regex_search(line, running))
+                    << entry.path().filename() << ": " << line;
+                std::smatch m;
+                if (std::regex_match(line, m, header)) tables.insert(m[1]);
+                if (line == "INTERFACES:") in_interfaces = true;
+                if (line == "ATTRIBUTES:") in_interfaces = false;
+                interfaces += in_interfaces && line.rfind("      ", 0) == 0;
+            }
+        }
+    }
+    EXPECT_GT(classes, 40u);
+    EXPECT_GT(numbered_normal, 1000u);
+    EXPECT_GT(interfaces, 0u);
+    for (const char* table :
+         {"NestMembers", "PermittedSubclasses", "InnerClasses", "Exceptions", "MethodParameters", "BootstrapMethods",
+          "Record", "RuntimeVisibleAnnotations", "RuntimeInvisibleAnnotations", "RuntimeVisibleParameterAnnotations",
+          "RuntimeVisibleTypeAnnotations", "AnnotationDefault", "LineNumberTable", "LocalVariableTable",
+          "LocalVariableTypeTable", "StackMapTable", "CharacterRangeTable", "Module", "ModulePackages", "ModuleHashes"})
+        EXPECT_EQ(tables.count(table), 1u) << table << " is in none of the classes walked";
+}
 
 }  // namespace

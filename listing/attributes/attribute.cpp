@@ -23,8 +23,12 @@ void print_attribute(Listing& lst, const ClassModel* model, const AttributeRecor
     const AttributeRecord* a = index >= 0 ? attributes + index : attributes;
     uint32_t number = index >= 0 ? static_cast<uint32_t>(index) + 1 : 0u - static_cast<uint32_t>(index) + 1;
     out_str(lst.out, indent);
-    out_u(lst.out, number, 4);
-    out_lit(lst.out, ") ");
+    // The diff form marks the header instead of numbering it, as an
+    // attribute added would renumber every later one.
+    if (lst.options.diff_form)
+        out_lit(lst.out, "    * ");
+    else
+        print_entry_number(lst, number, 4);
     const char* name = shown_text(model, a->name);
     out_listed_text(lst.out, model, name);
     out_char(lst.out, '\n');

@@ -59,14 +59,19 @@ struct NestingLevel {
 };
 
 // Code positions. In the normal listing a position is its offset. In the
-// diff form every position that the code or its attributes name is a label.
-// The positions the control flow names (offset 0, the branch and switch
-// targets, the exception table's starts, ends and handlers) are "L<n>",
-// counted from L0 in code order; every other named position (line-number
-// rows, local variable ranges, frames, the end of the code, ...) is
-// "L<n>.<k>", the k-th after L<n>. So an inserted statement renames at most
-// the labels after it up to the next branch target, and an instruction
-// inserted without a new named position renames none.
+// diff form every position that the code or its attributes name (offset 0,
+// branch and switch targets, the exception table, line-number rows, local
+// variable ranges, frames, the end of the code, ...) is a label named by
+// what follows it, not by where it stands: "L" and four letters of a digest
+// of the instructions from the position up to the next line-number row (at
+// most 32 of them; opcodes and locals, and what pool operands name rather
+// than their indexes; branch offsets and constants' values are left out,
+// every push of a constant being one kind of instruction), "Lend" for
+// the end of the code. The k-th label of a method with a digest that labels
+// before it have too is "<name>.<k>". So no label is renamed by anything
+// inserted on another source line, nor by a branch target added, removed or
+// promoted from another kind of position; an instruction inserted renames
+// only the labels before it on its own source line.
 //
 // A label has a line of its own before the instruction it names (or after
 // the last one, for the end of the code), and instruction lines show no
@@ -90,15 +95,24 @@ struct CodeWalk {
 // Walks the code as disassemble_code lists it; an array left nullptr is only
 // counted. Defined in bytecode.cpp.
 void walk_code(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk);
+// The digest of the instructions that start at `starts` up to `end_start`
+// (instruction starts, ascending), the last one ending at `code_end`.
+// Defined in bytecode.cpp.
+uint32_t digest_instructions(const uint8_t* code, const ClassModel* model, const uint32_t* starts,
+                             const uint32_t* end_start, uint32_t code_end);
 
-// One label: its offset and its name, "L<major>" or "L<major>.<minor>"
-// (minor 0: the first form). While gathering, `major` is 0 for a position
-// the control flow names and 1 for any other.
+// One label: its offset and its name, the digest `major` (kEndLabel: the
+// end of the code) and `minor`, the number of labels before it with the same
+// digest. While gathering, `major` is 0 for a position the control flow
+// names, kLineRow for the start of a line-number row and 1 for any other.
 struct LabelRow {
     uint32_t offset;
     uint32_t major;
     uint32_t minor;
 };
+
+constexpr uint32_t kLineRow = 2;
+constexpr uint32_t kEndLabel = UINT32_MAX;
 
 struct CodeLabels {
     CodeLabels(Listing& lst, const ClassModel* model, const uint8_t* code, uint32_t code_length,
@@ -115,8 +129,11 @@ struct CodeLabels {
     // once more between the two.
     void gather_begin();
     bool gather_end();
+    void name_labels();
 
     uint32_t code_length = 0;
+    const uint8_t* code;
+    const ClassModel* model;
     uint32_t* starts = nullptr;  // instruction starts, ascending; the block
     uint32_t start_count = 0;
     bool ended_whole = false;
@@ -126,6 +143,7 @@ struct CodeLabels {
     uint64_t wanted = 0;        // rows the positions gathered so far take; those past `room` are not kept
     uint64_t room = 0;          // rows `labels` has room for
     bool gathering = false;
+    bool gathering_lines = false;  // the positions gathered are line-number rows
     DroppedOutput dropped{};
     Listing& listing;
     CodeLabels* enclosing;

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "classfile/block.h"
 #include "classfile/reader.h"
 #include "listing/attributes/decode.h"
 #include "listing/class/flags.h"
@@ -67,10 +68,7 @@ void print_line_start(Listing& lst, const char* indent) {
     out_lit(lst.out, "      ");
 }
 
-void print_row_number(Listing& lst, uint32_t number) {
-    out_u(lst.out, number, 3);
-    out_lit(lst.out, ") ");
-}
+void print_row_number(Listing& lst, uint32_t number) { print_entry_number(lst, number, 3); }
 
 void print_local_variable_row(Listing& lst, const ClassModel* model, const char* indent, uint32_t number,
                               const uint8_t* r, const char* type_label) {
@@ -130,8 +128,7 @@ void decode_exceptions(Listing& lst, const ClassModel* model, const AttributeRec
     if (!counted_records_fit(a, 2, count)) return print_raw_attribute(lst, a, indent);
     for (uint32_t k = 1; k <= count; ++k) {
         print_line_start(lst, indent);
-        out_u(lst.out, k);
-        out_lit(lst.out, ") ");
+        print_entry_number(lst, k, 0);
         print_optional_reference(lst, model, u2_at(a->data + 2 * k));
         out_char(lst.out, '\n');
     }
@@ -145,16 +142,16 @@ void decode_constant_value(Listing& lst, const ClassModel* model, const Attribut
     out_char(lst.out, '\n');
 }
 
-// In the diff form a line number is shown relative to the first line of the
-// table (its smallest number), so that a source line inserted above the
-// method changes one line of the table, not all of them: the entries of the
-// first line show its number ("Line=57"), the others the lines after it
-// ("Line=+3").
+// In the diff form a line number is a step: each row's from the row before
+// it, the first row's from the first row of the table listed before it in
+// the class (the method before), the class's first row's from itself (+0).
+// A source line inserted or removed thus changes one row; one above the
+// method or the class, none. The absolute numbers are in the normal listing.
 void decode_line_numbers(Listing& lst, const ClassModel*, const AttributeRecord* a, const char* indent) {
     uint32_t count;
     if (!counted_records_fit(a, 4, count)) return print_raw_attribute(lst, a, indent);
-    uint32_t first = UINT32_MAX;
-    for (uint32_t k = 0; k < count; ++k) first = std::min(first, u2_at(a->data + 4 + 4 * k));
+    if (CodeLabels* labels = lst.labels) labels->gathering_lines = labels->gathering;
+    int64_t before = lst.previous_first_line;
     for (uint32_t k = 1; k <= count; ++k) {
         const uint8_t* r = a->data + 2 + 4 * (k - 1);
         print_line_start(lst, indent);
@@ -163,14 +160,18 @@ void decode_line_numbers(Listing& lst, const ClassModel*, const AttributeRecord*
         print_code_position(lst, u2_at(r));
         out_lit(lst.out, ", Line=");
         uint32_t line = u2_at(r + 2);
-        if (lst.options.diff_form && line != first) {
-            out_lit(lst.out, "+");
-            out_u(lst.out, line - first);
+        if (lst.options.diff_form) {
+            int64_t step = before < 0 ? 0 : static_cast<int64_t>(line) - before;
+            out_char(lst.out, step < 0 ? '-' : '+');
+            out_u(lst.out, static_cast<uint32_t>(step < 0 ? -step : step));
+            if (k == 1 && !gathering_positions(lst)) lst.previous_first_line = line;
+            before = line;
         } else {
             out_u(lst.out, line);
         }
         out_char(lst.out, '\n');
     }
+    if (CodeLabels* labels = lst.labels) labels->gathering_lines = false;
 }
 
 void decode_local_variables(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
@@ -299,14 +300,50 @@ bool bootstrap_methods_fit(const AttributeRecord* a, uint32_t& count) {
     return true;
 }
 
+}  // namespace
+
+void index_bootstrap_methods(Listing& lst, const ClassModel* model) {
+    release_bootstrap_methods(lst);
+    for (uint32_t i = 0; i < model->attribute_count; ++i) {
+        const AttributeRecord* a = model->attributes + i;
+        uint32_t count;
+        if (a->name == nullptr || std::strcmp(a->name, "BootstrapMethods") != 0 || !bootstrap_methods_fit(a, count))
+            continue;
+        lst.bootstrap_rows = static_cast<const uint8_t**>(obtain_block(sizeof(const uint8_t*) * (count + 1)));
+        if (lst.bootstrap_rows == nullptr) return;
+        lst.bootstrap_count = count;
+        const uint8_t* p = a->data + 2;
+        for (uint32_t k = 0; k < count; ++k) {
+            lst.bootstrap_rows[k] = p;
+            p += 4 + 2 * static_cast<size_t>(u2_at(p + 2));
+        }
+        return;
+    }
+}
+
+void release_bootstrap_methods(Listing& lst) {
+    release_block(static_cast<void*>(lst.bootstrap_rows));
+    lst.bootstrap_rows = nullptr;
+    lst.bootstrap_count = 0;
+}
+
+const uint8_t* bootstrap_method_at(Listing& lst, uint32_t number) {
+    return lst.bootstrap_rows != nullptr && number < lst.bootstrap_count ? lst.bootstrap_rows[number] : nullptr;
+}
+
+namespace {
+
 // Each bootstrap method numbered from 0, as Dynamic and InvokeDynamic entries
 // name them ("BOOTSTRAP=n"), with its method handle; each argument on a line
-// of its own below it:
+// of its own below it (the diff form: nothing, as each call site shows its
+// bootstrap method):
 //       0) #151={METHODHANDLE: invokeStatic {METHOD: ...}}
 //             #158={METHODTYPE: void ()}
 void decode_bootstrap_methods(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     uint32_t count;
     if (!bootstrap_methods_fit(a, count)) return print_raw_attribute(lst, a, indent);
+    // The diff form shows each bootstrap method where it is used instead.
+    if (lst.options.diff_form) return;
     const uint8_t* p = a->data + 2;
     for (uint32_t k = 0; k < count; ++k) {
         print_line_start(lst, indent);

@@ -26,8 +26,7 @@ void print_interfaces(Listing& lst, const ClassModel* model) {
     out_lit(lst.out, "\n\nINTERFACES:\n===========\n");
     for (uint32_t i = 0; i < model->interface_count; ++i) {
         uint32_t index = u2_at(model->interfaces + 2 * i);
-        out_u(lst.out, i + 1, 4);
-        out_lit(lst.out, ") ");
+        print_entry_number(lst, i + 1, 4);
         print_pool_index(lst, index, '=');
         out_model_text(lst.out, model, pool_entry_at(model, index).value);
         out_char(lst.out, '\n');
@@ -127,18 +126,20 @@ int print_class(Listing& lst, const ClassModel* model) {
     out_u(lst.out, model->minor_version);
     out_lit(lst.out, "\nFlags:               ");
     print_flag_words(lst, model->access_flags, FlagKind::CLASS, model->extended);
-    out_lit(lst.out, "\nAttributes Count:    ");
-    out_u(lst.out, model->attribute_count);
-    // The diff form shows neither the pool nor its size, which any constant
-    // added changes.
+    // The diff form shows no counts: each repeats what its section lists, and
+    // one member or constant added would change it.
     if (!lst.options.diff_form) {
+        out_lit(lst.out, "\nAttributes Count:    ");
+        out_u(lst.out, model->attribute_count);
         out_lit(lst.out, "\nConstant Pool Count: ");
         out_u(lst.out, model->pool_count);
+        out_lit(lst.out, "\nFields Count:        ");
+        out_u(lst.out, static_cast<uint32_t>(model->static_field_count) + model->instance_field_count);
+        out_lit(lst.out, "\nMethods Count:       ");
+        out_u(lst.out, static_cast<uint32_t>(model->static_method_count) + model->instance_method_count);
     }
-    out_lit(lst.out, "\nFields Count:        ");
-    out_u(lst.out, static_cast<uint32_t>(model->static_field_count) + model->instance_field_count);
-    out_lit(lst.out, "\nMethods Count:       ");
-    out_u(lst.out, static_cast<uint32_t>(model->static_method_count) + model->instance_method_count);
+    lst.previous_first_line = -1;
+    if (lst.options.diff_form && model->extended) index_bootstrap_methods(lst, model);
     out_char(lst.out, '\n');
 
     if (model->extended) print_interfaces(lst, model);
@@ -176,5 +177,6 @@ int print_class(Listing& lst, const ClassModel* model) {
     }
 
     out_char(lst.out, '\n');
+    release_bootstrap_methods(lst);
     return 1;
 }

@@ -6,11 +6,13 @@
 // checks that its operands are present before it reads them, and a switch
 // lists only the entries that lie whole within the code.
 #include <cstdint>
+#include <cstring>
 
 #include "classfile/reader.h"
 #include "listing/attributes/decode.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
+#include "listing/text/text.h"
 
 namespace {
 
@@ -239,6 +241,106 @@ void walk_instructions(const uint8_t* code, const ClassModel* model, int32_t len
 }
 
 }  // namespace
+
+namespace {
+
+// iconst_m1 and ldc2_w: the opcodes from the one to the other push a constant.
+constexpr uint8_t kFirstConstantPush = 0x02;
+constexpr uint8_t kLastConstantPush = 0x14;
+
+// FNV-1a, 32 bits.
+void digest_bytes(uint32_t& h, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+}
+
+void digest_text(uint32_t& h, const ClassModel* model, const char* value) {
+    const char* t = shown_text(model, value);
+    digest_bytes(h, reinterpret_cast<const uint8_t*>(t), std::strlen(t) + 1);
+}
+
+// What a pool entry names, not where it stands: its kind, its texts, and
+// those of the entries it refers to (two levels down, enough for a method
+// reference's class, name and descriptor). The values of constants are left
+// out, so that a changed string or number changes the line that loads it
+// and no label; so is a bootstrap method number, a running number.
+void digest_entry(uint32_t& h, const ClassModel* model, uint32_t index, int depth) {
+    const PoolEntry& e = pool_entry_at(model, index);
+    digest_bytes(h, &e.tag, 1);
+    switch (e.tag) {
+        case TAG_STRING:
+        case TAG_INTEGER:
+        case TAG_FLOAT:
+        case TAG_LONG:
+        case TAG_DOUBLE:
+            return;  // a constant's value: changing it changes its own line only
+        case TAG_UTF8:
+        case TAG_CLASS:
+        case TAG_METHOD_TYPE:
+        case TAG_MODULE:
+        case TAG_PACKAGE:
+            return digest_text(h, model, e.value);
+        case TAG_NAME_AND_TYPE:
+            digest_text(h, model, e.value);
+            return digest_text(h, model, e.descriptor);
+        default:
+            break;
+    }
+    if (depth == 0) return;
+    if (e.tag == TAG_METHOD_HANDLE) {
+        const uint8_t kind = static_cast<uint8_t>(e.first);
+        digest_bytes(h, &kind, 1);
+    } else if (e.tag != TAG_DYNAMIC && e.tag != TAG_INVOKE_DYNAMIC) {
+        digest_entry(h, model, e.first, depth - 1);
+    }
+    digest_entry(h, model, e.second, depth - 1);
+}
+
+}  // namespace
+
+uint32_t digest_instructions(const uint8_t* code, const ClassModel* model, const uint32_t* starts,
+                             const uint32_t* end_start, uint32_t code_end) {
+    uint32_t h = 2166136261u;
+    for (const uint32_t* s = starts; s != end_start; ++s) {
+        uint32_t at = *s;
+        uint32_t next = s + 1 != end_start ? s[1] : code_end;
+        if (next <= at) break;
+        // Every push of a constant (iconst_m1 to ldc2_w) is one kind of
+        // instruction to the digest, whatever its value and width: a
+        // constant changed, or moved to ldc_w by a pool grown past 255
+        // slots, renames no label.
+        if (code[at] >= kFirstConstantPush && code[at] <= kLastConstantPush) {
+            const uint8_t push = kFirstConstantPush;
+            digest_bytes(h, &push, 1);
+            continue;
+        }
+        const Opcode& row = kOpcodes[code[at]];
+        const OpForm form = row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? OpForm::UNKNOWN : row.form;
+        digest_bytes(h, code + at, 1);
+        const uint8_t* p = code + at + 1;
+        const uint32_t operands = next - at - 1;
+        switch (form) {
+            case OpForm::NARROW_POOL:
+                if (operands >= 1) digest_entry(h, model, p[0], 2);
+                break;
+            case OpForm::POOL:
+            case OpForm::DYNAMIC_CALL:
+            case OpForm::INTERFACE_CALL:
+            case OpForm::ARRAY_OF_ARRAYS:
+                if (operands >= 2) digest_entry(h, model, u2_at(p), 2);
+                if (form == OpForm::ARRAY_OF_ARRAYS && operands >= 3) digest_bytes(h, p + 2, 1);
+                break;
+            case OpForm::SHORT_BRANCH:
+            case OpForm::LONG_BRANCH:
+            case OpForm::TABLE_SWITCH:
+            case OpForm::LOOKUP_SWITCH:
+                break;  // offsets, which any insertion between changes
+            default:
+                digest_bytes(h, p, operands);  // locals, constants, a wide instruction
+                break;
+        }
+    }
+    return h;
+}
 
 void walk_code(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk) {
     walk.start_count = 0;

@@ -62,21 +62,27 @@ bool named_offset(const CodeLabels& c, uint32_t offset, uint32_t& named) {
     return true;
 }
 
-// "L<major>" or "L<major>.<minor>" into `text` (room for 22 bytes); returns
-// its length.
+// The name of a label into `text` (room for 22 bytes), its length
+// returned: "L" and four letters of its digest, "Lend" for the end of the
+// code, then ".<k>" for the k-th label of a digest that k - 1 labels before
+// it have too.
 size_t format_label(char* text, const LabelRow& row) {
     size_t n = 0;
-    auto number = [&](uint32_t v) {
-        char digits[10];
-        size_t k = 0;
-        do digits[k++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
-        while (k > 0) text[n++] = digits[--k];
-    };
     text[n++] = 'L';
-    number(row.major);
+    if (row.major == kEndLabel) {
+        text[n++] = 'e', text[n++] = 'n', text[n++] = 'd';
+    } else {
+        uint32_t v = row.major;
+        for (int i = 3; i >= 0; --i, v /= 26) text[n + static_cast<size_t>(i)] = static_cast<char>('a' + v % 26);
+        n += 4;
+    }
     if (row.minor != 0) {
         text[n++] = '.';
-        number(row.minor);
+        char digits[10];
+        size_t k = 0;
+        uint32_t v = row.minor + 1;
+        do digits[k++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
+        while (k > 0) text[n++] = digits[--k];
     }
     return n;
 }
@@ -115,9 +121,9 @@ uint32_t* obtain_label_block(uint64_t starts, uint64_t rows) {
 
 }  // namespace
 
-CodeLabels::CodeLabels(Listing& lst, const ClassModel* model, const uint8_t* code, uint32_t length,
+CodeLabels::CodeLabels(Listing& lst, const ClassModel* owner, const uint8_t* code_bytes, uint32_t length,
                        const uint8_t* exceptions, uint32_t exception_count, uint64_t nested_bytes)
-    : code_length(length), listing(lst), enclosing(lst.labels) {
+    : code_length(length), code(code_bytes), model(owner), listing(lst), enclosing(lst.labels) {
     if (!lst.options.diff_form) return;
     active = true;
     lst.labels = this;
@@ -189,29 +195,68 @@ bool CodeLabels::gather_end() {
         uint32_t named;
         if (named_offset(*this, labels[i].offset, named)) labels[kept++] = LabelRow{named, labels[i].major, 0};
     }
-    // By offset, a control-flow position before any other at the same offset;
-    // then one row per offset, which is a control-flow label if any use is.
-    std::sort(labels, labels + kept, [](const LabelRow& a, const LabelRow& b) {
-        return a.offset != b.offset ? a.offset < b.offset : a.major < b.major;
-    });
-    label_count = static_cast<uint32_t>(
-        std::unique(labels, labels + kept, [](const LabelRow& a, const LabelRow& b) { return a.offset == b.offset; }) -
-        labels);
-    // The names: L0, L1, ... for the control flow, L<n>.1, L<n>.2, ... after L<n>
-    // for the rest. Offset 0 is always L0, so every label has one before it.
-    uint32_t major = 0, minor = 0;
-    for (uint32_t i = 0; i < label_count; ++i) {
-        LabelRow& row = labels[i];
-        if (row.major == 0) {
-            if (i > 0) ++major;
-            minor = 0;
-        } else {
-            ++minor;
+    std::sort(labels, labels + kept, [](const LabelRow& a, const LabelRow& b) { return a.offset < b.offset; });
+    // One row per offset, marked (in `minor`) when a line-number row starts
+    // there.
+    label_count = 0;
+    for (uint64_t i = 0; i < kept; ++i) {
+        bool line = labels[i].major == kLineRow;
+        if (label_count > 0 && labels[label_count - 1].offset == labels[i].offset) {
+            labels[label_count - 1].minor |= line;
+            continue;
         }
-        row.major = major;
-        row.minor = minor;
+        labels[label_count++] = LabelRow{labels[i].offset, 0, line};
     }
+    name_labels();
     return true;
+}
+
+namespace {
+
+// A label's digest covers at most this many instructions.
+constexpr uint32_t kDigestedInstructions = 32;
+// Digests are kept to four letters.
+constexpr uint32_t kDigestNames = 26 * 26 * 26 * 26;
+
+}  // namespace
+
+void CodeLabels::name_labels() {
+    // From the last label back: each is named by the digest of the
+    // instructions from it to the next line-number row (at most
+    // kDigestedInstructions of them), so that nothing inserted on another
+    // source line, and no label added or removed, renames it.
+    uint32_t next_line = code_length;
+    for (uint32_t i = label_count; i-- > 0;) {
+        LabelRow& row = labels[i];
+        bool line = row.minor != 0;
+        row.minor = 0;
+        if (row.offset >= code_length) {
+            row.major = kEndLabel;
+        } else {
+            const uint32_t* from = std::lower_bound(starts, starts + start_count, row.offset);
+            const uint32_t* to = std::lower_bound(from, static_cast<const uint32_t*>(starts + start_count), next_line);
+            if (to - from > kDigestedInstructions) to = from + kDigestedInstructions;
+            uint32_t end = to != starts + start_count ? *to : code_length;
+            row.major = digest_instructions(code, model, from, to, end) % kDigestNames;
+        }
+        if (line) next_line = row.offset;
+    }
+    // Labels of the same digest are told apart by their order: the k-th one
+    // is "<name>.<k>". The ranks are found by sorting (digest, place); should
+    // the room for that not be had, every label is numbered by its place.
+    uint64_t* order = static_cast<uint64_t*>(obtain_block(static_cast<size_t>(label_count) * sizeof(uint64_t) + 1));
+    if (order == nullptr) {
+        for (uint32_t i = 0; i < label_count; ++i) labels[i].minor = i;
+        return;
+    }
+    for (uint32_t i = 0; i < label_count; ++i) order[i] = static_cast<uint64_t>(labels[i].major) << 32 | i;
+    std::sort(order, order + label_count);
+    for (uint32_t k = 1; k < label_count; ++k) {
+        LabelRow& row = labels[static_cast<uint32_t>(order[k])];
+        const LabelRow& before = labels[static_cast<uint32_t>(order[k - 1])];
+        if (row.major == before.major) row.minor = before.minor + 1;
+    }
+    release_block(order);
 }
 
 bool gathering_positions(Listing& lst) { return lst.labels != nullptr && lst.labels->gathering; }
@@ -220,7 +265,8 @@ void print_code_position(Listing& lst, uint64_t offset) {
     if (lst.labels != nullptr && lst.labels->gathering) {
         CodeLabels& c = *lst.labels;
         if (offset > c.code_length) return;
-        if (c.wanted < c.room) c.labels[c.wanted] = LabelRow{static_cast<uint32_t>(offset), 1, 0};
+        if (c.wanted < c.room)
+            c.labels[c.wanted] = LabelRow{static_cast<uint32_t>(offset), c.gathering_lines ? kLineRow : 1u, 0};
         ++c.wanted;
         return;
     }

@@ -18,6 +18,7 @@
 // for a method, an empty parameter list.
 #include <cstring>
 
+#include "classfile/reader.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
@@ -34,6 +35,7 @@ struct ReferenceWriter {
     bool stream = false;
     bool dotted = true;
     size_t used = 0;
+    bool in_bootstrap = false;  // writing the arguments of a bootstrap method
 
     // The type name of a descriptor: cut at the reference limit in krel's
     // listing (the buffer cuts it anyway), whole in krelx's, written straight
@@ -177,12 +179,48 @@ const PoolEntry& name_and_type_at(const ClassModel* model, uint32_t index) {
     return e.tag == TAG_NAME_AND_TYPE ? e : pool_entry_at(model, model->pool_count);
 }
 
+const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, const ClassModel* model);
+
+// A call site shows at most this many arguments of its bootstrap method,
+// then how many more there are, so that no listing grows by the product of
+// its call sites and the arguments of one bootstrap method.
+constexpr uint32_t kShownBootstrapArguments = 256;
+
 // ", BOOTSTRAP=n}": the bootstrap method number as the entry stores it,
-// whether or not the class has that many bootstrap methods.
-void add_bootstrap(ReferenceWriter& w, const PoolEntry& e) {
+// whether or not the class has that many bootstrap methods. In the diff form,
+// where that number would change with each call site added before it, the
+// bootstrap method itself and its arguments: ", BOOTSTRAP=<method
+// handle>(<argument>, ...)}"; the number only when the class has no such
+// method, and for a Dynamic constant among the arguments of another
+// bootstrap method (so that one call site shows one bootstrap method).
+void add_bootstrap(ReferenceWriter& w, const ClassModel* model, const PoolEntry& e) {
     w.lit(", BOOTSTRAP=");
-    w.add_i(static_cast<int32_t>(e.first));
-    w.lit("}");
+    const uint8_t* method = w.lst.options.diff_form && !w.in_bootstrap ? bootstrap_method_at(w.lst, e.first) : nullptr;
+    if (method == nullptr) {
+        w.add_i(static_cast<int32_t>(e.first));
+        w.lit("}");
+        return;
+    }
+    w.in_bootstrap = true;
+    auto add_entry = [&](uint32_t index) {
+        if (const char* text = write_pool_ref(w.lst, w, static_cast<int32_t>(index), model)) w.add(text);
+        w.dotted = true;
+    };
+    add_entry(u2_at(method));
+    w.lit("(");
+    uint32_t arguments = u2_at(method + 2);
+    uint32_t shown = arguments < kShownBootstrapArguments ? arguments : kShownBootstrapArguments;
+    for (uint32_t i = 0; i < shown && w.open(); ++i) {
+        if (i > 0) w.lit(", ");
+        add_entry(u2_at(method + 4 + 2 * i));
+    }
+    if (shown < arguments) {
+        w.lit(", ... ");
+        w.add_i(static_cast<int32_t>(arguments - shown));
+        w.lit(" more");
+    }
+    w.lit(")}");
+    w.in_bootstrap = false;
 }
 
 void dot_slashes(Listing& lst, size_t used) {
@@ -275,12 +313,12 @@ const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, cons
             if (d) w.add_type(d); else w.lit("(null)");
             w.lit(" ");
             w.add(shown_text(model, nat.value));
-            add_bootstrap(w, e);
+            add_bootstrap(w, model, e);
             break;
         }
         case TAG_INVOKE_DYNAMIC:
             add_signature(w, "{INVOKEDYNAMIC: ", model, name_and_type_at(model, e.second), nullptr);
-            add_bootstrap(w, e);
+            add_bootstrap(w, model, e);
             break;
         case TAG_MODULE:
         case TAG_PACKAGE:

@@ -582,7 +582,7 @@ TEST_P(JavapCrossCheck, BootstrapMethodsAgreeWithJavap) {
     std::vector<std::string> want, got;
     for (size_t k = 0; k < j.bootstrap_methods.size(); ++k) {
         const JavapBootstrapMethod& m = j.bootstrap_methods[k];
-        want.push_back(fmt("      %3zu) #%u=", k, m.handle) + pool_ref_text(j, m.handle));
+        want.push_back(fmt("      %3u) #%u=", static_cast<unsigned>(k), m.handle) + pool_ref_text(j, m.handle));
         for (unsigned argument : m.arguments)
             want.push_back(fmt("            #%u=", argument) + pool_ref_text(j, argument));
     }

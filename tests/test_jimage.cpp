@@ -398,6 +398,14 @@ namespace fs = std::filesystem;
 
 const char* const kJdk17 = "/usr/lib/jvm/java-17-openjdk-amd64";
 const char* const kJdk25 = "/usr/lib/jvm/temurin-25-jdk-amd64";
+// The JDK tools as this system names its programs: a Windows build (run
+// under wine here) looks for a Windows JDK's jlink.exe, never starting the
+// Linux tools that stand at the same path.
+#ifdef _WIN32
+const char* const kToolSuffix = ".exe";
+#else
+const char* const kToolSuffix = "";
+#endif
 
 struct FileSource {
     std::vector<uint8_t> bytes;
@@ -418,7 +426,8 @@ bool run_tool(const std::string& program, const std::vector<std::string>& args, 
 // `jimage extract` of the same JDK writes. The images and extractions are
 // made once into the build tree and kept.
 TEST(Jimage, ImagesMadeByJlinkAreReadAsJimageExtractsThem) {
-    std::string jlink = std::string(kJdk17) + "/bin/jlink", jimage = std::string(kJdk17) + "/bin/jimage";
+    std::string jlink = std::string(kJdk17) + "/bin/jlink" + kToolSuffix;
+    std::string jimage = std::string(kJdk17) + "/bin/jimage" + kToolSuffix;
     if (!fs::exists(jlink) || !fs::exists(jimage)) GTEST_SKIP() << "no JDK 17 with jlink at " << kJdk17;
     fs::path made = fs::path(KREL_TEST_MADE_DIR) / "jimages";
     struct Kind {
@@ -474,7 +483,8 @@ TEST(Jimage, ImagesMadeByJlinkAreReadAsJimageExtractsThem) {
 // The JDK 25 image of this machine: the same class names as `jimage list`
 // shows, each one's bytes had.
 TEST(Jimage, Jdk25ImageHasTheClassesJimageLists) {
-    std::string image = std::string(kJdk25) + "/lib/modules", jimage = std::string(kJdk25) + "/bin/jimage";
+    std::string image = std::string(kJdk25) + "/lib/modules";
+    std::string jimage = std::string(kJdk25) + "/bin/jimage" + kToolSuffix;
     if (!fs::exists(image) || !fs::exists(jimage)) GTEST_SKIP() << "no JDK 25 at " << kJdk25;
     ChildResult run = run_child(jimage, {"list", image}, "", 600);
     if (!run.started) GTEST_SKIP() << "jimage does not start here: " << run.launch_error;

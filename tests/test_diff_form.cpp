@@ -607,6 +607,31 @@ TEST(DiffForm, ListsMembersInFileOrder) {
     EXPECT_LT(other, count);
 }
 
+// With no pool index to tell them apart, the diff form quotes a String
+// constant value (escaped as every quoted text), so that the String "42"
+// and the Integer 42 never list alike.
+TEST(DiffForm, AStringConstantValueIsQuoted) {
+    ClassBuilder cb;
+    cb.this_class = cb.class_named("C");
+    cb.super_class = cb.class_named("java/lang/Object");
+    uint16_t constant_value = cb.utf8("ConstantValue");
+    uint16_t text = cb.string(cb.utf8("42"));
+    uint16_t quoted = cb.string(cb.utf8("say \"hi\""));
+    uint16_t number = cb.integer(42);
+    uint16_t descriptor = cb.utf8("Ljava/lang/Object;");
+    for (uint16_t value : {text, number, quoted})
+        cb.fields.push_back({0x0018, cb.utf8("f"), descriptor, {{constant_value, Bytes().u2(value).v}}});
+    ParsedClass c(cb.build(), PoolKinds::EXTENDED);
+    ASSERT_TRUE(c);
+    std::string out = list_class_diff(c.model);
+    const std::string value_line = "          * ConstantValue\n            ";
+    for (const char* shown : {"\"42\"\n", "42\n", "\"say \\\"hi\\\"\"\n"})
+        EXPECT_NE(out.find(value_line + shown), std::string::npos) << shown << "\n" << out;
+    // The normal listing keeps the index and the text as it was.
+    std::string normal = list_class(c.model);
+    EXPECT_NE(normal.find("ConstantValue\n            #"), std::string::npos) << normal;
+}
+
 }  // namespace
 
 namespace {

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string_view>
 
 #include "listing/listing.h"
@@ -104,9 +105,14 @@ void print_constant_value(Listing& lst, const ClassModel* model, const PoolEntry
         case TAG_STRING: {
             // The index, then the text it names, decoded.
             const PoolEntry& text = pool_entry_at(model, e.first);
+            uint32_t length = text.tag == TAG_UTF8 ? text.first : kTextToTerminator;
+            const char* shown = shown_text(model, text.value);
+            // The diff form shows no index, so it quotes the text: a String
+            // "42" never reads as the Integer 42.
+            if (lst.options.diff_form && model->extended && shown != nullptr)
+                return out_quoted(lst.out, shown, length == kTextToTerminator ? std::strlen(shown) : length);
             print_pool_index(lst, e.first, '=');
-            print_pool_text(lst, text.tag == TAG_UTF8 ? text.first : kTextToTerminator, shown_text(model, text.value),
-                            model->extended);
+            print_pool_text(lst, length, shown, model->extended);
             break;
         }
         default: break;

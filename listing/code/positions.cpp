@@ -235,7 +235,7 @@ void CodeLabels::name_labels() {
         } else {
             const uint32_t* from = std::lower_bound(starts, starts + start_count, row.offset);
             const uint32_t* to = std::lower_bound(from, static_cast<const uint32_t*>(starts + start_count), next_line);
-            if (to - from > kDigestedInstructions) to = from + kDigestedInstructions;
+            if (static_cast<size_t>(to - from) > kDigestedInstructions) to = from + kDigestedInstructions;
             uint32_t end = to != starts + start_count ? *to : code_length;
             row.major = digest_instructions(code, model, from, to, end) % kDigestNames;
         }

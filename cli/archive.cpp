@@ -435,7 +435,7 @@ ManyOutcome list_picked_image(Output& out, const char* path, const ListingOption
 }  // namespace
 
 unsigned listing_threads() {
-    return std::clamp(usable_cores(), 1u, kMaxWorkers);
+    return std::min(usable_cores(), kMaxWorkers);
 }
 
 void print_naming_line(Output& out, std::string_view name) {

@@ -152,8 +152,7 @@ void print_char_literal(Listing& lst, int32_t v) {
         out_char(lst.out, static_cast<char>(unit));
     } else {
         out_lit(lst.out, "\\u");
-        out_hex2(lst.out, static_cast<uint8_t>(unit >> 8));
-        out_hex2(lst.out, static_cast<uint8_t>(unit));
+        out_hex4(lst.out, static_cast<uint16_t>(unit));
     }
     out_char(lst.out, '\'');
 }

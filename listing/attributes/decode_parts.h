@@ -21,8 +21,7 @@ struct BitWord {
 // "0x%04X".
 inline void print_hex4(Listing& lst, uint16_t value) {
     out_lit(lst.out, "0x");
-    out_hex2(lst.out, static_cast<uint8_t>(value >> 8));
-    out_hex2(lst.out, static_cast<uint8_t>(value));
+    out_hex4(lst.out, value);
 }
 
 // "word " for each bit of `flags` that `words` names, in table order, then

@@ -211,8 +211,7 @@ void decode_method_parameters(Listing& lst, const ClassModel* model, const Attri
         out_lit(lst.out, "Name=");
         print_optional_reference(lst, model, u2_at(r));
         out_lit(lst.out, ", Flags=0x");
-        out_hex2(lst.out, static_cast<uint8_t>(flags >> 8));
-        out_hex2(lst.out, static_cast<uint8_t>(flags));
+        out_hex4(lst.out, static_cast<uint16_t>(flags));
         if (flags & kNamedParameterFlags) out_char(lst.out, ' ');
         print_flag_words(lst, static_cast<uint16_t>(flags), FlagKind::PARAMETER, true);
         out_char(lst.out, '\n');

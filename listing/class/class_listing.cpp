@@ -8,6 +8,20 @@
 
 namespace {
 
+// What each visibility level lets through: a member is shown when it has one
+// of the `any` bits (or `any` is 0) and none of the `none` bits. By Visibility.
+constexpr uint16_t kPublicBit = 0x0001, kPrivateBit = 0x0002, kProtectedBit = 0x0004;
+struct VisibilityRow {
+    uint16_t any;
+    uint16_t none;
+};
+constexpr VisibilityRow kVisibilityRows[] = {
+    {kPublicBit, 0},                  // Public
+    {kPublicBit | kProtectedBit, 0},  // Protected
+    {0, kPrivateBit},                 // Package
+    {0, 0},                           // Private
+};
+
 constexpr char kMemberIndent[] = "      ";
 
 void print_member_attributes(Listing& lst, const ClassModel* model, const AttributeRecord* attributes, uint16_t count) {
@@ -33,36 +47,26 @@ void print_interfaces(Listing& lst, const ClassModel* model) {
     }
 }
 
-// The diff form lists the members in file order: the static and the instance
-// lists are each in file order, so the two are merged by place. The numbers
-// handed on are not shown in the diff form.
+// The diff form lists the members in file order. The numbers handed on are
+// not shown in the diff form.
 void print_fields_in_file_order(Listing& lst, const ClassModel* model) {
-    uint32_t s = 0, i = 0;
-    while (s < model->static_field_count || i < model->instance_field_count) {
-        bool take_static = i == model->instance_field_count ||
-                           (s < model->static_field_count &&
-                            model->static_fields[s].file_index < model->instance_fields[i].file_index);
-        if (take_static)
-            print_field(lst, s++, model->static_fields, model, 0);
-        else
-            print_field(lst, i++, model->instance_fields, model, 0);
-    }
+    for_each_in_file_order(model->static_fields, model->static_field_count, model->instance_fields,
+                           model->instance_field_count,
+                           [&](const FieldRecord* list, uint32_t k) { print_field(lst, k, list, model, 0); });
 }
 
 void print_methods_in_file_order(Listing& lst, const ClassModel* model) {
-    uint32_t s = 0, i = 0;
-    while (s < model->static_method_count || i < model->instance_method_count) {
-        bool take_static = i == model->instance_method_count ||
-                           (s < model->static_method_count &&
-                            model->static_methods[s]->file_index < model->instance_methods[i]->file_index);
-        if (take_static)
-            print_method(lst, s++, model->static_methods, model, 0);
-        else
-            print_method(lst, i++, model->instance_methods, model, 0);
-    }
+    for_each_in_file_order(model->static_methods, model->static_method_count, model->instance_methods,
+                           model->instance_method_count,
+                           [&](MethodRecord* const* list, uint32_t k) { print_method(lst, k, list, model, 0); });
 }
 
 }  // namespace
+
+bool member_visible(const Listing& lst, uint16_t access_flags) {
+    const VisibilityRow& row = kVisibilityRows[static_cast<unsigned>(lst.options.visibility)];
+    return (row.any == 0 || (access_flags & row.any) != 0) && (access_flags & row.none) == 0;
+}
 
 void print_class_flags(Listing& lst, uint16_t flags) { print_flag_words(lst, flags, FlagKind::CLASS, false); }
 
@@ -179,4 +183,8 @@ int print_class(Listing& lst, const ClassModel* model) {
     out_char(lst.out, '\n');
     release_bootstrap_methods(lst);
     return 1;
+}
+
+int list_class(Listing& lst, const ClassModel* model) {
+    return lst.options.view == ListingView::Declarations ? print_declarations(lst, model) : print_class(lst, model);
 }

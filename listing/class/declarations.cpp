@@ -45,18 +45,6 @@ constexpr uint16_t kPublic = 0x0001, kPrivate = 0x0002, kProtected = 0x0004, kSt
 constexpr uint16_t kVarargs = 0x0080, kStrict = 0x0800, kInterface = 0x0200, kAbstract = 0x0400;
 constexpr uint16_t kSynthetic = 0x1000, kAnnotation = 0x2000, kEnum = 0x4000, kModule = 0x8000;
 
-// What each visibility level lets through: a member is shown when it has one
-// of the `any` bits (or `any` is 0) and none of the `none` bits. By Visibility.
-struct VisibilityRow {
-    uint16_t any;
-    uint16_t none;
-};
-constexpr VisibilityRow kVisibilityRows[] = {
-    {kPublic, 0},               // Public
-    {kPublic | kProtected, 0},  // Protected
-    {0, kPrivate},              // Package
-    {0, 0},                     // Private
-};
 
 // The kinds of class, first match wins. `bit` 0 with `record` set: a class
 // with a Record attribute. The supertype each kind has without saying so is
@@ -181,12 +169,6 @@ struct Parts {
     void skip(SignaturePart part) {
         const char* to = skip_signature_part(p, end, part);
         p = to == nullptr ? end : to;
-    }
-    // True when the next part is the class type "L<name>;" exactly.
-    bool names_class(const char* name) const {
-        size_t n = std::strlen(name);
-        return static_cast<size_t>(end - p) >= n + 2 && p[0] == 'L' && std::strncmp(p + 1, name, n) == 0 &&
-               p[n + 1] == ';';
     }
 };
 
@@ -632,11 +614,6 @@ void print_module(Listing& lst, const ClassModel* model) {
 
 }  // namespace
 
-bool member_visible(const Listing& lst, uint16_t access_flags) {
-    const VisibilityRow& row = kVisibilityRows[static_cast<unsigned>(lst.options.visibility)];
-    return (row.any == 0 || (access_flags & row.any) != 0) && (access_flags & row.none) == 0;
-}
-
 int print_declarations(Listing& lst, const ClassModel* model) {
     print_annotations(lst, model, model->attributes, model->attribute_count, "");
     if (model->access_flags & kModule) {
@@ -645,25 +622,13 @@ int print_declarations(Listing& lst, const ClassModel* model) {
     }
     print_class_header(lst, model);
     // Fields, then methods, each in file order (the diff form's order).
-    uint32_t s = 0, i = 0;
-    while (s < model->static_field_count || i < model->instance_field_count) {
-        bool take_static = i == model->instance_field_count ||
-                           (s < model->static_field_count &&
-                            model->static_fields[s].file_index < model->instance_fields[i].file_index);
-        print_field(lst, model, take_static ? model->static_fields[s++] : model->instance_fields[i++]);
-    }
-    s = i = 0;
-    while (s < model->static_method_count || i < model->instance_method_count) {
-        bool take_static = i == model->instance_method_count ||
-                           (s < model->static_method_count &&
-                            model->static_methods[s]->file_index < model->instance_methods[i]->file_index);
-        print_method(lst, model, take_static ? *model->static_methods[s++] : *model->instance_methods[i++]);
-    }
+    for_each_in_file_order(model->static_fields, model->static_field_count, model->instance_fields,
+                           model->instance_field_count,
+                           [&](const FieldRecord* list, uint32_t k) { print_field(lst, model, list[k]); });
+    for_each_in_file_order(model->static_methods, model->static_method_count, model->instance_methods,
+                           model->instance_method_count,
+                           [&](MethodRecord* const* list, uint32_t k) { print_method(lst, model, *list[k]); });
     print_inner_classes(lst, model);
     out_lit(lst.out, "}\n");
     return 1;
-}
-
-int list_class(Listing& lst, const ClassModel* model) {
-    return lst.options.view == ListingView::Declarations ? print_declarations(lst, model) : print_class(lst, model);
 }

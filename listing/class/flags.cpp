@@ -78,38 +78,46 @@ constexpr FlagTable kFlagTables[] = {
     {kParameterFlags, false}, {kModuleFlags, false},    {kRequiresFlags, false}, {kExportsFlags, false},
 };
 
-// Calls write(word) for each word of `flags`; in krelx's listing, last, for
-// the bits without a word ("0x0840"), where the table says so.
+// Calls write(word) for each word of `flags`. Returns the bits without a
+// word that krelx's listing shows in hex after the words, where the table
+// says so; 0 for none.
 template <typename Write>
-void for_each_word(uint16_t flags, FlagKind kind, bool extended, Write write) {
+uint16_t for_each_word(uint16_t flags, FlagKind kind, bool extended, Write write) {
     const FlagTable& table = kFlagTables[static_cast<unsigned>(kind)];
     uint16_t named = 0;
     for (const FlagWord& f : table.words) {
         named = static_cast<uint16_t>(named | f.bit);
         if ((flags & f.bit) && (extended || f.classic)) write(f.word);
     }
-    uint16_t unnamed = static_cast<uint16_t>(flags & ~named);
-    if (!extended || !table.unnamed_in_hex || unnamed == 0) return;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const char word[] = {'0', 'x', kHex[unnamed >> 12], kHex[(unnamed >> 8) & 15], kHex[(unnamed >> 4) & 15],
-                         kHex[unnamed & 15], '\0'};
-    write(word);
+    return extended && table.unnamed_in_hex ? static_cast<uint16_t>(flags & ~named) : 0;
+}
+
+// "0x0840": the bits without a word.
+void out_unnamed_bits(Output& out, uint16_t bits) {
+    out_lit(out, "0x");
+    out_hex4(out, bits);
 }
 
 }  // namespace
 
 void print_flag_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended) {
     const char* separator = "";
-    for_each_word(flags, kind, extended, [&](const char* word) {
+    uint16_t unnamed = for_each_word(flags, kind, extended, [&](const char* word) {
         out_str(lst.out, separator);
         out_str(lst.out, word);
         separator = " ";
     });
+    if (unnamed == 0) return;
+    out_str(lst.out, separator);
+    out_unnamed_bits(lst.out, unnamed);
 }
 
 void print_modifier_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended) {
-    for_each_word(flags, kind, extended, [&](const char* word) {
+    uint16_t unnamed = for_each_word(flags, kind, extended, [&](const char* word) {
         out_str(lst.out, word);
         out_char(lst.out, ' ');
     });
+    if (unnamed == 0) return;
+    out_unnamed_bits(lst.out, unnamed);
+    out_char(lst.out, ' ');
 }

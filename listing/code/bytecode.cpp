@@ -64,6 +64,13 @@ static_assert(opcode_rows_in_order(), "opcodes.def must list 0x00 to 0xFF in ord
 // What a DYNAMIC_CALL byte is in a class without InvokeDynamic entries.
 constexpr Opcode kUnrecognised = {"", 0, OpForm::UNKNOWN};
 
+// The row of an opcode byte; invokedynamic is unrecognised in a class
+// without InvokeDynamic entries.
+const Opcode& opcode_in(const ClassModel* model, uint8_t byte) {
+    const Opcode& row = kOpcodes[byte];
+    return row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? kUnrecognised : row;
+}
+
 // Operand bytes after the opcode, for the forms of fixed length; the wide
 // forms of LOCAL and INCREMENT are handled where they are read.
 constexpr uint8_t operand_bytes(OpForm form) {
@@ -198,8 +205,7 @@ void walk_instructions(const uint8_t* code, const ClassModel* model, int32_t len
     walk.ended_whole = false;
     while (offset < length) {
         if (!after_wide) take(walk.starts, walk.start_count, static_cast<uint32_t>(offset));
-        const Opcode& row = kOpcodes[code[offset]];
-        const Opcode& op = row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? kUnrecognised : row;
+        const Opcode& op = opcode_in(model, code[offset]);
         after_wide = op.form == OpForm::WIDE;
         const uint8_t* p = code + offset + 1;
         int32_t operands = operand_bytes(op.form);
@@ -313,8 +319,7 @@ uint32_t digest_instructions(const uint8_t* code, const ClassModel* model, const
             digest_bytes(h, &push, 1);
             continue;
         }
-        const Opcode& row = kOpcodes[code[at]];
-        const OpForm form = row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? OpForm::UNKNOWN : row.form;
+        const OpForm form = opcode_in(model, code[at]).form;
         digest_bytes(h, code + at, 1);
         const uint8_t* p = code + at + 1;
         const uint32_t operands = next - at - 1;
@@ -356,8 +361,7 @@ void disassemble_code(Listing& lst, const uint8_t* code, const ClassModel* model
         if (!line_open) print_label_line(lst, static_cast<uint32_t>(offset));
         print_line_prefix(lst, offset);
         line_open = false;
-        const Opcode& row = kOpcodes[code[offset]];
-        const Opcode& op = row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? kUnrecognised : row;
+        const Opcode& op = opcode_in(model, code[offset]);
         const uint8_t* p = code + offset + 1;
         int32_t present = length - offset - 1;  // operand bytes within the code
         int32_t operands = operand_bytes(op.form);

@@ -4,9 +4,10 @@
 // the branch and switch targets and the exception ranges and handlers (the
 // positions of the control flow), and every position the nested attributes
 // print (line numbers, local variable ranges, frames, type annotations,
-// character ranges), which are listed once into dropped output for it. The
-// control-flow positions are L0, L1, ... in code order; each other one is
-// numbered after the control-flow label before it, L<n>.1, L<n>.2, ... The
+// character ranges), which are listed once into dropped output for it. Each
+// label is named by a digest of the instructions from it to the next
+// line-number row ("Labcd"; a second one of the same digest "Labcd.2"), the
+// end of the code "Lend" (listing/attributes/decode.h says more). The
 // instruction starts and the labels live in one block for as long as the
 // Code attribute is being listed; a block that cannot be obtained leaves the
 // positions as plain offsets.

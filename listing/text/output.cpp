@@ -175,6 +175,11 @@ void out_hex2(Output& out, uint8_t v) {
     out_write(out, s, 2);
 }
 
+void out_hex4(Output& out, uint16_t v) {
+    char s[4] = {kHex[v >> 12], kHex[(v >> 8) & 15], kHex[(v >> 4) & 15], kHex[v & 15]};
+    out_write(out, s, 4);
+}
+
 void out_hex8(Output& out, uint32_t v) {
     char s[8];
     for (int i = 7; i >= 0; --i, v >>= 4) s[i] = kHex[v & 15];

@@ -107,8 +107,9 @@ void out_str(Output& out, const char* s);
 void out_u(Output& out, uint32_t v, int width = 0);
 // "%d" / "%i".
 void out_i(Output& out, int32_t v);
-// "%02X" and "%08X".
+// "%02X", "%04X" and "%08X".
 void out_hex2(Output& out, uint8_t v);
+void out_hex4(Output& out, uint16_t v);
 void out_hex8(Output& out, uint32_t v);
 // "%g" with C's default precision.
 void out_g(Output& out, double v);

@@ -46,27 +46,16 @@
 #include "javap_reader.h"
 #include "listing/listing.h"
 #include "test_support.h"
+#include "text_lines.h"
 
 namespace {
 
 const std::string kDecl = "tests/fixtures/decl/";
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 std::string declarations_of_file(const std::string& path, Visibility visibility = Visibility::Private) {
     ParsedClass parsed(read_file(path), PoolKinds::EXTENDED);
     if (!parsed) return "(refused)";
     return list_class_declarations(parsed.model, visibility);
-}
-
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // Splits at the spaces outside <>, (), {} and quotes.
@@ -373,10 +362,10 @@ std::string joined(const std::set<std::string>& items) {
 // lines, which javap does not show.
 std::vector<std::string> javap_comparable_lines(const std::string& text) {
     std::vector<std::string> kept;
-    for (const std::string& line : lines_of(text)) {
+    for (const std::string& line : split_lines(text)) {
         std::vector<std::string> t = tokens_of(line);
         if (!t.empty() && t[0][0] == '@' && line.compare(line.size() - 2, 2, " {") != 0) continue;
-        bool inner = line.rfind("  ", 0) == 0 &&
+        bool inner = line.starts_with("  ") &&
                      std::any_of(t.begin(), t.end(), [](const std::string& w) { return kKindWords.count(w) > 0; });
         if (!inner) kept.push_back(line);
     }
@@ -389,7 +378,7 @@ struct JavapCase {
 };
 
 std::string class_path(const JavapCase& c) {
-    if (c.name.rfind("module.", 0) == 0)
+    if (c.name.starts_with("module."))
         return source_path("tests/fixtures/attrs/classes/module/" + c.name.substr(7) + "/module-info.class");
     std::string dir = c.set == "decl" ? kDecl + "classes/" : c.set == "classes" ? "tests/fixtures/classes/"
                                                                                  : "tests/fixtures/attrs/classes/";
@@ -422,19 +411,15 @@ std::string squeezed(const std::string& s) {
     return out;
 }
 
-bool ends_with(const std::string& s, const std::string& end) {
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 // javap's module lines with each list (spread over lines after " to" or
 // " with", one item on a line) joined onto its directive's line, runs of
 // spaces as one.
 std::vector<std::string> javap_module_lines(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     for (std::string line : lines) {
-        if (line.rfind("Compiled from", 0) == 0) continue;
-        bool continues = !out.empty() && (ends_with(out.back(), ",") || ends_with(out.back(), " to") ||
-                                          ends_with(out.back(), " with"));
+        if (line.starts_with("Compiled from")) continue;
+        bool continues = !out.empty() && (out.back().ends_with(",") || out.back().ends_with(" to") ||
+                                          out.back().ends_with(" with"));
         if (continues) {
             size_t first = line.find_first_not_of(' ');
             out.back() += " " + line.substr(first == std::string::npos ? 0 : first);
@@ -449,20 +434,20 @@ std::vector<std::string> javap_module_lines(const std::vector<std::string>& line
 TEST_P(JavapDeclarations, ElementByElement) {
     const JavapCase& c = GetParam();
     std::string mine = declarations_of_file(class_path(c));
-    std::vector<std::string> javap = lines_of(read_text(source_path(kDecl + "javap/" + c.set + "/" + c.name + ".txt")));
+    std::vector<std::string> javap = split_lines(file_text(source_path(kDecl + "javap/" + c.set + "/" + c.name + ".txt")));
     ASSERT_FALSE(javap.empty());
-    if (c.name.rfind("module.", 0) == 0) {
+    if (c.name.starts_with("module.")) {
         std::vector<std::string> tool;
-        for (std::string line : lines_of(mine)) {
+        for (std::string line : split_lines(mine)) {
             line = replaced(line, "requires mandated ", "requires ");
             size_t at = line.find('@');
-            if (line.rfind("  requires ", 0) == 0 && at != std::string::npos) line = line.substr(0, at) + ";";
+            if (line.starts_with("  requires ") && at != std::string::npos) line = line.substr(0, at) + ";";
             tool.push_back(squeezed(line));
         }
         EXPECT_EQ(tool, javap_module_lines(javap)) << mine;
         return;
     }
-    if (javap[0].rfind("Compiled from", 0) == 0) javap.erase(javap.begin());
+    if (javap[0].starts_with("Compiled from")) javap.erase(javap.begin());
     std::vector<std::string> tool = javap_comparable_lines(mine);
     ASSERT_EQ(tool.size(), javap.size()) << mine;
 
@@ -565,7 +550,7 @@ TEST(Declarations, WhatJavapDoesNotShow) {
 // AnnotUse.java declares Inner(@AnnotRepeat(4) int x, @AnnotInvisible int y)).
 TEST(Declarations, ParameterAnnotations) {
     std::vector<std::string> lines =
-        lines_of(declarations_of_file(source_path("tests/fixtures/attrs/classes/AnnotUse$Inner.class")));
+        split_lines(declarations_of_file(source_path("tests/fixtures/attrs/classes/AnnotUse$Inner.class")));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2], "  AnnotUse$Inner(AnnotUse, @AnnotRepeat(value=4) int, @AnnotInvisible int);");
 }
@@ -582,7 +567,7 @@ TEST(Declarations, KindHeaders) {
         {"DeclGenerics$Pair", "public class DeclGenerics$Pair<A, B> {"},
     };
     for (const auto& [file, header] : kHeaders)
-        EXPECT_EQ(lines_of(declarations_of_file(source_path(kDecl + "classes/" + file + ".class")))[0], header)
+        EXPECT_EQ(split_lines(declarations_of_file(source_path(kDecl + "classes/" + file + ".class")))[0], header)
             << file;
 }
 
@@ -590,7 +575,7 @@ TEST(Declarations, KindHeaders) {
 // their InnerClasses flags, and its own local and anonymous classes (not
 // those of its member classes).
 TEST(Declarations, InnerClassesNamed) {
-    std::vector<std::string> lines = lines_of(declarations_of_file(source_path(kDecl + "classes/DeclGenerics.class")));
+    std::vector<std::string> lines = split_lines(declarations_of_file(source_path(kDecl + "classes/DeclGenerics.class")));
     std::vector<std::string> tail(lines.end() - 7, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "  class DeclGenerics$1Local;",
@@ -612,8 +597,8 @@ struct VisibilityCase {
 
 std::vector<std::string> member_names(const std::string& declarations) {
     std::vector<std::string> names;
-    for (const std::string& line : lines_of(declarations)) {
-        if (line.rfind("  ", 0) != 0) continue;
+    for (const std::string& line : split_lines(declarations)) {
+        if (!line.starts_with("  ")) continue;
         Member m = read_member(line);
         std::vector<std::string> t = tokens_of(line);
         bool inner = std::any_of(t.begin(), t.end(), [](const std::string& w) { return kKindWords.count(w) > 0; });
@@ -653,7 +638,7 @@ TEST(Declarations, VisibilityLevels) {
     std::string path = source_path(kDecl + "classes/DeclVisibility.class");
     for (const VisibilityCase& c : kCases) {
         std::string text = declarations_of_file(path, c.level);
-        EXPECT_EQ(lines_of(text)[0], "public class DeclVisibility {");
+        EXPECT_EQ(split_lines(text)[0], "public class DeclVisibility {");
         EXPECT_EQ(member_names(text), c.members) << text;
     }
 }
@@ -679,8 +664,8 @@ TEST(Declarations, FullListingVisibility) {
     EXPECT_NE(out.find("Fields Count:        4\n"), std::string::npos);
     EXPECT_NE(out.find("Methods Count:       8\n"), std::string::npos);
     std::vector<std::string> members;
-    for (const std::string& line : lines_of(out))
-        if (line.size() > 6 && line[4] == ')' && line[5] == ' ' && line.rfind("   ", 0) == 0 && line[6] != '#')
+    for (const std::string& line : split_lines(out))
+        if (line.size() > 6 && line[4] == ')' && line[5] == ' ' && line.starts_with("   ") && line[6] != '#')
             if (line.find(';') != std::string::npos) members.push_back(line);
     EXPECT_EQ(members, (std::vector<std::string>{
                            "   1) public int publicField;",
@@ -724,7 +709,7 @@ TEST(Declarations, ApiDiffOfTwoJars) {
     RunResult new_api = run_krelx_binary({"-a", "-public", source_path(kDecl + "api/lib-2.jar")});
     ASSERT_EQ(old_api.status, 1) << old_api.out;
     ASSERT_EQ(new_api.status, 1) << new_api.out;
-    EXPECT_EQ(changed_lines(lines_of(old_api.out), lines_of(new_api.out)),
+    EXPECT_EQ(changed_lines(split_lines(old_api.out), split_lines(new_api.out)),
               (std::vector<std::string>{
                   "+  public default java.lang.String describe();",
                   "-  public static final int VERSION = 1;",
@@ -736,7 +721,7 @@ TEST(Declarations, ApiDiffOfTwoJars) {
     // -protected shows log()'s change too, and still not the private ones.
     RunResult old_protected = run_krelx_binary({"-a", "-protected", source_path(kDecl + "api/lib-1.jar")});
     RunResult new_protected = run_krelx_binary({"-a", "-protected", source_path(kDecl + "api/lib-2.jar")});
-    std::vector<std::string> changes = changed_lines(lines_of(old_protected.out), lines_of(new_protected.out));
+    std::vector<std::string> changes = changed_lines(split_lines(old_protected.out), split_lines(new_protected.out));
     EXPECT_NE(std::find(changes.begin(), changes.end(), "-  protected void log(java.lang.String);"), changes.end());
     EXPECT_NE(std::find(changes.begin(), changes.end(),
                         "+  protected void log(java.lang.String, java.lang.Object...);"),

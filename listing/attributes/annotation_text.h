@@ -20,10 +20,19 @@ bool print_annotation_lines(Listing& lst, const ClassModel* model, const Attribu
 // attribute: the number of parameters it annotates, or -1 when its layout
 // does not read whole.
 int32_t parameter_annotations_read(Listing& lst, const ClassModel* model, const AttributeRecord* attribute);
+// Where a walk over such an attribute stands: the byte where the
+// annotations of parameter `parameter` start (0: at the start).
+struct ParameterAnnotationsAt {
+    uint32_t offset = 0;
+    uint32_t parameter = 0;
+};
 // The annotations of parameter `parameter` (from 0) of such an attribute,
-// whose layout reads whole, each followed by a space ("@p.A(x=1) ").
+// whose layout reads whole, each followed by a space ("@p.A(x=1) "). The
+// walk starts at `at` and leaves it after that parameter, so the parameters
+// asked for in increasing order cost one walk; one before `at` prints
+// nothing.
 void print_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                                 uint32_t parameter);
+                                 uint32_t parameter, ParameterAnnotationsAt& at);
 
 // The one value of an AnnotationDefault attribute ("42", "{1, 2}",
 // "java.lang.annotation.RetentionPolicy.RUNTIME"). False, and nothing

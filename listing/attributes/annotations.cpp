@@ -571,16 +571,20 @@ int32_t parameter_annotations_read(Listing& lst, const ClassModel* model, const 
     return a->data[0];
 }
 
-void print_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, uint32_t parameter) {
+void print_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, uint32_t parameter,
+                                 ParameterAnnotationsAt& at) {
     Walk w{lst, model, ByteReader(a->data, a->length), false};
     uint32_t parameters = w.r.u1();
-    for (uint32_t p = 0; p < parameters && !w.r.failed; ++p) {
+    // The walk goes on from where the last call left it, so that a method's
+    // parameters cost one walk over the attribute together.
+    w.r.pos = at.offset > w.r.pos ? at.offset : w.r.pos;
+    for (uint32_t p = at.parameter; p < parameters && p <= parameter && !w.r.failed; ++p) {
         w.print = p == parameter;
         uint32_t count = w.r.u2();
         for (uint32_t k = 0; k < count; ++k) {
             if (!w.annotation(1)) return;
             w.text(" ");
         }
-        if (w.print) return;
+        at = {static_cast<uint32_t>(w.r.pos), p + 1};
     }
 }

@@ -353,6 +353,8 @@ struct ParameterAnnotations {
                                              "RuntimeInvisibleParameterAnnotations"};
     const AttributeRecord* attributes[2] = {};
     int32_t counts[2] = {};
+    // Where each attribute's walk stands: the parameters are printed in order.
+    ParameterAnnotationsAt at[2];
 
     ParameterAnnotations(Listing& lst, const ClassModel* model, const MethodRecord& m) {
         for (int k = 0; k < 2; ++k) {
@@ -369,12 +371,12 @@ struct ParameterAnnotations {
         }
     }
     // Before parameter `index` of `shown`.
-    void print(Listing& lst, const ClassModel* model, uint32_t index, uint32_t shown) const {
+    void print(Listing& lst, const ClassModel* model, uint32_t index, uint32_t shown) {
         for (int k = 0; k < 2; ++k) {
             if (attributes[k] == nullptr || counts[k] < 0) continue;
             auto count = static_cast<uint32_t>(counts[k]);
             uint32_t skipped = shown > count ? shown - count : 0;
-            if (index >= skipped) print_parameter_annotations(lst, model, attributes[k], index - skipped);
+            if (index >= skipped) print_parameter_annotations(lst, model, attributes[k], index - skipped, at[k]);
         }
     }
 };

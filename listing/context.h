@@ -61,10 +61,13 @@ struct Listing {
     // Attributes being decoded around the current one (Code attributes, and
     // in krelx's listing also record components).
     int attribute_depth = 0;
-    // The diff form: the first line of the line-number table listed last in
-    // this class, from which the next table's first line is a step; -1
-    // before the first.
-    int64_t previous_first_line = -1;
+    // The diff form: an attribute's header line ("    * Name") is left open
+    // for its first body line, which print_line_start (listing/attributes/
+    // decode.h) then joins to it after two spaces; `line_joined` says that
+    // the line being written was so joined, so that no row-number blanks
+    // follow. print_attribute closes a header that no body line joined.
+    bool header_open = false;
+    bool line_joined = false;
     // The diff form: where each bootstrap method of the class starts, from
     // index_bootstrap_methods (listing/listing.h) to the end of the class's
     // listing; nullptr outside it.

@@ -81,6 +81,13 @@ void print_attribute(Listing& lst, const ClassModel* model, const AttributeRecor
 // The hex dump of an attribute's bytes, 16 to a line.
 void print_raw_attribute(Listing& lst, const AttributeRecord* attribute, const char* indent);
 
+// The diff form's joined header lines (Listing::header_open): when a header
+// is open, join_header writes the two spaces that put the next text on its
+// line and returns true; a body line opens with it instead of its indent.
+// close_header ends an open header line that nothing joined.
+bool join_header(Listing& lst);
+void close_header(Listing& lst);
+
 // The reference text of a pool entry for the bytecode listing: constants with
 // their values, classes dotted, fields and methods as source-style signatures.
 // The text stays valid until the next call.

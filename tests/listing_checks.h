@@ -46,13 +46,16 @@ inline std::string listing_fault(const std::string& out, bool diff) {
         at = end + 1;
     }
     for (const char* banner : kSectionBanners) {
+        // The diff form's headings stand alone: "\nFIELDS:\n".
+        std::string heading = banner;
+        if (diff) heading = heading.substr(1, heading.find(':') - 1 + 2);
         if (diff && std::strstr(banner, "CONSTANT POOL") != nullptr) {
-            if (out.find(banner) != std::string::npos) return "a pool section in the diff form";
+            if (out.find(heading) != std::string::npos) return "a pool section in the diff form";
             continue;
         }
-        size_t found = out.find(banner, at);
-        if (found == std::string::npos) return std::string("missing or misplaced banner") + banner;
-        at = found + std::strlen(banner);
+        size_t found = out.find(heading, at);
+        if (found == std::string::npos) return "missing or misplaced banner" + heading;
+        at = found + heading.size() - 1;  // the next heading's line end before it
     }
     if (out.back() != '\n') return "listing does not end with a line end";
     return "";
@@ -122,14 +125,42 @@ inline std::string diff_form_fault(const std::string& normal, const std::string&
             at = end + 1;
             size_t first = line.find_first_not_of(' ');
             if (first == std::string_view::npos) continue;
-            // "00000010:  " and the bytes.
-            bool dump = line.size() >= first + 11 && line.compare(first + 8, 3, ":  ") == 0;
-            for (size_t i = first; dump && i < first + 8; ++i)
-                dump = std::isxdigit(static_cast<unsigned char>(line[i])) != 0;
-            if (dump) dumps.push_back(line);
+            // "00000010:  " and the bytes, from the offset on: the diff form
+            // joins a dump's first line to its header line ("* Name  0000...").
+            auto dump_at = [&](size_t from) {
+                bool dump = line.size() >= from + 11 && line.compare(from + 8, 3, ":  ") == 0;
+                for (size_t i = from; dump && i < from + 8; ++i)
+                    dump = std::isxdigit(static_cast<unsigned char>(line[i])) != 0;
+                return dump;
+            };
+            if (line.compare(first, 2, "* ") == 0) {
+                for (size_t gap = line.find("  ", first); gap != std::string_view::npos; gap = line.find("  ", gap + 1)) {
+                    if (dump_at(gap + 2)) {
+                        dumps.push_back(line.substr(gap + 2));
+                        break;
+                    }
+                }
+                continue;
+            }
+            if (dump_at(first)) dumps.push_back(line.substr(first));
         }
         return dumps;
     };
+    // A header line carries its body's first line after two spaces, never
+    // that line's own indent (a body line that did not join it), and no text
+    // runs on after a header that nothing joined. (A first line with no text,
+    // a ConstantValue of a kind that shows none, leaves the two spaces.)
+    for (size_t at = 0; at < diff.size();) {
+        size_t end = diff.find('\n', at);
+        std::string_view line = std::string_view(diff).substr(at, end - at);
+        at = end + 1;
+        size_t first = line.find_first_not_of(' ');
+        if (first == std::string_view::npos || line.compare(first, 2, "* ") != 0) continue;
+        size_t gap = line.find("  ", first + 2);
+        size_t text = gap == std::string_view::npos ? gap : line.find_first_not_of(' ', gap);
+        if (text != std::string_view::npos && text != gap + 2)
+            return "a header line with a body line's indent: " + std::string(line);
+    }
     // Members come in file order in the diff form, so their dumps may too.
     std::vector<std::string_view> want = dump_lines(normal), got = dump_lines(diff);
     std::sort(want.begin(), want.end());

@@ -149,9 +149,10 @@ TEST(Cli, DiffOptionIsKrelxsOnly) {
     RunResult diff = run_krelx_binary({"-d", path});
     EXPECT_EQ(diff.status, 1);
     EXPECT_EQ(diff.err, "");
-    // The tiny class: no pool section, its one attribute decoded as ever.
+    // The tiny class: no pool section, its one attribute decoded as ever, on
+    // its header's line.
     EXPECT_EQ(diff.out.find("CONSTANT POOL:"), std::string::npos) << diff.out;
-    EXPECT_NE(diff.out.find("    * SourceFile\n      T.java\n\n\nFIELDS:"), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("    * SourceFile  T.java\nFIELDS:\nMETHODS:\n"), std::string::npos) << diff.out;
     RunResult plain = run_krelx_binary({path});
     EXPECT_NE(plain.out.find("CONSTANT POOL:"), std::string::npos) << plain.out;
 }

@@ -191,15 +191,15 @@ TEST(Decoders, LineNumberTable) {
 // manual page says); outside a Code attribute positions stay numbers, and
 // the row numbers are blanked.
 // In the diff form each line is a step from the row before; the first row of
-// the class's first table is its own start (+0). The header is marked, not
-// numbered.
+// a table is its own start (+0). The header is marked, not numbered, and the
+// first row stands on its line.
 TEST(Decoders, LineNumberTableInTheDiffFormIsInSteps) {
     OneAttribute a("LineNumberTable");
     ListingOptions diff;
     diff.diff_form = true;
     std::string listed = a.print_with(be({3, 0, 15, 4, 14, 9, 20}), diff);
-    EXPECT_EQ(listed, std::string("    * LineNumberTable\n") + "           Pc=0, Line=+0\n" +
-                          "           Pc=4, Line=-1\n" + "           Pc=9, Line=+6\n");
+    EXPECT_EQ(listed, std::string("    * LineNumberTable  Pc=0, Line=+0\n") + "           Pc=4, Line=-1\n" +
+                          "           Pc=9, Line=+6\n");
 }
 
 TEST(Decoders, LocalVariableTable) {

@@ -212,53 +212,39 @@ std::string demo_listing(Edit edit) {
 
 // The whole diff form of the class before any edit, worked out by hand: no
 // counts, pool section or pool index; attribute headers marked "* ", not
-// numbered; a label for each position the code or its line table names (A
-// at 0, B at the loop's test, C at the call, D at the step, E at the
-// return), on a line of its own before the instruction it names, and no
-// position on the instruction lines; the five labels all different, as the
-// code after each differs; line numbers as steps from the row before, the
-// first +0; no running numbers on members or table rows.
+// numbered, and no "Attributes:" lines; the Code attribute's limits on its
+// header's line; a label for each position the code or its line table
+// names (A at 0, B at the loop's test, C at the call, D at the step, E at
+// the return), in the margin of the instruction it names, where the offset
+// stands in the normal listing, and no position on the other instruction
+// lines; the five labels all different, as the code after each differs; the
+// line table, the only nested attribute, in the margin too: each row's line
+// as a step from the row before, the first +0, before its label; no running
+// numbers on members or table rows; the section headings without the empty
+// lines and underlines that only space them out.
 const std::vector<std::string> kDemoListing = {
     "Class:               Demo",
     "Super Class:         java/lang/Object",
     "Version:             52.0",
     "Flags:               public super",
-    "", "", "INTERFACES:", "===========",
-    "", "", "ATTRIBUTES:", "===========",
-    "", "", "FIELDS:", "=======",
-    "", "", "METHODS:", "========",
+    "INTERFACES:",
+    "ATTRIBUTES:",
+    "FIELDS:",
+    "METHODS:",
     "      static native void log(java.lang.String);",
-    "      Attributes:",
     "      static int count(int);",
-    "      Attributes:",
-    "          * Code",
-    "            Maximum Operand Stack:    2",
-    "            Local variables count:    2",
-    "            Code (length=20):",
-    "               @A",
-    "                        iconst_0",
+    "          * Code  stack=2, locals=2, length=20",
+    "            +0 @A    iconst_0",
     "                        istore_1",
-    "               @B",
-    "                        iload_1",
+    "            +1 @B    iload_1",
     "                        iload_0",
     "                        if_icmpge     @E",
-    "               @C",
-    "                        ldc           {STRING: \"hello\"}",
+    "            +1 @C    ldc           {STRING: \"hello\"}",
     "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}",
-    "               @D",
-    "                        iinc          1, 1",
+    "            -1 @D    iinc          1, 1",
     "                        goto          @B",
-    "               @E",
-    "                        iload_1",
+    "            +3 @E    iload_1",
     "                        ireturn",
-    "            Attributes:",
-    "                * LineNumberTable",
-    "                       Pc=@A, Line=+0",
-    "                       Pc=@B, Line=+1",
-    "                       Pc=@C, Line=+1",
-    "                       Pc=@D, Line=-1",
-    "                       Pc=@E, Line=+3",
-    "",
 };
 
 TEST(DiffForm, ListsTheDemoClassAsWorkedOutByHand) {
@@ -275,58 +261,58 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
         const char* what;
         std::vector<std::string> removed, added;
     };
+    const std::string length20 = "          * Code  stack=2, locals=2, length=20";
+    const std::string call = "                        ldc           {STRING: \"hello\"}";
+    const std::string log = "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}";
     const Case cases[] = {
         {Edit::ADDED_INSTRUCTION,
          "a call added in a loop, on the line of the call before it: the code length, the call's two "
-         "instructions, and the label of that line's code (its line row too); no other label",
-         {"            Code (length=20):", "               @C", "                       Pc=@C, Line=+1"},
-         {"            Code (length=25):", "               @N", "                        ldc           {STRING: \"hello\"}",
-          "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}",
-          "                       Pc=@N, Line=+1"}},
+         "instructions, and the label of that line's code (with its line step); no other label",
+         {length20, "            +1 @C    ldc           {STRING: \"hello\"}"},
+         {"          * Code  stack=2, locals=2, length=25", "            +1 @N    ldc           {STRING: \"hello\"}",
+          call, log}},
         {Edit::ADDED_STATEMENT,
-         "a statement added on a line of its own: the code length, its instructions, its label (the code after it "
-         "is the call's, so it is C's second) and line row, and the steps of the two rows after it; every label "
-         "before and after it kept",
-         {"            Code (length=20):", "                       Pc=@D, Line=-1", "                       Pc=@E, Line=+3"},
-         {"            Code (length=25):", "               @C.2", "                        ldc           {STRING: \"hello\"}",
-          "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}",
-          "                       Pc=@C.2, Line=+1", "                       Pc=@D, Line=-2",
-          "                       Pc=@E, Line=+4"}},
+         "a statement added on a line of its own: the code length, its instructions with its label (the code "
+         "after it is the call's, so it is C's second) and line step, and the steps of the two rows after it; "
+         "every label before and after it kept",
+         {length20, "            -1 @D    iinc          1, 1", "            +3 @E    iload_1"},
+         {"          * Code  stack=2, locals=2, length=25", "          +1 @C.2    ldc           {STRING: \"hello\"}",
+          log, "            -2 @D    iinc          1, 1", "            +4 @E    iload_1"}},
         {Edit::ADDED_CONSTANT, "a constant added before every other: nothing", {}, {}},
         {Edit::ADDED_METHOD, "a method added between two: the method's own lines, no count",
          {},
-         {"      void other();", "      Attributes:", "          * Code", "            Maximum Operand Stack:    0",
-          "            Local variables count:    1", "            Code (length=1):", "               @N",
-          "                        return"}},
+         {"      void other();", "          * Code  stack=0, locals=1, length=1",
+          "               @N    return"}},
         {Edit::CHANGED_STRING, "a string changed: the one instruction that loads it, no label",
-         {"                        ldc           {STRING: \"hello\"}"},
-         {"                        ldc           {STRING: \"hullo\"}"}},
+         {"            +1 @C    ldc           {STRING: \"hello\"}"},
+         {"            +1 @C    ldc           {STRING: \"hullo\"}"}},
         {Edit::CHANGED_NUMBER, "a number changed: the one instruction that pushes it, no label",
-         {"                        iconst_0"},
-         {"                        iconst_1"}},
+         {"            +0 @A    iconst_0"},
+         {"            +0 @A    iconst_1"}},
         {Edit::INSERTED_LINE, "a source line inserted above the method: nothing, the lines being steps", {}, {}},
         {Edit::ADDED_FIELD, "a field added at the top, moving the method down a line: the field's line alone",
          {}, {"      static int added;"}},
         {Edit::PROMOTED_TARGET,
          "a branch added to the call, which only a line row named: the code length, the two instructions and the "
-         "label of the loop test's line, whose code they join (the goto to it, its line row); the call keeps its "
-         "label as a branch target, and no label after it changes",
-         {"            Code (length=20):", "               @B", "                        goto          @B",
-          "                       Pc=@B, Line=+1"},
-         {"            Code (length=24):", "               @N", "                        iload_0",
-          "                        iflt          @C", "                        goto          @N",
-          "                       Pc=@N, Line=+1"}},
+         "label of the loop test's line, whose code they join (with its line step, and the goto to it); the "
+         "call keeps its label as a branch target, and no label after it changes",
+         {length20, "            +1 @B    iload_1", "                        goto          @B"},
+         {"          * Code  stack=2, locals=2, length=24", "            +1 @N    iload_0",
+          "                        iflt          @C", "                        iload_1",
+          "                        goto          @N"}},
     };
     const std::vector<std::string> before = lines_of(demo_listing(Edit::NONE));
     for (const Case& c : cases) {
         LabelBinding b;
         ASSERT_EQ(listing_unlike(kDemoListing, before, b), "");
         std::vector<std::string> after = lines_of(demo_listing(c.edit));
-        // N: the one label of the listing after that the one before lacks.
+        // N: the one label of the listing after that the one before lacks,
+        // in the margin of an instruction line.
         for (const std::string& line : after) {
-            std::string t = trimmed(line);
-            if (t.size() == 5 && t[0] == 'L' && std::find(before.begin(), before.end(), line) == before.end() &&
-                b.match("@N", t))
+            std::string margin = trimmed(line.substr(0, std::min<size_t>(line.size(), 20)));
+            std::string t = margin.substr(margin.find(' ') == std::string::npos ? 0 : margin.find(' ') + 1);
+            if (line.size() > 24 && t.size() == 5 && t[0] == 'L' &&
+                std::find(before.begin(), before.end(), line) == before.end() && b.match("@N", t))
                 break;
         }
         LineDiff d = diff_lines(before, after);
@@ -409,31 +395,21 @@ TEST(DiffForm, ALambdaAddedBeforeACallSiteChangesOnlyItsOwnLines) {
         EXPECT_EQ(std::count(listed[added].begin(), listed[added].end(), concat_line), 1) << added;
         auto header = std::find(listed[added].begin(), listed[added].end(), "    * BootstrapMethods");
         ASSERT_NE(header, listed[added].end());
-        EXPECT_EQ(header[1], "") << "nothing listed under BootstrapMethods";
+        EXPECT_EQ(header[1], "FIELDS:") << "nothing listed under BootstrapMethods";
     }
     LineDiff d = diff_lines(listed[0], listed[1]);
     EXPECT_EQ(d.removed, std::vector<std::string>{});
     std::vector<std::string> want = {
         "      static java.lang.Runnable task();",
-        "      Attributes:",
-        "          * Code",
-        "            Maximum Operand Stack:    1",
-        "            Local variables count:    0",
-        "            Code (length=6):",
-        "               @N",
-        "                        invokedynamic {INVOKEDYNAMIC: java.lang.Runnable run(), BOOTSTRAP=" + handle +
+        "          * Code  stack=1, locals=0, length=6",
+        "               @N    invokedynamic {INVOKEDYNAMIC: java.lang.Runnable run(), BOOTSTRAP=" + handle +
             "LambdaMetafactory.metafactory(" + lookup +
             "java.lang.invoke.MethodType, java.lang.invoke.MethodHandle, java.lang.invoke.MethodType)}}({METHODTYPE: "
             "void ()}, {METHODHANDLE: invokeStatic {METHOD: void Demo.lambda$task$0()}}, {METHODTYPE: void ()})}",
         "                        areturn",
         "      private static synthetic void lambda$task$0();",
-        "      Attributes:",
-        "          * Code",
-        "            Maximum Operand Stack:    0",
-        "            Local variables count:    0",
-        "            Code (length=1):",
-        "               @M",
-        "                        return",
+        "          * Code  stack=0, locals=0, length=1",
+        "               @M    return",
     };
     LabelBinding b;
     EXPECT_EQ(listing_unlike(want, d.added, b), "");
@@ -467,14 +443,17 @@ TEST(DiffForm, ACallSiteShowsOneBootstrapMethodAndAtMost256Arguments) {
                        "{METHOD: java.lang.Object Demo.boot()}}({DYNAMIC: int y, BOOTSTRAP=1}";
     for (int i = 1; i <= 255; ++i) want += ", {INTEGER: " + std::to_string(i) + "}";
     want += ", ... 44 more)}";
-    std::vector<std::string> lines = lines_of(list_class_diff(parsed.model));
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), want), 1);
+    size_t found = 0;
+    for (const std::string& line : lines_of(list_class_diff(parsed.model)))
+        found += line.size() > 24 && line.compare(24, std::string::npos, want, 24) == 0;
+    EXPECT_EQ(found, 1u);
 }
 
-// Positions that are not instruction starts, in a method whose code and
-// LineNumberTable/LocalVariableTable rows are given, each case worked out by
-// hand: the code lines (from the first instruction line to the end line, if
-// any) and the table rows, without their indents.
+// Positions that are not instruction starts, and line tables that the
+// margin can or cannot show, in a method whose code and LineNumberTable and
+// LocalVariableTable rows are given (the line table first, or after the
+// variables), each case worked out by hand: the code lines without the first
+// 12 of their 20 margin columns, then the table rows from "Pc=" on.
 struct PositionCase {
     const char* what;
     std::vector<uint8_t> code;
@@ -483,7 +462,7 @@ struct PositionCase {
     std::vector<std::string> want;
 };
 
-std::vector<std::string> listed_positions(const PositionCase& c) {
+std::vector<std::string> listed_positions(const PositionCase& c, bool lines_first = true) {
     ClassBuilder b;
     b.this_class = b.class_named("P");
     b.super_class = b.class_named("java/lang/Object");
@@ -496,8 +475,12 @@ std::vector<std::string> listed_positions(const PositionCase& c) {
     for (const auto& r : c.local_rows) local_table.u2(r[0]).u2(r[1]).u2(name).u2(type).u2(1);
     Bytes attribute;
     attribute.u2(1).u2(2).u4(static_cast<uint32_t>(c.code.size())).raw(c.code).u2(0).u2(2);
-    attribute.u2(lines).u4(static_cast<uint32_t>(line_table.size())).raw(line_table);
-    attribute.u2(locals).u4(static_cast<uint32_t>(local_table.size())).raw(local_table);
+    for (int k = 0; k < 2; ++k) {
+        if ((k == 0) == lines_first)
+            attribute.u2(lines).u4(static_cast<uint32_t>(line_table.size())).raw(line_table);
+        else
+            attribute.u2(locals).u4(static_cast<uint32_t>(local_table.size())).raw(local_table);
+    }
     b.methods.push_back({0x0008, b.utf8("m"), b.utf8("()V"), {AttrSpec(code, attribute.v)}});
     ParsedClass parsed(b.build(), PoolKinds::EXTENDED);
     if (!parsed) return {"(refused)"};
@@ -505,50 +488,70 @@ std::vector<std::string> listed_positions(const PositionCase& c) {
     bool in_code = false;
     for (const std::string& line : lines_of(list_class_diff(parsed.model))) {
         std::string t = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-        if (t.rfind("Code (length=", 0) == 0) in_code = true;
-        else if (t == "Attributes:" || t.rfind("* ", 0) == 0) in_code = false;
-        else if (in_code || t.rfind("Pc=", 0) == 0) got.push_back(line.substr(line.size() > 15 && in_code ? 15 : 0));
+        if (t.rfind("* Code  ", 0) == 0) {
+            in_code = true;
+            continue;
+        }
+        if (t.rfind("* ", 0) == 0 || t.rfind("Exception table:", 0) == 0) in_code = false;
+        if (in_code)
+            got.push_back(line.substr(12));
+        else if (line.find("Pc=") != std::string::npos)
+            got.push_back(line.substr(line.find("Pc=")));
     }
-    for (std::string& g : got)
-        if (g.rfind("Pc=", 0) != 0 && g.find("Pc=") != std::string::npos) g = g.substr(g.find("Pc="));
     return got;
 }
 
 TEST(DiffForm, NamesPositionsInsideAndPastTheCode) {
     // sipush 300 (0-2), istore_1 (3), return (4); 5 bytes.
     const std::vector<uint8_t> straight = {0x11, 0x01, 0x2C, 0x3C, 0xB1};
+    const std::string code = "            ";  // an instruction line's margin without a label
     const PositionCase cases[] = {
-        {"a row inside an instruction names that instruction; the end and a start are labels; past the end a number",
+        {"line rows at instructions, in order: their steps in the margin, before the labels, and no table",
+         straight,
+         {{0, 7}, {3, 9}, {4, 8}},
+         {},
+         {"+0 @A    sipush        300", "+2 @B    istore_1", "-1 @C    return"}},
+        {"a row inside an instruction names that instruction, so the table is listed; the end and a start are "
+         "labels; past the end a number",
          straight,
          {{0, 7}, {2, 8}},
          {{1, 4}, {3, 10}},
-         {"@A", "         sipush        300", "@B", "         istore_1", "         return", " Lend",
-          "Pc=@A, Line=+0", "Pc=@A+2, Line=+1", "Pc=@A+1-Lend, Name=v, Descriptor=I, Index=1",
-          "Pc=@B-13, Name=v, Descriptor=I, Index=1"}},
-        {"nothing named: the start alone", straight, {}, {}, {"@A", "         sipush        300", "         istore_1",
-                                                               "         return"}},
-        {"the code ends inside sipush: its end is a place in that instruction, with no end line",
+         {"   @A    sipush        300", "   @B    istore_1", code + "return", "Pc=@A, Line=+0", "Pc=@A+2, Line=+1",
+          "Pc=@A+1-Lend, Name=v, Descriptor=I, Index=1", "Pc=@B-13, Name=v, Descriptor=I, Index=1"}},
+        {"rows out of order: the table is listed, each row a step from the one before it",
+         straight,
+         {{3, 9}, {0, 7}},
+         {},
+         {"   @A    sipush        300", "   @B    istore_1", code + "return", "Pc=@B, Line=+0", "Pc=@A, Line=-2"}},
+        {"nothing named: the start alone", straight, {}, {},
+         {"   @A    sipush        300", code + "istore_1", code + "return"}},
+        {"the code ends inside sipush: its end is a place in that instruction, and the table is listed",
          {0x3C, 0x11, 0x01},
          {{0, 1}},
          {{0, 3}},
-         {"@A", "         istore_1", "@B", "         sipush", "Pc=@A, Line=+0",
-          "Pc=@A-@B+2, Name=v, Descriptor=I, Index=1"}},
+         {"   @A    istore_1", "   @B    sipush", "Pc=@A, Line=+0", "Pc=@A-@B+2, Name=v, Descriptor=I, Index=1"}},
         {"a branch past the end of the code is a number; one into an instruction names it",
          {0xA7, 0x00, 0x10, 0xA7, 0xFF, 0xFE, 0xB1},  // goto 16; goto 1; return
          {},
          {},
-         {"@A", "         goto          16", "         goto          @A+1", "         return"}},
+         {"   @A    goto          16", code + "goto          @A+1", code + "return"}},
         {"a wide instruction is one: a branch to the instruction it widens names the wide",
          {0xC4, 0x15, 0x01, 0x00, 0xA7, 0xFF, 0xFD, 0xB1},  // wide iload 256; goto 1; return
          {},
          {},
-         {"@A", "         wide " + std::string(24, ' ') + "iload         256", "         goto          @A+1",
-          "         return"}},
+         {"   @A    wide " + std::string(24, ' ') + "iload         256", code + "goto          @A+1", code + "return"}},
     };
     for (const PositionCase& c : cases) {
         LabelBinding b;
         EXPECT_EQ(listing_unlike(c.want, listed_positions(c), b), "") << c.what;
     }
+    // The same rows as the first case with the line table after the
+    // variables: listed as a table, so that its place shows.
+    LabelBinding b;
+    EXPECT_EQ(listing_unlike({"   @A    sipush        300", "   @B    istore_1", "   @C    return", "Pc=@A, Line=+0",
+                              "Pc=@B, Line=+2", "Pc=@C, Line=-1"},
+                             listed_positions(cases[0], false), b),
+              "");
 }
 
 // More named positions than the first gathering has room for (two line
@@ -575,21 +578,24 @@ TEST(DiffForm, NamesEveryPositionOfAMethodWithVeryManyRows) {
     ASSERT_TRUE(parsed);
     std::vector<std::string> labels, rows;
     for (const std::string& line : lines_of(list_class_diff(parsed.model))) {
-        if (line.compare(0, 15, std::string(15, ' ')) == 0 && trimmed(line)[0] == 'L') labels.push_back(trimmed(line));
+        // An instruction line's label, in its margin.
+        std::string margin = trimmed(line.substr(0, std::min<size_t>(line.size(), 20)));
+        if (line.size() > 24 && line.compare(20, 4, "    ") == 0 && !margin.empty() && margin[0] == 'L')
+            labels.push_back(margin);
         if (line.find("Pc=") != std::string::npos) rows.push_back(line.substr(line.find("Pc=")));
     }
     // The nine nops each open a one-nop line: one name, told apart by their
-    // order; the return another; the end Lend.
+    // order; the return another. Two line tables: listed as tables, not in
+    // the margin.
     std::vector<std::string> want = {"@A"};
     for (int k = 2; k <= 9; ++k) want.push_back("@A." + std::to_string(k));
     want.push_back("@B");
-    want.push_back("Lend");
     LabelBinding names;
     EXPECT_EQ(listing_unlike(want, labels, names), "");
     ASSERT_EQ(rows.size(), 80000u);
     for (size_t i = 0; i < rows.size(); ++i) {
         uint32_t offset = row_offset(static_cast<uint32_t>(i / 40000), static_cast<uint32_t>(i % 40000));
-        std::string label = offset < want.size() ? names.text(want[offset]) : "?";
+        std::string label = offset < want.size() ? names.text(want[offset]) : offset == 10 ? "Lend" : "?";
         if (rows[i] != "Pc=" + label + ", Line=+0") {
             ADD_FAILURE() << "row " << i << ": " << rows[i] << ", not at " << label;
             break;
@@ -624,7 +630,7 @@ TEST(DiffForm, AStringConstantValueIsQuoted) {
     ParsedClass c(cb.build(), PoolKinds::EXTENDED);
     ASSERT_TRUE(c);
     std::string out = list_class_diff(c.model);
-    const std::string value_line = "          * ConstantValue\n            ";
+    const std::string value_line = "          * ConstantValue  ";
     for (const char* shown : {"\"42\"\n", "42\n", "\"say \\\"hi\\\"\"\n"})
         EXPECT_NE(out.find(value_line + shown), std::string::npos) << shown << "\n" << out;
     // The normal listing keeps the index and the text as it was.
@@ -725,7 +731,7 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
     // The methods' lines, cut at each member line of the METHODS section.
     size_t start = std::find(lines.begin(), lines.end(), "METHODS:") - lines.begin();
     std::vector<std::vector<std::string>> methods;
-    for (size_t i = start + 2; i < lines.size(); ++i) {
+    for (size_t i = start + 1; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         if (l.size() > 6 && l.compare(0, 6, "      ") == 0 && l[6] != ' ' && l != "      Attributes:")
             methods.emplace_back();
@@ -733,7 +739,6 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
     }
     ASSERT_EQ(methods.size(), javap.methods.size());
 
-    long previous_first = -1;
     for (size_t k = 0; k < methods.size(); ++k) {
         const JavapMember& m = javap.methods[k];
         const std::vector<std::string>& body = methods[k];
@@ -741,36 +746,44 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         EXPECT_NE(body[0].find(" " + m.name + "("), std::string::npos) << where;
         if (!m.has_code) continue;
 
-        // Label lines: the label right-aligned in the 5 columns after 15,
-        // naming the instruction after them, or the end of the code after
-        // the last one. Instruction lines: 24 spaces, then the instruction.
+        // Instruction lines: the margin (20 columns: a line step, when the
+        // line table is shown there, and the label, right-aligned), 4
+        // spaces, the instruction. A label names the instruction on its
+        // line; "Lend" the end of the code, whose length the Code line
+        // gives.
         Positions p;
         std::vector<size_t> instructions;
-        std::vector<std::string> waiting;  // labels before the next instruction
-        std::vector<std::string> order;    // the labels in listing order
+        std::vector<std::string> order;  // the labels in listing order
+        std::vector<std::string> margin_lines;  // "offset:step", in order
         long code_length = -1;
+        const std::regex margin(R"(^ *(([+-][0-9]+) )?(L[a-z]{4}(\.[0-9]+)?)?$)");
         for (size_t i = 0; i < body.size(); ++i) {
             const std::string& l = body[i];
             std::string t = trimmed(l);
-            if (t.rfind("Code (length=", 0) == 0) code_length = std::stol(t.substr(13));
-            if (l.compare(0, 15, std::string(15, ' ')) == 0 && l.size() >= 20 && l[19] != ' ' && is_label(t)) {
-                waiting.push_back(t);
-                order.push_back(t);
+            if (t.rfind("* Code  stack=", 0) == 0) code_length = std::stol(t.substr(t.find("length=") + 7));
+            std::smatch parts;
+            std::string head = l.substr(0, std::min<size_t>(l.size(), 20));
+            if (l.size() <= 24 || l.compare(20, 4, "    ") != 0 || l[24] == ' ' || !std::regex_match(head, parts, margin))
                 continue;
+            ASSERT_LT(instructions.size(), m.code.size()) << where;
+            unsigned offset = m.code[instructions.size()].offset;
+            if (parts[3].matched) {
+                EXPECT_TRUE(is_label(parts[3])) << where << " " << l;
+                p.labels[parts[3]] = offset;
+                order.push_back(parts[3]);
             }
-            if (l.size() > 24 && l.compare(0, 24, std::string(24, ' ')) == 0 && l[24] != ' ') {
-                ASSERT_LT(instructions.size(), m.code.size()) << where;
-                for (const std::string& label : waiting) p.labels[label] = m.code[instructions.size()].offset;
-                waiting.clear();
-                instructions.push_back(i);
+            if (parts[2].matched) {
+                EXPECT_TRUE(parts[3].matched) << where << ": a line step without a label: " << l;
+                margin_lines.push_back(std::to_string(offset) + ":" + std::string(parts[2]));
+                p.used.insert(parts[3]);  // the line row names it
             }
+            instructions.push_back(i);
         }
-        // The end of the code.
-        EXPECT_LE(waiting.size(), 1u) << where;
-        for (const std::string& label : waiting) p.labels[label] = static_cast<unsigned>(code_length);
+        ASSERT_GE(code_length, 0) << where;
+        p.labels["Lend"] = static_cast<unsigned>(code_length);
         ASSERT_EQ(instructions.size(), m.code.size()) << where;
-        // Each name placed once; "Lend" only for the end of the code; the
-        // k-th label of a name has the k-1 before it in code order.
+        // Each name placed once, never "Lend"; the k-th label of a name has
+        // the k-1 before it in code order.
         std::map<std::string, unsigned> seen;
         for (const std::string& label : order) {
             EXPECT_EQ(seen.count(label), 0u) << where << " " << label << " placed twice";
@@ -780,9 +793,7 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
             unsigned k = dot == std::string::npos ? 1 : static_cast<unsigned>(std::stoul(label.substr(dot + 1)));
             std::string previous = k == 2 ? name : name + "." + std::to_string(k - 1);
             EXPECT_TRUE(k == 1 || seen.count(previous) == 1) << where << " " << label;
-            if (name == "Lend") {
-                EXPECT_EQ(p.labels[label], static_cast<unsigned>(code_length)) << where;
-            }
+            EXPECT_NE(name, "Lend") << where;
         }
 
         for (size_t n = 0; n < instructions.size(); ++n) {
@@ -808,13 +819,27 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
 
         std::vector<std::string> handlers, lines_got, locals;
         std::vector<std::string> want_handlers, want_lines, want_locals;
-        // The lines are steps: from the row before, a method's first from
-        // the first line of the method before, the class's first +0 (whose
-        // line is taken from javap, the rest rebuilt from it).
-        long before = previous_first;
-        bool first_row = true;
+        // The lines are steps from the row before, each method's first +0
+        // (whose line is taken from javap, the rest rebuilt from it): in the
+        // margin, or in a table's rows.
+        long before = -1;
+        auto add_line = [&](long offset, const std::string& text) {
+            EXPECT_TRUE(text[0] == '+' || text[0] == '-') << where << " " << text;
+            long step = std::stol(text);
+            if (before < 0) {
+                EXPECT_EQ(step, 0) << where << ": the method's first line";
+                before = m.lines.empty() ? 0 : static_cast<long>(m.lines[0].line);
+            }
+            before += step;
+            lines_got.push_back(std::to_string(offset) + ":" + std::to_string(before));
+        };
+        for (const std::string& ml : margin_lines)
+            add_line(std::stol(ml.substr(0, ml.find(':'))), ml.substr(ml.find(':') + 1));
+        bool table_rows = false;
         for (const std::string& l : body) {
             std::string t = trimmed(l);
+            // A header with its first row: "* Name  Pc=...".
+            if (t.rfind("* ", 0) == 0 && t.find("  ") != std::string::npos) t = t.substr(t.find("  ") + 2);
             // A frame: "at L<n>: ...".
             if (t.rfind("at ", 0) == 0) p.resolve(t.substr(3, t.find(':') - 3));
             if (t.rfind("Pc=", 0) != 0) continue;
@@ -822,18 +847,8 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
             std::string range = t.substr(3, comma - 3);
             std::string rest = t.substr(comma + 2);
             if (rest.rfind("Line=", 0) == 0) {
-                std::string line = rest.substr(5);
-                EXPECT_TRUE(line[0] == '+' || line[0] == '-') << l;
-                long step = std::stol(line);
-                if (before < 0) {
-                    EXPECT_EQ(step, 0) << where << ": the class's first line";
-                    before = m.lines.empty() ? 0 : static_cast<long>(m.lines[0].line);
-                }
-                long number = before + step;
-                before = number;
-                if (first_row) previous_first = number;
-                first_row = false;
-                lines_got.push_back(std::to_string(p.resolve(range)) + ":" + std::to_string(number));
+                table_rows = true;
+                add_line(p.resolve(range), rest.substr(5));
                 continue;
             }
             size_t dash = range.find('-');
@@ -845,6 +860,7 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
             else if (rest.find(", Descriptor=") != std::string::npos)
                 locals.push_back(from + "-" + to + " " + rest.substr(5, rest.find(", Descriptor=") - 5));
         }
+        EXPECT_FALSE(table_rows && !margin_lines.empty()) << where << ": line numbers in the margin and a table";
         for (const JavapHandler& h : m.handlers)
             want_handlers.push_back(std::to_string(h.from) + "-" + std::to_string(h.to) + ">" +
                                     std::to_string(h.target));
@@ -858,7 +874,7 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         // No label without a position that names it; offset 0 is named
         // always.
         for (const auto& [label, offset] : p.labels)
-            EXPECT_TRUE(offset == 0 || p.used.count(label) != 0) << where << " " << label;
+            EXPECT_TRUE(offset == 0 || label == "Lend" || p.used.count(label) != 0) << where << " " << label;
     }
 }
 
@@ -876,11 +892,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DiffFormFixture, ::testing::ValuesIn(fixtures
 // line and variable tables, frames, character ranges): in the diff form no
 // running number is left (a numbered row, a numbered attribute header, a
 // bootstrap method number, a pool index, a frame's delta, a count), while
-// the normal listing of the same classes numbers them.
+// the normal listing of the same classes numbers them. Their line tables are
+// all in the margins of the code, as steps.
 TEST(DiffForm, NoRunningNumberIsLeftInAnyTable) {
     const std::regex numbered(R"(^ *[0-9]+\) )");
     const std::regex running(R"(BOOTSTRAP=[0-9]|#[1-9]|\(delta [0-9]|^(Attributes|Constant Pool|Fields|Methods) Count:)");
-    const std::regex header(R"(^ +\* ([A-Za-z]+)$)");
+    const std::regex header(R"(^ +\* ([A-Za-z]+)(  .*)?$)");
+    // An instruction line whose margin shows a line step before its label.
+    const std::regex step(R"(^ +[+-][0-9]+ L[a-z]{4}(\.[0-9]+)? {4}[a-z])");
+    size_t steps = 0;
     std::set<std::string> tables;
     size_t classes = 0, numbered_normal = 0, interfaces = 0;
     for (const std::string dir : {"tests/fixtures/attrs", "tests/fixtures/modern"}) {
@@ -897,6 +917,7 @@ TEST(DiffForm, NoRunningNumberIsLeftInAnyTable) {
                     << entry.path().filename() << ": " << line;
                 std::smatch m;
                 if (std::regex_match(line, m, header)) tables.insert(m[1]);
+                steps += std::regex_search(line, step);
                 if (line == "INTERFACES:") in_interfaces = true;
                 if (line == "ATTRIBUTES:") in_interfaces = false;
                 interfaces += in_interfaces && line.rfind("      ", 0) == 0;
@@ -906,10 +927,11 @@ TEST(DiffForm, NoRunningNumberIsLeftInAnyTable) {
     EXPECT_GT(classes, 40u);
     EXPECT_GT(numbered_normal, 1000u);
     EXPECT_GT(interfaces, 0u);
+    EXPECT_GT(steps, 100u);
     for (const char* table :
          {"NestMembers", "PermittedSubclasses", "InnerClasses", "Exceptions", "MethodParameters", "BootstrapMethods",
           "Record", "RuntimeVisibleAnnotations", "RuntimeInvisibleAnnotations", "RuntimeVisibleParameterAnnotations",
-          "RuntimeVisibleTypeAnnotations", "AnnotationDefault", "LineNumberTable", "LocalVariableTable",
+          "RuntimeVisibleTypeAnnotations", "AnnotationDefault", "LocalVariableTable",
           "LocalVariableTypeTable", "StackMapTable", "CharacterRangeTable", "Module", "ModulePackages", "ModuleHashes"})
         EXPECT_EQ(tables.count(table), 1u) << table << " is in none of the classes walked";
 }

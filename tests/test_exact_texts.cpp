@@ -44,7 +44,7 @@ TEST(ExactTexts, ConstantsThatDifferInTheLastDigitListApart) {
         EXPECT_TRUE(has_line(listing.out, "            " + v)) << listing.out;
         EXPECT_NE(diff.out.find("ldc2_w        {DOUBLE: " + v + "}\n"), std::string::npos) << diff.out;
         EXPECT_NE(diff.out.find("ldc           {FLOAT: " + v + "}\n"), std::string::npos) << diff.out;
-        EXPECT_TRUE(has_line(diff.out, "            " + v)) << diff.out;
+        EXPECT_TRUE(has_line(diff.out, "          * ConstantValue  " + v)) << diff.out;
     }
     EXPECT_NE(listings[0], listings[1]);
     EXPECT_NE(diffs[0], diffs[1]);

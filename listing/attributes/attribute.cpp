@@ -13,7 +13,14 @@ void print_pool_index(Listing& lst, uint32_t index, char after) {
 }
 
 void print_entry_number(Listing& lst, uint32_t number, int width) {
-    if (lst.options.diff_form) return out_spaces(lst.out, static_cast<size_t>(width) + 2);
+    if (lst.options.diff_form) {
+        // A row joined to its attribute's header line starts right after it.
+        if (lst.line_joined) {
+            lst.line_joined = false;
+            return;
+        }
+        return out_spaces(lst.out, static_cast<size_t>(width) + 2);
+    }
     out_u(lst.out, number, width);
     out_lit(lst.out, ") ");
 }
@@ -22,23 +29,45 @@ void print_attribute(Listing& lst, const ClassModel* model, const AttributeRecor
                      const char* indent) {
     const AttributeRecord* a = index >= 0 ? attributes + index : attributes;
     uint32_t number = index >= 0 ? static_cast<uint32_t>(index) + 1 : 0u - static_cast<uint32_t>(index) + 1;
+    close_header(lst);
+    lst.line_joined = false;
     out_str(lst.out, indent);
     // The diff form marks the header instead of numbering it, as an
-    // attribute added would renumber every later one.
-    if (lst.options.diff_form)
-        out_lit(lst.out, "    * ");
-    else
-        print_entry_number(lst, number, 4);
+    // attribute added would renumber every later one, and leaves it open
+    // for the first line of the body, so that an attribute of one line
+    // (SourceFile, ConstantValue, a table of one row) takes one line.
     const char* name = shown_text(model, a->name);
-    out_listed_text(lst.out, model, name);
-    out_char(lst.out, '\n');
-    if (lst.options.expand_attributes && a->name != nullptr) {
-        if (AttributeDecoder decode = find_decoder(name, model->extended)) {
-            decode(lst, model, a, indent);
-            return;
-        }
+    if (lst.options.diff_form) {
+        out_lit(lst.out, "    * ");
+        out_listed_text(lst.out, model, name);
+        lst.header_open = true;
+    } else {
+        print_entry_number(lst, number, 4);
+        out_listed_text(lst.out, model, name);
+        out_char(lst.out, '\n');
     }
-    print_raw_attribute(lst, a, indent);
+    AttributeDecoder decode = nullptr;
+    if (lst.options.expand_attributes && a->name != nullptr) decode = find_decoder(name, model->extended);
+    if (decode != nullptr)
+        decode(lst, model, a, indent);
+    else
+        print_raw_attribute(lst, a, indent);
+    close_header(lst);
+    lst.line_joined = false;
+}
+
+bool join_header(Listing& lst) {
+    if (!lst.header_open) return false;
+    lst.header_open = false;
+    lst.line_joined = true;
+    out_lit(lst.out, "  ");
+    return true;
+}
+
+void close_header(Listing& lst) {
+    if (!lst.header_open) return;
+    lst.header_open = false;
+    out_char(lst.out, '\n');
 }
 
 namespace {
@@ -78,6 +107,9 @@ void print_raw_attribute(Listing& lst, const AttributeRecord* attribute, const c
     std::memcpy(line + lead, "      ", 6);
     char* offset_text = line + lead + 6;
     std::memcpy(offset_text + 8, ":  ", 3);
+    // The first line joins an open header line (the diff form): without the
+    // indent and four of the six spaces.
+    const bool joined = length > 0 && join_header(lst);
     for (int32_t offset = 0; offset < length; offset += 16) {
         uint32_t o = static_cast<uint32_t>(offset);
         for (int i = 7; i >= 0; --i, o >>= 4) offset_text[i] = kHex[o & 15];
@@ -90,6 +122,10 @@ void print_raw_attribute(Listing& lst, const AttributeRecord* attribute, const c
         *p++ = ' ';
         for (int32_t i = 8; i < count; ++i, p += 3) std::memcpy(p, kByteTexts.text[bytes[i]], 4);
         *p++ = '\n';
+        if (joined && offset == 0) {
+            out_write(lst.out, offset_text, static_cast<size_t>(p - offset_text));
+            continue;
+        }
         if (lead != indent_length) out_str(lst.out, indent);
         out_write(lst.out, line, static_cast<size_t>(p - line));
     }

@@ -16,7 +16,9 @@
 #include "listing/listing.h"
 #include "listing/text/output.h"
 
-// The indent and the six spaces that open most decoded lines.
+// The indent and the six spaces that open most decoded lines; in the diff
+// form, the two spaces after the header line that the first body line joins
+// (join_header).
 void print_line_start(Listing& lst, const char* indent);
 // "%3u) ": the number of a row in a table that krelx alone decodes, right-
 // aligned in three columns (wider when it needs more digits) as the classic
@@ -144,6 +146,15 @@ struct CodeLabels {
     uint64_t room = 0;          // rows `labels` has room for
     bool gathering = false;
     bool gathering_lines = false;  // the positions gathered are line-number rows
+    // True when an instruction starts at `offset` and has a label.
+    bool labels_instruction(uint32_t offset) const;
+    // The rows (u2 pc, u2 line) of the LineNumberTable shown in the margin
+    // of the instructions, or nullptr; the next one to show, and the line
+    // of the one shown last (-1 before the first).
+    const uint8_t* line_rows = nullptr;
+    uint32_t line_row_count = 0;
+    uint32_t next_line_row = 0;
+    int64_t last_line = -1;
     DroppedOutput dropped{};
     Listing& listing;
     CodeLabels* enclosing;
@@ -155,15 +166,15 @@ bool gathering_positions(Listing& lst);
 void print_code_position(Listing& lst, uint64_t offset);
 // A switch target, shown as a signed number outside the code.
 void print_switch_target(Listing& lst, int32_t offset);
-// The position field of an instruction line: the offset in 5 columns; in
-// the diff form 5 spaces.
-void print_instruction_position(Listing& lst, uint32_t offset);
-// In the diff form, the line of the label of `offset`, if it has one: 15
-// spaces and the label right-aligned in 5 columns ("                  L7").
-void print_label_line(Listing& lst, uint32_t offset);
-// In the diff form, the label line of the end of the code, when the code was
-// listed to its end and its end is named.
-void print_code_end(Listing& lst);
+// The margin of an instruction line, before the four spaces and the
+// mnemonic: 15 spaces and the offset in 5 columns; in the diff form the
+// line step that starts there, if the line numbers are shown in the margin,
+// and the label of the instruction, if it has one, right-aligned in the 20
+// columns ("            +1 Labcd"), or 20 spaces.
+void print_instruction_margin(Listing& lst, uint32_t offset);
+// A line number of the diff form, as a step from the one before it ("+1",
+// "-2"); the first (before < 0) is "+0".
+void print_line_step(Listing& lst, int64_t before, uint32_t line);
 
 // One row of the decoder table: an attribute name (exact, case-sensitive)
 // and its decoder. `extended_only`: decoded only in krelx's listing.

@@ -64,6 +64,8 @@ void print_reference(Listing& lst, const ClassModel* model, uint32_t index) {
 
 // The indent and the six spaces that open most decoded lines.
 void print_line_start(Listing& lst, const char* indent) {
+    lst.line_joined = false;
+    if (join_header(lst)) return;
     out_str(lst.out, indent);
     out_lit(lst.out, "      ");
 }
@@ -100,7 +102,7 @@ namespace {
 void decode_source_file(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     if (a->length < 2) return print_raw_attribute(lst, a, indent);
     // Six spaces and the name, whatever the indent.
-    out_lit(lst.out, "      ");
+    if (!join_header(lst)) out_lit(lst.out, "      ");
     out_model_text(lst.out, model, pool_entry_at(model, u2_at(a->data)).value);
     out_char(lst.out, '\n');
 }
@@ -142,16 +144,15 @@ void decode_constant_value(Listing& lst, const ClassModel* model, const Attribut
     out_char(lst.out, '\n');
 }
 
-// In the diff form a line number is a step: each row's from the row before
-// it, the first row's from the first row of the table listed before it in
-// the class (the method before), the class's first row's from itself (+0).
-// A source line inserted or removed thus changes one row; one above the
-// method or the class, none. The absolute numbers are in the normal listing.
+// In the diff form a line number is a step from the row before it in the
+// table; the first row is +0 (line_step). A source line inserted or removed
+// thus changes one row; one above the method, none. The absolute numbers
+// are in the normal listing.
 void decode_line_numbers(Listing& lst, const ClassModel*, const AttributeRecord* a, const char* indent) {
     uint32_t count;
     if (!counted_records_fit(a, 4, count)) return print_raw_attribute(lst, a, indent);
     if (CodeLabels* labels = lst.labels) labels->gathering_lines = labels->gathering;
-    int64_t before = lst.previous_first_line;
+    int64_t before = -1;
     for (uint32_t k = 1; k <= count; ++k) {
         const uint8_t* r = a->data + 2 + 4 * (k - 1);
         print_line_start(lst, indent);
@@ -161,10 +162,7 @@ void decode_line_numbers(Listing& lst, const ClassModel*, const AttributeRecord*
         out_lit(lst.out, ", Line=");
         uint32_t line = u2_at(r + 2);
         if (lst.options.diff_form) {
-            int64_t step = before < 0 ? 0 : static_cast<int64_t>(line) - before;
-            out_char(lst.out, step < 0 ? '-' : '+');
-            out_u(lst.out, static_cast<uint32_t>(step < 0 ? -step : step));
-            if (k == 1 && !gathering_positions(lst)) lst.previous_first_line = line;
+            print_line_step(lst, before, line);
             before = line;
         } else {
             out_u(lst.out, line);
@@ -213,11 +211,15 @@ bool read_code_layout(const AttributeRecord* a, CodeLayout& c) {
     return true;
 }
 
-// The attributes nested in a Code attribute, under their "Attributes:" line.
-void list_nested_attributes(Listing& lst, const ClassModel* model, const CodeLayout& c, const char* indent) {
-    if (c.attribute_count == 0) return;
-    print_line_start(lst, indent);
-    out_lit(lst.out, "Attributes:\n");
+// The attributes nested in a Code attribute, under their "Attributes:" line
+// (the diff form has none: each header is marked), from the `first`.
+void list_nested_attributes(Listing& lst, const ClassModel* model, const CodeLayout& c, const char* indent,
+                            uint32_t first = 0) {
+    if (c.attribute_count <= first) return;
+    if (!lst.options.diff_form) {
+        print_line_start(lst, indent);
+        out_lit(lst.out, "Attributes:\n");
+    }
     // One record, refilled for each nested attribute; the indexes 0, -1, -2,
     // ... number them 1, 2, 3, ...
     AttributeRecord nested;
@@ -227,10 +229,44 @@ void list_nested_attributes(Listing& lst, const ClassModel* model, const CodeLay
         nested.name = pool_entry_at(model, u2_at(p)).value;
         nested.length = u4_at(p + 2);
         nested.data = p + 6;
-        print_attribute(lst, model, &nested, -static_cast<int32_t>(i), kNestedIndent);
+        if (i >= first) print_attribute(lst, model, &nested, -static_cast<int32_t>(i), kNestedIndent);
         p += 6 + static_cast<size_t>(nested.length);
     }
 }
+
+bool named(const ClassModel* model, const uint8_t* attribute_header, const char* name) {
+    const char* text = pool_entry_at(model, u2_at(attribute_header)).value;
+    return text != nullptr && std::strcmp(text, name) == 0;
+}
+
+// The diff form shows a Code attribute's line numbers in the margin of the
+// instructions they start at, instead of as a table of their own, when that
+// shows all of the table and its place: it is the first nested attribute and
+// the only LineNumberTable, it fits and has rows, and its rows start at
+// instructions with labels, in ascending order, in code that was walked to
+// its end. Returns the table's rows, or nullptr to list the table.
+const uint8_t* marginal_line_rows(const CodeLabels& labels, const ClassModel* model, const CodeLayout& c,
+                                  uint32_t& count) {
+    if (!labels.active || labels.labels == nullptr || !labels.ended_whole || c.attribute_count == 0) return nullptr;
+    const uint8_t* p = c.attributes;
+    if (!named(model, p, "LineNumberTable")) return nullptr;
+    AttributeRecord table{nullptr, u4_at(p + 2), p + 6};
+    if (!counted_records_fit(&table, 4, count) || count == 0) return nullptr;
+    const uint8_t* q = p + 6 + table.length;
+    for (uint32_t i = 1; i < c.attribute_count; ++i, q += 6 + static_cast<size_t>(u4_at(q + 2)))
+        if (named(model, q, "LineNumberTable")) return nullptr;
+    int64_t before = -1;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t pc = u2_at(table.data + 2 + 4 * k);
+        if (static_cast<int64_t>(pc) <= before || !labels.labels_instruction(pc)) return nullptr;
+        before = pc;
+    }
+    return table.data + 2;
+}
+
+void decode_code_diff_form(Listing& lst, const ClassModel* model, const AttributeRecord* a, const CodeLayout& c,
+                           const char* indent);
+void print_exception_table(Listing& lst, const ClassModel* model, const CodeLayout& c, const char* indent);
 
 void decode_code(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     // Nested in the attributes of a Code attribute whose positions are being
@@ -239,6 +275,7 @@ void decode_code(Listing& lst, const ClassModel* model, const AttributeRecord* a
     if (gathering_positions(lst)) return;
     CodeLayout c;
     if (nesting_full(lst) || !read_code_layout(a, c)) return print_raw_attribute(lst, a, indent);
+    if (lst.options.diff_form) return decode_code_diff_form(lst, model, a, c, indent);
     print_line_start(lst, indent);
     out_lit(lst.out, "Maximum Operand Stack:    ");
     out_u(lst.out, u2_at(a->data));
@@ -251,17 +288,39 @@ void decode_code(Listing& lst, const ClassModel* model, const AttributeRecord* a
     out_lit(lst.out, "Code (length=");
     out_u(lst.out, c.code_length);
     out_lit(lst.out, "):\n");
+    disassemble_code(lst, a->data + 8, model, static_cast<int32_t>(c.code_length));
+    print_exception_table(lst, model, c, indent);
+    list_nested_attributes(lst, model, c, indent);
+}
+
+// The diff form of a Code attribute: its limits on the header's line, the
+// code with its labels (and, when they are shown there, its line numbers)
+// in the margin, the exception table, the nested attributes.
+void decode_code_diff_form(Listing& lst, const ClassModel* model, const AttributeRecord* a, const CodeLayout& c,
+                           const char* indent) {
+    print_line_start(lst, indent);
+    out_lit(lst.out, "stack=");
+    out_u(lst.out, u2_at(a->data));
+    out_lit(lst.out, ", locals=");
+    out_u(lst.out, u2_at(a->data + 2));
+    out_lit(lst.out, ", length=");
+    out_u(lst.out, c.code_length);
+    out_char(lst.out, '\n');
     const uint64_t nested_bytes = static_cast<uint64_t>(a->length) - static_cast<uint64_t>(c.attributes - a->data);
     CodeLabels labels(lst, model, a->data + 8, c.code_length, c.exceptions, c.exception_count, nested_bytes);
-    if (labels.active) {
-        do {
-            labels.gather_begin();
-            list_nested_attributes(lst, model, c, indent);
-        } while (!labels.gather_end());
-    }
+    do {
+        labels.gather_begin();
+        list_nested_attributes(lst, model, c, indent);
+    } while (!labels.gather_end());
+    uint32_t line_rows = 0;
+    if ((labels.line_rows = marginal_line_rows(labels, model, c, line_rows)) != nullptr)
+        labels.line_row_count = line_rows;
     disassemble_code(lst, a->data + 8, model, static_cast<int32_t>(c.code_length));
-    print_code_end(lst);
+    print_exception_table(lst, model, c, indent);
+    list_nested_attributes(lst, model, c, indent, labels.line_rows != nullptr ? 1 : 0);
+}
 
+void print_exception_table(Listing& lst, const ClassModel* model, const CodeLayout& c, const char* indent) {
     if (c.exception_count > 0) {
         print_line_start(lst, indent);
         out_lit(lst.out, "Exception table:\n");
@@ -280,8 +339,6 @@ void decode_code(Listing& lst, const ClassModel* model, const AttributeRecord* a
             out_char(lst.out, '\n');
         }
     }
-
-    list_nested_attributes(lst, model, c, indent);
 }
 
 // u2 count, then per bootstrap method: u2 method handle index, u2 argument

@@ -36,8 +36,25 @@ void print_member_attributes(Listing& lst, const ClassModel* model, const Attrib
 //   INTERFACES:
 //   ===========
 //      1) #7=java/lang/Runnable
+// A section's heading: after two empty lines and underlined; in the diff
+// form the heading alone, which has no line that is only there to look
+// well, so that a class that one build has and the other lacks takes no
+// more lines than it shows.
+void print_section(Listing& lst, const char* heading) {
+    if (lst.options.diff_form) {
+        out_str(lst.out, heading);
+        out_lit(lst.out, ":\n");
+        return;
+    }
+    out_lit(lst.out, "\n\n");
+    out_str(lst.out, heading);
+    out_lit(lst.out, ":\n");
+    for (const char* c = heading; *c != 0; ++c) out_char(lst.out, '=');
+    out_lit(lst.out, "=\n");
+}
+
 void print_interfaces(Listing& lst, const ClassModel* model) {
-    out_lit(lst.out, "\n\nINTERFACES:\n===========\n");
+    print_section(lst, "INTERFACES");
     for (uint32_t i = 0; i < model->interface_count; ++i) {
         uint32_t index = u2_at(model->interfaces + 2 * i);
         print_entry_number(lst, i + 1, 4);
@@ -81,7 +98,8 @@ void print_field(Listing& lst, uint32_t index, const FieldRecord* fields, const 
     out_model_text(lst.out, model, f.name);
     out_lit(lst.out, ";\n");
     if (f.attribute_count > 0) {
-        out_lit(lst.out, "      Attributes:\n");
+        // The diff form has no "Attributes:" lines: each header is marked.
+        if (!lst.options.diff_form) out_lit(lst.out, "      Attributes:\n");
         print_member_attributes(lst, model, f.attributes, f.attribute_count);
     }
 }
@@ -115,7 +133,7 @@ void print_method(Listing& lst, uint32_t index, MethodRecord* const* methods, co
         }
     }
     out_lit(lst.out, ");\n");
-    out_lit(lst.out, "      Attributes:\n");
+    if (!lst.options.diff_form) out_lit(lst.out, "      Attributes:\n");
     print_member_attributes(lst, model, m.attributes, m.attribute_count);
 }
 
@@ -142,24 +160,23 @@ int print_class(Listing& lst, const ClassModel* model) {
         out_lit(lst.out, "\nMethods Count:       ");
         out_u(lst.out, static_cast<uint32_t>(model->static_method_count) + model->instance_method_count);
     }
-    lst.previous_first_line = -1;
     if (lst.options.diff_form && model->extended) index_bootstrap_methods(lst, model);
     out_char(lst.out, '\n');
 
     if (model->extended) print_interfaces(lst, model);
 
-    out_lit(lst.out, "\n\nATTRIBUTES:\n===========\n");
+    print_section(lst, "ATTRIBUTES");
     for (uint32_t i = 0; i < model->attribute_count; ++i)
         print_attribute(lst, model, model->attributes, static_cast<int32_t>(i), "");
 
     // The diff form leaves the pool out: its slots renumber with every
     // constant added.
     if (!lst.options.diff_form) {
-        out_lit(lst.out, "\n\nCONSTANT POOL:\n==============\n");
+        print_section(lst, "CONSTANT POOL");
         for (uint32_t i = 1; i < model->pool_count;) i += print_pool_entry(lst, i, model);
     }
 
-    out_lit(lst.out, "\n\nFIELDS:\n=======\n");
+    print_section(lst, "FIELDS");
     if (lst.options.diff_form) {
         print_fields_in_file_order(lst, model);
     } else {
@@ -169,7 +186,7 @@ int print_class(Listing& lst, const ClassModel* model) {
             print_field(lst, i, model->instance_fields, model, n++);
     }
 
-    out_lit(lst.out, "\n\nMETHODS:\n========\n");
+    print_section(lst, "METHODS");
     if (lst.options.diff_form) {
         print_methods_in_file_order(lst, model);
     } else {
@@ -180,7 +197,7 @@ int print_class(Listing& lst, const ClassModel* model) {
             print_method(lst, i, model->instance_methods, model, n++);
     }
 
-    out_char(lst.out, '\n');
+    if (!lst.options.diff_form) out_char(lst.out, '\n');
     release_bootstrap_methods(lst);
     return 1;
 }

@@ -114,8 +114,7 @@ int32_t s4_at(const uint8_t* p) { return static_cast<int32_t>(u4_at(p)); }
 uint32_t target(int32_t base, int32_t delta) { return static_cast<uint32_t>(base) + static_cast<uint32_t>(delta); }
 
 void print_line_prefix(Listing& lst, int32_t offset) {
-    out_lit(lst.out, "               ");
-    print_instruction_position(lst, static_cast<uint32_t>(offset));
+    print_instruction_margin(lst, static_cast<uint32_t>(offset));
     out_lit(lst.out, "    ");
 }
 
@@ -358,7 +357,6 @@ void disassemble_code(Listing& lst, const uint8_t* code, const ClassModel* model
     bool wide = false;
     bool line_open = false;  // "wide " was the last thing printed
     while (offset < length) {
-        if (!line_open) print_label_line(lst, static_cast<uint32_t>(offset));
         print_line_prefix(lst, offset);
         line_open = false;
         const Opcode& op = opcode_in(model, code[offset]);

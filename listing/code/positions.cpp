@@ -284,25 +284,42 @@ void print_switch_target(Listing& lst, int32_t offset) {
     out_i(lst.out, offset);
 }
 
-void print_instruction_position(Listing& lst, uint32_t offset) {
-    if (labels_for(lst, offset) != nullptr) return out_spaces(lst.out, 5);
-    out_u(lst.out, offset, 5);
+bool CodeLabels::labels_instruction(uint32_t offset) const {
+    if (labels == nullptr || offset >= code_length || !std::binary_search(starts, starts + start_count, offset))
+        return false;
+    return label_at(*this, offset) != nullptr;
 }
 
-void print_label_line(Listing& lst, uint32_t offset) {
-    const CodeLabels* labels = labels_for(lst, offset);
-    if (labels == nullptr) return;
-    const LabelRow* row = label_at(*labels, offset);
-    if (row == nullptr) return;
-    char text[24];
-    size_t n = format_label(text, *row);
-    out_lit(lst.out, "               ");
-    if (n < 5) out_spaces(lst.out, 5 - n);
+void print_line_step(Listing& lst, int64_t before, uint32_t line) {
+    int64_t step = before < 0 ? 0 : static_cast<int64_t>(line) - before;
+    out_char(lst.out, step < 0 ? '-' : '+');
+    out_u(lst.out, static_cast<uint32_t>(step < 0 ? -step : step));
+}
+
+void print_instruction_margin(Listing& lst, uint32_t offset) {
+    CodeLabels* labels = lst.labels;
+    if (labels_for(lst, offset) == nullptr) {
+        out_lit(lst.out, "               ");
+        return out_u(lst.out, offset, 5);
+    }
+    // Assembled here and right-aligned: the step, a space, the label.
+    char text[48];
+    size_t n = 0;
+    if (labels->next_line_row < labels->line_row_count &&
+        u2_at(labels->line_rows + 4 * labels->next_line_row) == offset) {
+        uint32_t line = u2_at(labels->line_rows + 4 * labels->next_line_row + 2);
+        int64_t step = labels->last_line < 0 ? 0 : static_cast<int64_t>(line) - labels->last_line;
+        uint32_t size = static_cast<uint32_t>(step < 0 ? -step : step);
+        text[n++] = step < 0 ? '-' : '+';
+        char digits[10];
+        size_t k = 0;
+        do digits[k++] = static_cast<char>('0' + size % 10); while ((size /= 10) != 0);
+        while (k > 0) text[n++] = digits[--k];
+        text[n++] = ' ';
+        labels->last_line = line;
+        ++labels->next_line_row;
+    }
+    if (const LabelRow* row = label_at(*labels, offset)) n += format_label(text + n, *row);
+    if (n < 20) out_spaces(lst.out, 20 - n);
     out_write(lst.out, text, n);
-    out_char(lst.out, '\n');
-}
-
-void print_code_end(Listing& lst) {
-    const CodeLabels* labels = labels_for(lst, 0);
-    if (labels != nullptr && labels->ended_whole) print_label_line(lst, labels->code_length);
 }

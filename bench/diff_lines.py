@@ -40,8 +40,11 @@ three lines are left out of its listing so that they do not count against it.
 The summary gives, per listing, the lines before and the lines changed over
 the four kinds of edit that diffs of two builds mostly show (call, field,
 method, string), then the lines changed per kind, each saying whether
-krelx -d changed fewer lines than every other listing. This is a benchmark:
-it reports, it does not fail.
+krelx -d changed fewer lines than every other listing, and the lines that
+javap -c -p -constants changes on the string edits (javap -c alone does not
+show the value of a constant field, so that a changed constant string that
+no code loads changes none of its lines). This is a benchmark: it reports,
+it does not fail.
 """
 import concurrent.futures
 import os
@@ -199,6 +202,21 @@ def compile_source(name, text, where, javac=JDK17, release=None):
     return r.returncode == 0
 
 
+def constants_changed(before_dir, after_dir):
+    """The lines javap -c -p -constants changes over every class of a pair:
+    javap -c without -constants shows no constant field's value, so a
+    changed constant string changes no line of it where it is not also
+    loaded in code."""
+    def lines(path):
+        if not os.path.exists(path):
+            return []
+        out = subprocess.run(["javap", "-c", "-p", "-constants", path], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL).stdout
+        return out.decode("latin-1").splitlines()
+    names = sorted(set(f for d in (before_dir, after_dir) for f in os.listdir(d) if f.endswith(".class")))
+    return sum(changed_lines(lines(os.path.join(before_dir, n)), lines(os.path.join(after_dir, n))) for n in names)
+
+
 def run_edits(names, krelx):
     java_dir = os.path.join(ROOT, "tests", "fixtures", "java")
     if not names:
@@ -206,6 +224,7 @@ def run_edits(names, krelx):
     totals = {edit: {k: 0 for k in LISTINGS} for edit, _ in EDITS}
     sizes = {k: 0 for k in LISTINGS}  # lines before, over the summed edits
     edits = 0
+    string_with_constants = 0
     print_header()
     with tempfile.TemporaryDirectory() as scratch:
         for name in names:
@@ -226,6 +245,8 @@ def run_edits(names, krelx):
                         totals[edit][k] += result[k][1]
                         if edit in SUMMED:
                             sizes[k] += result[k][0]
+                if edit == "string":
+                    string_with_constants += constants_changed(before_dir, after_dir)
     print()
     print("%d edits of the kinds %s, all classes of each pair:" % (edits, ", ".join(SUMMED)))
     print()
@@ -242,6 +263,9 @@ def run_edits(names, krelx):
         fewest = all(t["krelx -d"] < t[k] for k in LISTINGS if k != "krelx -d")
         print("%-34s%s   %s" % (edit, "".join("%17d" % t[k] for k in LISTINGS),
                                  "krelx -d fewest" if fewest else "krelx -d NOT fewest"))
+    print()
+    print("string, javap -c -p -constants (which shows a constant's value, as ConstantValue): %d"
+          % string_with_constants)
 
 
 # ---- history: consecutive commits made by replaying edits, and a compiler upgrade

@@ -32,8 +32,9 @@ struct ListingOptions {
     // which no line moves or changes because of an edit elsewhere in the
     // class: no pool index, running number or count is shown and the pool
     // section is left out, code positions are labels named by the code they
-    // open, line numbers are steps, invokedynamic and Dynamic constants show
-    // their bootstrap method, and members come in file order
+    // open and line numbers are steps, both in the margin of the code,
+    // invokedynamic and Dynamic constants show their bootstrap method,
+    // members come in file order, and no line only lays the listing out
     // (docs/listing-format.md).
     bool diff_form = false;
     ListingView view = ListingView::Full;

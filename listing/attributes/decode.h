@@ -75,9 +75,12 @@ struct NestingLevel {
 // promoted from another kind of position; an instruction inserted renames
 // only the labels before it on its own source line.
 //
-// A label has a line of its own before the instruction it names (or after
-// the last one, for the end of the code), and instruction lines show no
-// position. A "wide " and the instruction it widens are one instruction. A
+// A label stands in the margin of the instruction it names, where the
+// normal listing has the offset, and no other instruction line shows a
+// position; "Lend" stands on no line. When a Code attribute's line table
+// can be shown whole there (marginal_line_rows in decoders.cpp), each row's
+// line step stands in the same margin, before the label. A "wide " and the
+// instruction it widens are one instruction. A
 // position that falls inside an instruction is "<label>+<d>", d bytes after
 // the start of the instruction (which is then named). A position past the
 // end of the code is its number, as in the normal listing.

@@ -317,7 +317,11 @@ void decode_code_diff_form(Listing& lst, const ClassModel* model, const Attribut
         labels.line_row_count = line_rows;
     disassemble_code(lst, a->data + 8, model, static_cast<int32_t>(c.code_length));
     print_exception_table(lst, model, c, indent);
-    list_nested_attributes(lst, model, c, indent, labels.line_rows != nullptr ? 1 : 0);
+    // Should the listing of the code have passed a row by (it walks the
+    // code as the labels were gathered, so it does not), the table is
+    // listed as well: no line number is ever left out.
+    bool all_in_margin = labels.line_rows != nullptr && labels.next_line_row == labels.line_row_count;
+    list_nested_attributes(lst, model, c, indent, all_in_margin ? 1 : 0);
 }
 
 void print_exception_table(Listing& lst, const ClassModel* model, const CodeLayout& c, const char* indent) {

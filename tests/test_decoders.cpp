@@ -202,6 +202,40 @@ TEST(Decoders, LineNumberTableInTheDiffFormIsInSteps) {
                           "           Pc=9, Line=+6\n");
 }
 
+// The diff form's header line carries the first line of the body, and only
+// that: an attribute with no body keeps its header line to itself (a raw
+// dump of no bytes among them), and the rest of a longer body stays on the
+// lines below at its own indent.
+TEST(Decoders, DiffFormHeaderLineCarriesTheFirstBodyLine) {
+    ListingOptions diff;
+    diff.diff_form = true;
+    std::vector<uint8_t> seventeen;
+    for (uint8_t i = 0; i < 17; ++i) seventeen.push_back(i);
+    const struct {
+        std::vector<uint8_t> data;
+        std::string want;
+    } cases[] = {
+        {{}, "    * Unknown\n"},
+        {{1, 2, 3}, "    * Unknown  00000000:  01 02 03   \n"},
+        {seventeen,
+         "    * Unknown  00000000:  00 01 02 03 04 05 06 07   08 09 0A 0B 0C 0D 0E 0F \n      00000010:  10   \n"},
+    };
+    OneAttribute a("Unknown");
+    for (const auto& c : cases) EXPECT_EQ(a.print_with(c.data, diff), c.want);
+    // Two attributes of no body, one after the other: each on its own line.
+    ClassBuilder b;
+    uint16_t name = b.utf8("Unknown");
+    b.attributes = {AttrSpec{name, {}, std::nullopt}, AttrSpec{name, {7}, std::nullopt}};
+    ParsedClass c(b.build());
+    ASSERT_TRUE(c);
+    std::string both = capture(
+        [&](Listing& lst) {
+            for (int32_t i = 0; i < 2; ++i) print_attribute(lst, c.model, c->attributes, i, "");
+        },
+        diff);
+    EXPECT_EQ(both, "    * Unknown\n    * Unknown  00000000:  07   \n");
+}
+
 TEST(Decoders, LocalVariableTable) {
     OneAttribute a("LocalVariableTable");
     uint16_t name = a.b.utf8("count");

@@ -603,6 +603,49 @@ TEST(DiffForm, NamesEveryPositionOfAMethodWithVeryManyRows) {
     }
 }
 
+// Two methods of one line each, the second starting `gap` lines after the
+// first (a field or a blank line inserted between them moves it): each
+// method's line steps start from its own first row, so the diff form lists
+// both builds alike, while the normal listing shows the lines that moved.
+std::vector<uint8_t> two_methods(uint16_t gap) {
+    ClassBuilder b;
+    b.this_class = b.class_named("Two");
+    b.super_class = b.class_named("java/lang/Object");
+    uint16_t code = b.utf8("Code"), lines = b.utf8("LineNumberTable");
+    for (uint16_t first : {uint16_t{5}, static_cast<uint16_t>(5 + gap)}) {
+        Bytes attribute;
+        attribute.u2(0).u2(0).u4(2).u1(0x00).u1(0xB1).u2(0).u2(1);  // nop, return
+        attribute.u2(lines).u4(10).u2(2).u2(0).u2(first).u2(1).u2(first + 1);
+        b.methods.push_back({0x0008, b.utf8(first == 5 ? "a" : "b"), b.utf8("()V"), {AttrSpec(code, attribute.v)}});
+    }
+    return b.build();
+}
+
+TEST(DiffForm, AMethodsLinesStartFromItsOwnFirstRow) {
+    ParsedClass near(two_methods(4), PoolKinds::EXTENDED), far(two_methods(5), PoolKinds::EXTENDED);
+    ASSERT_TRUE(near && far);
+    std::string listed = list_class_diff(near.model);
+    EXPECT_EQ(listed, list_class_diff(far.model));
+    EXPECT_NE(list_class(near.model), list_class(far.model));
+    // Both methods alike: "+0" at the nop, "+1" at the return.
+    std::vector<std::string> lines = lines_of(listed);
+    auto methods = std::find(lines.begin(), lines.end(), "METHODS:");
+    ASSERT_NE(methods, lines.end());
+    const std::vector<std::string> want = {
+        "METHODS:",
+        "      static void a();",
+        "          * Code  stack=0, locals=0, length=2",
+        "            +0 @A    nop",
+        "            +1 @B    return",
+        "      static void b();",
+        "          * Code  stack=0, locals=0, length=2",
+        "            +0 @A    nop",
+        "            +1 @B    return",
+    };
+    LabelBinding b;
+    EXPECT_EQ(listing_unlike(want, std::vector<std::string>(methods, lines.end()), b), "");
+}
+
 // The added method sits between the two static ones in the file, and so in
 // the diff form, where the normal listing puts static methods first.
 TEST(DiffForm, ListsMembersInFileOrder) {

@@ -145,7 +145,7 @@ void decode_constant_value(Listing& lst, const ClassModel* model, const Attribut
 }
 
 // In the diff form a line number is a step from the row before it in the
-// table; the first row is +0 (line_step). A source line inserted or removed
+// table; the first row is +0 (print_line_step). A source line inserted or removed
 // thus changes one row; one above the method, none. The absolute numbers
 // are in the normal listing.
 void decode_line_numbers(Listing& lst, const ClassModel*, const AttributeRecord* a, const char* indent) {

@@ -29,17 +29,10 @@ void print_member_attributes(Listing& lst, const ClassModel* model, const Attrib
         print_attribute(lst, model, attributes, static_cast<int32_t>(i), kMemberIndent);
 }
 
-// krelx's interface section, between the summary and the attributes: one
-// numbered line per interface in file order, "#index=name" as the pool names
-// the class (an index outside the pool shows as slot 0, "(null)").
-//
-//   INTERFACES:
-//   ===========
-//      1) #7=java/lang/Runnable
 // A section's heading: after two empty lines and underlined; in the diff
-// form the heading alone, which has no line that is only there to look
-// well, so that a class that one build has and the other lacks takes no
-// more lines than it shows.
+// form the heading alone, as lines that only space the listing out would
+// count whenever a class that one build has and the other lacks is
+// compared.
 void print_section(Listing& lst, const char* heading) {
     if (lst.options.diff_form) {
         out_str(lst.out, heading);
@@ -53,6 +46,13 @@ void print_section(Listing& lst, const char* heading) {
     out_lit(lst.out, "=\n");
 }
 
+// krelx's interface section, between the summary and the attributes: one
+// numbered line per interface in file order, "#index=name" as the pool names
+// the class (an index outside the pool shows as slot 0, "(null)").
+//
+//   INTERFACES:
+//   ===========
+//      1) #7=java/lang/Runnable
 void print_interfaces(Listing& lst, const ClassModel* model) {
     print_section(lst, "INTERFACES");
     for (uint32_t i = 0; i < model->interface_count; ++i) {

@@ -290,10 +290,27 @@ bool CodeLabels::labels_instruction(uint32_t offset) const {
     return label_at(*this, offset) != nullptr;
 }
 
-void print_line_step(Listing& lst, int64_t before, uint32_t line) {
+namespace {
+
+// A line step into `text` (room for 7 bytes), its length returned: "+0" for
+// the first row (before < 0), else "+<d>" or "-<d>".
+size_t format_line_step(char* text, int64_t before, uint32_t line) {
     int64_t step = before < 0 ? 0 : static_cast<int64_t>(line) - before;
-    out_char(lst.out, step < 0 ? '-' : '+');
-    out_u(lst.out, static_cast<uint32_t>(step < 0 ? -step : step));
+    uint32_t size = static_cast<uint32_t>(step < 0 ? -step : step);
+    size_t n = 0;
+    text[n++] = step < 0 ? '-' : '+';
+    char digits[10];
+    size_t k = 0;
+    do digits[k++] = static_cast<char>('0' + size % 10); while ((size /= 10) != 0);
+    while (k > 0) text[n++] = digits[--k];
+    return n;
+}
+
+}  // namespace
+
+void print_line_step(Listing& lst, int64_t before, uint32_t line) {
+    char text[8];
+    out_write(lst.out, text, format_line_step(text, before, line));
 }
 
 void print_instruction_margin(Listing& lst, uint32_t offset) {
@@ -308,13 +325,7 @@ void print_instruction_margin(Listing& lst, uint32_t offset) {
     if (labels->next_line_row < labels->line_row_count &&
         u2_at(labels->line_rows + 4 * labels->next_line_row) == offset) {
         uint32_t line = u2_at(labels->line_rows + 4 * labels->next_line_row + 2);
-        int64_t step = labels->last_line < 0 ? 0 : static_cast<int64_t>(line) - labels->last_line;
-        uint32_t size = static_cast<uint32_t>(step < 0 ? -step : step);
-        text[n++] = step < 0 ? '-' : '+';
-        char digits[10];
-        size_t k = 0;
-        do digits[k++] = static_cast<char>('0' + size % 10); while ((size /= 10) != 0);
-        while (k > 0) text[n++] = digits[--k];
+        n = format_line_step(text, labels->last_line, line);
         text[n++] = ' ';
         labels->last_line = line;
         ++labels->next_line_row;

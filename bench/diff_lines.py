@@ -72,6 +72,8 @@ def listing(kind, path, krelx):
         cmd = ["java", "-cp", ":".join(ASM_JARS), "org.objectweb.asm.util.Textifier", path]
     elif kind == "javap -c":
         cmd = ["javap", "-c", "-p", path]
+    elif kind == "javap -c -constants":
+        cmd = ["javap", "-c", "-p", "-constants", path]
     else:
         cmd = ["javap", "-v", "-p", path]
     out = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
@@ -105,9 +107,14 @@ def compare(before, after, krelx):
 POOL = concurrent.futures.ThreadPoolExecutor(max_workers=8)
 
 
+def class_names(before_dir, after_dir):
+    """The class files of either directory, in name order."""
+    return sorted(set(f for d in (before_dir, after_dir) for f in os.listdir(d) if f.endswith(".class")))
+
+
 def compare_dirs(before_dir, after_dir, krelx):
     """[(class, result)] for every class of either directory, in name order."""
-    names = sorted(set(f for d in (before_dir, after_dir) for f in os.listdir(d) if f.endswith(".class")))
+    names = class_names(before_dir, after_dir)
     jobs = [POOL.submit(compare, os.path.join(before_dir, n), os.path.join(after_dir, n), krelx) for n in names]
     return [(n[:-6], j.result()) for n, j in zip(names, jobs)]
 
@@ -207,14 +214,13 @@ def constants_changed(before_dir, after_dir):
     javap -c without -constants shows no constant field's value, so a
     changed constant string changes no line of it where it is not also
     loaded in code."""
-    def lines(path):
-        if not os.path.exists(path):
-            return []
-        out = subprocess.run(["javap", "-c", "-p", "-constants", path], stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL).stdout
-        return out.decode("latin-1").splitlines()
-    names = sorted(set(f for d in (before_dir, after_dir) for f in os.listdir(d) if f.endswith(".class")))
-    return sum(changed_lines(lines(os.path.join(before_dir, n)), lines(os.path.join(after_dir, n))) for n in names)
+    kind = "javap -c -constants"
+    total = 0
+    for n in class_names(before_dir, after_dir):
+        b, a = os.path.join(before_dir, n), os.path.join(after_dir, n)
+        total += changed_lines(listing(kind, b, None) if os.path.exists(b) else [],
+                               listing(kind, a, None) if os.path.exists(a) else [])
+    return total
 
 
 def run_edits(names, krelx):

@@ -34,6 +34,23 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// An instruction line of the diff form: its margin (20 columns: a line step
+// and a label, either one left out, right-aligned), four spaces, the
+// instruction. False for any other line.
+struct Margin {
+    std::string step, label;
+};
+bool instruction_margin(const std::string& line, Margin& m) {
+    static const std::regex shape(R"(^ *(([+-][0-9]+) )?(L[a-z]{4}(\.[0-9]+)?)?$)");
+    std::smatch parts;
+    std::string head = line.substr(0, std::min<size_t>(line.size(), 20));
+    if (line.size() <= 24 || line.compare(20, 4, "    ") != 0 || line[24] == ' ' || !std::regex_match(head, parts, shape))
+        return false;
+    m.step = parts[2];
+    m.label = parts[3];
+    return true;
+}
+
 // The lines a line diff removes and adds: those outside one longest common
 // subsequence of the two listings.
 struct LineDiff {
@@ -309,10 +326,9 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
         // N: the one label of the listing after that the one before lacks,
         // in the margin of an instruction line.
         for (const std::string& line : after) {
-            std::string margin = trimmed(line.substr(0, std::min<size_t>(line.size(), 20)));
-            std::string t = margin.substr(margin.find(' ') == std::string::npos ? 0 : margin.find(' ') + 1);
-            if (line.size() > 24 && t.size() == 5 && t[0] == 'L' &&
-                std::find(before.begin(), before.end(), line) == before.end() && b.match("@N", t))
+            Margin m;
+            if (instruction_margin(line, m) && m.label.size() == 5 &&
+                std::find(before.begin(), before.end(), line) == before.end() && b.match("@N", m.label))
                 break;
         }
         LineDiff d = diff_lines(before, after);
@@ -579,9 +595,8 @@ TEST(DiffForm, NamesEveryPositionOfAMethodWithVeryManyRows) {
     std::vector<std::string> labels, rows;
     for (const std::string& line : lines_of(list_class_diff(parsed.model))) {
         // An instruction line's label, in its margin.
-        std::string margin = trimmed(line.substr(0, std::min<size_t>(line.size(), 20)));
-        if (line.size() > 24 && line.compare(20, 4, "    ") == 0 && !margin.empty() && margin[0] == 'L')
-            labels.push_back(margin);
+        Margin m;
+        if (instruction_margin(line, m) && !m.label.empty()) labels.push_back(m.label);
         if (line.find("Pc=") != std::string::npos) rows.push_back(line.substr(line.find("Pc=")));
     }
     // The nine nops each open a one-nop line: one name, told apart by their
@@ -799,26 +814,23 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         std::vector<std::string> order;  // the labels in listing order
         std::vector<std::string> margin_lines;  // "offset:step", in order
         long code_length = -1;
-        const std::regex margin(R"(^ *(([+-][0-9]+) )?(L[a-z]{4}(\.[0-9]+)?)?$)");
         for (size_t i = 0; i < body.size(); ++i) {
             const std::string& l = body[i];
             std::string t = trimmed(l);
             if (t.rfind("* Code  stack=", 0) == 0) code_length = std::stol(t.substr(t.find("length=") + 7));
-            std::smatch parts;
-            std::string head = l.substr(0, std::min<size_t>(l.size(), 20));
-            if (l.size() <= 24 || l.compare(20, 4, "    ") != 0 || l[24] == ' ' || !std::regex_match(head, parts, margin))
-                continue;
+            Margin margin;
+            if (!instruction_margin(l, margin)) continue;
             ASSERT_LT(instructions.size(), m.code.size()) << where;
             unsigned offset = m.code[instructions.size()].offset;
-            if (parts[3].matched) {
-                EXPECT_TRUE(is_label(parts[3])) << where << " " << l;
-                p.labels[parts[3]] = offset;
-                order.push_back(parts[3]);
+            if (!margin.label.empty()) {
+                EXPECT_TRUE(is_label(margin.label)) << where << " " << l;
+                p.labels[margin.label] = offset;
+                order.push_back(margin.label);
             }
-            if (parts[2].matched) {
-                EXPECT_TRUE(parts[3].matched) << where << ": a line step without a label: " << l;
-                margin_lines.push_back(std::to_string(offset) + ":" + std::string(parts[2]));
-                p.used.insert(parts[3]);  // the line row names it
+            if (!margin.step.empty()) {
+                EXPECT_FALSE(margin.label.empty()) << where << ": a line step without a label: " << l;
+                margin_lines.push_back(std::to_string(offset) + ":" + margin.step);
+                p.used.insert(margin.label);  // the line row names it
             }
             instructions.push_back(i);
         }

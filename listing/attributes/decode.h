@@ -78,7 +78,7 @@ struct NestingLevel {
 // A label stands in the margin of the instruction it names, where the
 // normal listing has the offset, and no other instruction line shows a
 // position; "Lend" stands on no line. When a Code attribute's line table
-// can be shown whole there (marginal_line_rows in decoders.cpp), each row's
+// can be shown whole there (put_lines_in_margin in decoders.cpp), each row's
 // line step stands in the same margin, before the label. A "wide " and the
 // instruction it widens are one instruction. A
 // position that falls inside an instruction is "<label>+<d>", d bytes after

@@ -244,24 +244,25 @@ bool named(const ClassModel* model, const uint8_t* attribute_header, const char*
 // shows all of the table and its place: it is the first nested attribute and
 // the only LineNumberTable, it fits and has rows, and its rows start at
 // instructions with labels, in ascending order, in code that was walked to
-// its end. Returns the table's rows, or nullptr to list the table.
-const uint8_t* marginal_line_rows(const CodeLabels& labels, const ClassModel* model, const CodeLayout& c,
-                                  uint32_t& count) {
-    if (!labels.active || labels.labels == nullptr || !labels.ended_whole || c.attribute_count == 0) return nullptr;
+// its end. Then the labels get the table's rows; else the table is listed.
+void put_lines_in_margin(CodeLabels& labels, const ClassModel* model, const CodeLayout& c) {
+    if (!labels.active || labels.labels == nullptr || !labels.ended_whole || c.attribute_count == 0) return;
     const uint8_t* p = c.attributes;
-    if (!named(model, p, "LineNumberTable")) return nullptr;
+    if (!named(model, p, "LineNumberTable")) return;
     AttributeRecord table{nullptr, u4_at(p + 2), p + 6};
-    if (!counted_records_fit(&table, 4, count) || count == 0) return nullptr;
+    uint32_t count;
+    if (!counted_records_fit(&table, 4, count) || count == 0) return;
     const uint8_t* q = p + 6 + table.length;
     for (uint32_t i = 1; i < c.attribute_count; ++i, q += 6 + static_cast<size_t>(u4_at(q + 2)))
-        if (named(model, q, "LineNumberTable")) return nullptr;
+        if (named(model, q, "LineNumberTable")) return;
     int64_t before = -1;
     for (uint32_t k = 0; k < count; ++k) {
         uint32_t pc = u2_at(table.data + 2 + 4 * k);
-        if (static_cast<int64_t>(pc) <= before || !labels.labels_instruction(pc)) return nullptr;
+        if (static_cast<int64_t>(pc) <= before || !labels.labels_instruction(pc)) return;
         before = pc;
     }
-    return table.data + 2;
+    labels.line_rows = table.data + 2;
+    labels.line_row_count = count;
 }
 
 void decode_code_diff_form(Listing& lst, const ClassModel* model, const AttributeRecord* a, const CodeLayout& c,
@@ -312,9 +313,7 @@ void decode_code_diff_form(Listing& lst, const ClassModel* model, const Attribut
         labels.gather_begin();
         list_nested_attributes(lst, model, c, indent);
     } while (!labels.gather_end());
-    uint32_t line_rows = 0;
-    if ((labels.line_rows = marginal_line_rows(labels, model, c, line_rows)) != nullptr)
-        labels.line_row_count = line_rows;
+    put_lines_in_margin(labels, model, c);
     disassemble_code(lst, a->data + 8, model, static_cast<int32_t>(c.code_length));
     print_exception_table(lst, model, c, indent);
     // Should the listing of the code have passed a row by (it walks the

@@ -1,6 +1,8 @@
 #include "cli/options.h"
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "cli/driver.h"
 

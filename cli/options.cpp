@@ -147,9 +147,6 @@ KrelxCommand parse_krelx_command(int argc, const char* const* argv) {
         if ((given & (1u << clash[0])) && (given & (1u << clash[1]))) return command;
     o.source = argv[at];
     for (++at; at < argc; ++at) o.classes.push_back(argv[at]);
-    o.raw = !o.expand_attributes;
-    o.diff = o.diff_form;
-    o.declarations = o.view == ListingView::Declarations;
     command.kind = CommandKind::List;
     return command;
 }

@@ -47,12 +47,6 @@ struct KrelxOptions : ListingOptions {
     const char* jdk = nullptr;  // --jdk DIR, or nullptr
     const char* source = nullptr;
     std::vector<const char*> classes;  // after the source, as given
-    // -b (or -B), -d and -a as given, in the command line's words: the
-    // listing fields they set, read back once the line is parsed. Nothing
-    // else reads them; an option added later sets its listing field only.
-    bool raw = false;
-    bool diff = false;
-    bool declarations = false;
 };
 
 enum class CommandKind : uint8_t {

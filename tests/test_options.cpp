@@ -30,7 +30,8 @@ struct Expected {
 };
 
 std::string flags_of(const KrelxOptions& o) {
-    return std::string(o.raw ? "r" : "") + (o.diff ? "d" : "") + (o.declarations ? "a" : "");
+    return std::string(o.expand_attributes ? "" : "r") + (o.diff_form ? "d" : "") +
+           (o.view == ListingView::Declarations ? "a" : "");
 }
 
 }  // namespace

@@ -144,6 +144,34 @@ bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n) {
 
 void source_close(SourceFile* file) { CloseHandle(handle_of(file)); }
 
+SourceFile* source_stdin() {
+    HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE copy = nullptr;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return reinterpret_cast<SourceFile*>(copy);
+}
+
+SourceFile* source_open_stream(const char* path) { return source_open(path); }
+
+size_t source_read_some(SourceFile* file, void* bytes, size_t n, bool* failed) {
+    auto* at = static_cast<char*>(bytes);
+    size_t total = 0;
+    while (total < n) {
+        DWORD want = n - total < (DWORD{1} << 30) ? static_cast<DWORD>(n - total) : (DWORD{1} << 30);
+        DWORD got = 0;
+        if (!ReadFile(handle_of(file), at + total, want, &got, nullptr)) {
+            // The writer of a pipe closing its end is the end of the stream.
+            if (GetLastError() != ERROR_BROKEN_PIPE) *failed = true;
+            break;
+        }
+        if (got == 0) break;
+        total += got;
+    }
+    return total;
+}
+
 PathKind path_kind(const char* path) {
     DWORD attributes = GetFileAttributesW(to_utf16(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
@@ -300,6 +328,26 @@ bool stdout_write(const char* p, size_t n, const char* q, size_t m) {
     if (n + m == 0) return true;
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
     return write_lines(h, p, n) && write_lines(h, q, m);
+}
+
+bool stderr_write(const char* p, size_t n) {
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    if (n == 0) return true;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    return write_lines(h, p, n);
+}
+
+void writes_fail_on_closed_pipe() {}
+
+bool stdout_reader_gone() {
+    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_PIPE) return false;
+    // A write to a pipe whose reader closed fails with ERROR_NO_DATA; so
+    // does an empty one.
+    DWORD wrote = 0;
+    if (WriteFile(h, "", 0, &wrote, nullptr)) return false;
+    DWORD error = GetLastError();
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
 }
 
 CommandLine command_line(int, char**) {

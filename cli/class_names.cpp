@@ -44,8 +44,9 @@ bool parts_are_names(std::string_view text, char separator, bool globs) {
         size_t end = text.find(separator, start);
         std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part.empty() || (part[0] >= '0' && part[0] <= '9')) return false;
+        // '-': module-info, package-info, and folders of an archive (WEB-INF).
         for (char c : part)
-            if (!identifier_part(c) && !(globs && is_glob_char(c))) return false;
+            if (!identifier_part(c) && !(globs && is_glob_char(c)) && c != '-') return false;
         if (end == std::string_view::npos) return true;
         start = end + 1;
     }
@@ -97,9 +98,16 @@ bool path_matches(std::string_view glob, std::string_view path, bool path_left) 
     return path_matches(glob_rest, after_first(path), path_more);
 }
 
+// The descriptions of a module and a package, which no pattern picks: they
+// are named only as they are (module-info).
+bool is_description(std::string_view name) {
+    std::string_view last = name.substr(name.rfind('/') + 1);
+    return last == "module-info" || last == "package-info";
+}
+
 // `name` (an entry's class name) is picked by the pattern.
 bool name_picked(const ClassPattern& pattern, std::string_view name) {
-    return pattern.glob ? glob_matches(pattern.path, name) : name == pattern.path;
+    return pattern.glob ? !is_description(name) && glob_matches(pattern.path, name) : name == pattern.path;
 }
 
 std::string slashed(std::string_view dotted) {

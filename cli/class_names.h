@@ -11,7 +11,8 @@
 // character, and a part "**" any number of parts: com.x.* picks the
 // classes of package com.x (their nested classes too, which are of the same
 // package), com.x.** those of its subpackages as well, '*Parser' the
-// classes of the unnamed package ending in Parser.
+// classes of the unnamed package ending in Parser. No pattern picks a
+// module-info or a package-info: they are named as they are.
 #pragma once
 
 #include <string>
@@ -57,6 +58,7 @@ bool entry_class_name(std::string_view entry, EntryNaming naming, std::string_vi
 bool class_pattern_picks(const ClassPattern& pattern, std::string_view entry, EntryNaming naming);
 
 // True when `text` reads as a class name or a pattern of them: Java
-// identifiers (letters, digits not first, '_', '$', and any non-ASCII
-// character), '*' and '?' joined by '.' or '/', with or without ".class".
+// identifiers (letters, digits not first, '_', '$', '-' as in
+// module-info, and any non-ASCII character), '*' and '?' joined by '.' or
+// '/', with or without ".class".
 bool is_binary_class_name(std::string_view text);

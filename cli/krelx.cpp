@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -157,6 +156,10 @@ void list_stream(Run& run, const char* operand) {
         missing(run, shown_name(operand), "cannot be read");
         return;
     }
+    if (source_is_terminal(file)) {
+        source_close(file);
+        return missing(run, shown_name(operand), "a terminal: pipe a class or an archive in instead");
+    }
     std::vector<uint8_t> bytes;
     bool failed = false;
     for (;;) {
@@ -196,9 +199,13 @@ void list_stream(Run& run, const char* operand) {
 // The lookup path: the archives, folders and images given, the class path
 // (or the current folder), then the JDK's image.
 void make_places(Run& run) {
+    std::vector<std::string> looked;  // where names are looked for, as given
     for (const char* operand : run.options.operands) {
         SourceKind kind = SourceKind::ClassFile;
-        if (operand_kind(operand, &kind) == Operand::Container) run.places.push_back({operand, kind});
+        if (operand_kind(operand, &kind) == Operand::Container) {
+            run.places.push_back({operand, kind});
+            looked.push_back(operand);
+        }
     }
     std::vector<std::string> entries;
     if (run.options.class_path == nullptr) {
@@ -215,8 +222,7 @@ void make_places(Run& run) {
         }
     }
     for (const std::string& entry : entries) {
-        if (!run.where.empty()) run.where += search_path_separator();
-        run.where += entry;
+        looked.push_back(entry);
         // A class-path entry that is missing or no source of classes is
         // passed over, as javap passes it over.
         PathKind path = path_kind(entry.c_str());
@@ -227,13 +233,13 @@ void make_places(Run& run) {
             if (kind != SourceKind::ClassFile) run.places.push_back({entry, kind});
         }
     }
-    run.where = "class path " + run.where;
+    for (const std::string& place : looked) run.where += (run.where.empty() ? "in " : ", ") + place;
     run.jdk = choose_jdk(jdk_search(run.options.jdk));
     if (run.jdk.from == nullptr) {
-        run.where += "; no JDK found (no --jdk, JAVA_HOME unset, no java on PATH)";
+        run.where += " (no JDK found: no --jdk, JAVA_HOME not set, no java on PATH)";
         return;
     }
-    run.where += std::string("; JDK ") + run.jdk.folder;
+    run.where += std::string(" and the JDK at ") + run.jdk.folder;
     if (!run.jdk.image.empty()) run.places.push_back({run.jdk.image, SourceKind::Image, true});
 }
 
@@ -292,45 +298,48 @@ void show_jdk(Run& run, const Place& place) {
     say(run, "JDK", run.jdk.folder + " (from " + run.jdk.from + ")");
 }
 
+// A name that reads as a file's (an archive's suffix, or ".class" after a
+// folder): a missing file is the likelier reading, and the message says so.
+bool reads_as_path(std::string_view operand) {
+    static constexpr std::string_view kSuffixes[] = {".jar", ".war", ".ear", ".zip", ".jmod"};
+    auto ends = [&](std::string_view end) {
+        return operand.size() >= end.size() && operand.substr(operand.size() - end.size()) == end;
+    };
+    for (std::string_view suffix : kSuffixes)
+        if (ends(suffix)) return true;
+    return ends(".class") && operand.find_first_of("/\\") != std::string_view::npos;
+}
+
+// The entries of one place a candidate picks; a pattern's classes already
+// listed from an earlier place are left out.
 void list_name(Run& run, const char* operand) {
     std::vector<ClassPattern> candidates;
     if (!class_name_candidates(operand, run.options.module, candidates))
         return missing(run, operand, "no such file, and not a class name");
-    bool glob = candidates.front().glob;
+    // The first place that has the class lists it; a pattern lists what it
+    // matches in the first place where it matches anything.
     ManyOutcome total;
-    std::set<std::string> seen;  // a pattern's classes, from the first place that has them
+    bool found = false;
     for (const ClassPattern& candidate : candidates) {
         for (Place& place : run.places) {
             if (!candidate.module.empty() && place.kind != SourceKind::Image) continue;
             Container* container = opened(run, place);
             if (container == nullptr) continue;
             std::vector<size_t> entries = picked(*container, place.kind, candidate);
-            if (glob) {
-                std::vector<size_t> fresh;
-                std::vector<std::string> names;
-                for (size_t entry : entries) {
-                    std::string_view module, name;
-                    entry_class_name(container_entry_name(*container, entry), container_naming(*container), &module,
-                                     &name);
-                    if (seen.count(std::string(name)) == 0) {
-                        fresh.push_back(entry);
-                        names.emplace_back(name);
-                    }
-                }
-                seen.insert(names.begin(), names.end());
-                entries.swap(fresh);
-            }
             if (entries.empty()) continue;
             show_jdk(run, place);
-            ManyOutcome one = container_list(run.lst.out, *container, entries, run.lst.options);
-            total.listed += one.listed;
-            total.refused += one.refused;
-            if (!glob) break;
+            total = container_list(run.lst.out, *container, entries, run.lst.options);
+            found = true;
+            break;
         }
-        if (total.listed + total.refused > 0) break;
+        if (found) break;
     }
-    if (total.listed + total.refused == 0)
-        return missing(run, operand, std::string(glob ? "no class matched (" : "class not found (") + run.where + ")");
+    if (!found) {
+        const char* why = candidates.front().glob ? "no class matched "
+                          : reads_as_path(operand)  ? "no such file, nor a class of that name "
+                                                    : "class not found ";
+        return missing(run, operand, why + run.where);
+    }
     summarize(run, operand, total);
 }
 

@@ -46,6 +46,8 @@ SourceFile* source_stdin();
 // pipe, a FIFO, /dev/stdin): reads wait for the writer. nullptr as for
 // source_open.
 SourceFile* source_open_stream(const char* path);
+// True when the source is a terminal or console (a person, not bytes).
+bool source_is_terminal(SourceFile* file);
 // Reads up to n bytes; returns how many arrived, 0 at the end. *failed is
 // set when the system refused a read.
 size_t source_read_some(SourceFile* file, void* bytes, size_t n, bool* failed);

@@ -86,6 +86,8 @@ SourceFile* source_open_stream(const char* path) {
     return source_of(fd);
 }
 
+bool source_is_terminal(SourceFile* file) { return ::isatty(fileno(stream_of(file))) == 1; }
+
 size_t source_read_some(SourceFile* file, void* bytes, size_t n, bool* failed) {
     FILE* f = stream_of(file);
     size_t got = std::fread(bytes, 1, n, f);

@@ -155,6 +155,11 @@ SourceFile* source_stdin() {
 
 SourceFile* source_open_stream(const char* path) { return source_open(path); }
 
+bool source_is_terminal(SourceFile* file) {
+    DWORD mode;
+    return GetFileType(handle_of(file)) == FILE_TYPE_CHAR && GetConsoleMode(handle_of(file), &mode);
+}
+
 size_t source_read_some(SourceFile* file, void* bytes, size_t n, bool* failed) {
     auto* at = static_cast<char*>(bytes);
     size_t total = 0;

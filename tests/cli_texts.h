@@ -46,6 +46,19 @@ inline const std::string kUsageX =
     "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n"
     "\n";
 
+// krelx's statuses (as a shell sees them) and the messages it writes on
+// standard error for a class file it cannot list, and for an operand that
+// names nothing (no file, no class).
+constexpr int kKrelxListed = 0;
+constexpr int kKrelxMissing = 1;
+constexpr int kKrelxUsage = 2;
+constexpr int kKrelxSystem = 3;
+inline std::string krelx_not_a_class(const std::string& path) {
+    return "krelx: " + path + ": not a class file (or a damaged one)\n";
+}
+// The pointer to --help after a wrong command line's message.
+inline const std::string kKrelxTryHelp = "Try 'krelx --help' for more information.\n";
+
 inline std::vector<uint8_t> tiny_class_with_attribute() {
     ClassBuilder b;
     b.this_class = b.class_named("T");
@@ -81,7 +94,7 @@ inline std::vector<uint8_t> large_listing_class(const std::string& name, int str
 inline std::string krelx_alone(const std::vector<uint8_t>& bytes, bool raw = false) {
     std::string path = write_temp_file("krelx_alone.class", bytes);
     RunResult r = raw ? run_krelx_binary({"-b", path}) : run_krelx_binary({path});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kKrelxListed);
     return r.out;
 }
 

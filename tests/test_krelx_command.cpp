@@ -1,9 +1,11 @@
 // krelx's command line as a user meets it: the real binary over a jar, a
 // folder and a runtime image of the same small classes, every option alone
-// and together, picked classes, missing names, usage errors, --help and
-// --version. The truth of a picked class's listing is krelx's listing of the
-// same bytes as a single file; the truth of which classes a name picks is
-// the names the fixture was built from.
+// and together, several sources, class names looked up in them, in a class
+// path and in a JDK, missing names, usage errors, --help and --version; each
+// case by its status, its naming lines (or standard output's first line) and
+// the start of its standard error. The truth of a picked class's listing is
+// krelx's listing of the same bytes as a single file; the truth of which
+// classes a name picks is the names the fixture was built from.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "cli_texts.h"
 #include "jimage_writer.h"
+#include "platform/platform.h"
 #include "test_support.h"
 #include "zip_writer.h"
 
@@ -69,6 +72,14 @@ std::string expand(const std::string& arg) {
     if (arg == "@jdk") return f.jdk;
     if (arg == "@class") return f.class_file;
     if (arg == "@nojdk") return temp_dir();
+    if (arg == "@nojdk_empty") {
+        std::string empty = temp_dir() + "/empty_folder";
+        std::filesystem::create_directories(empty);
+        return empty;
+    }
+    // A class path of the folder, then the jar.
+    if (arg == "@folder:@jar") return f.folder + search_path_separator() + f.jar;
+    if (arg == "@jar:@folder") return f.jar + search_path_separator() + f.folder;
     return arg;
 }
 
@@ -98,61 +109,96 @@ TEST(KrelxCommand, TableOfCommandLines) {
     const std::vector<std::string> all_jar = {
         "META-INF/versions/11/com/x/Main.class", "com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class",
         "com/y/Z.class"};
+    const std::vector<std::string> all_folder = {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class",
+                                                 "com/y/Z.class"};
     const std::vector<std::string> all_image = {"m/com/x/Main$Inner.class", "m/com/x/Main.class",
                                                 "m/com/x/Other.class", "m/com/y/Z.class"};
+    std::vector<std::string> jar_then_folder = all_jar;
+    jar_then_folder.insert(jar_then_folder.end(), all_folder.begin(), all_folder.end());
+    const std::string not_found = "krelx: com.x.Nope: class not found in ";
     struct Case {
         std::vector<std::string> args;
-        int status;  // as a shell sees it
+        int status;                      // as a shell sees it
         std::vector<std::string> named;  // the naming lines, in order
+        std::string err = "";            // how standard error starts; "": nothing on it
     } cases[] = {
-        // Whole sources, with every option alone and together.
-        {{"@jar"}, 1, all_jar},
-        {{"@folder"}, 1, {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class", "com/y/Z.class"}},
-        {{"@image"}, 1, all_image},
-        {{"-b", "@image"}, 1, all_image},
-        {{"-d", "@jar"}, 1, all_jar},
-        {{"-a", "@jar"}, 1, all_jar},
-        {{"-public", "@jar"}, 1, all_jar},
-        {{"-protected", "@jar"}, 1, all_jar},
-        {{"-package", "@jar"}, 1, all_jar},
-        {{"-private", "@jar"}, 1, all_jar},
-        {{"-a", "-d", "-public", "@jar"}, 1, all_jar},
-        {{"-b", "-protected", "@image"}, 1, all_image},
-        // Picking: dotted, slashed, with .class, nested, wildcards, in
-        // listing order whatever the order given; versioned entries too.
-        {{"@jar", "com.x.Main"}, 1, {"META-INF/versions/11/com/x/Main.class", "com/x/Main.class"}},
-        {{"@jar", "com/x/Other.class"}, 1, {"com/x/Other.class"}},
-        {{"@jar", "com.y.Z", "com.x.Other"}, 1, {"com/x/Other.class", "com/y/Z.class"}},
-        {{"@jar", "com.x.Main$Inner"}, 1, {"com/x/Main$Inner.class"}},
+        // Whole sources, with every option alone and together, before or after.
+        {{"@jar"}, 0, all_jar},
+        {{"@folder"}, 0, all_folder},
+        {{"@image"}, 0, all_image},
+        {{"-b", "@image"}, 0, all_image},
+        {{"-d", "@jar"}, 0, all_jar},
+        {{"-a", "@jar"}, 0, all_jar},
+        {{"@jar", "-a"}, 0, all_jar},
+        {{"-public", "@jar"}, 0, all_jar},
+        {{"-protected", "@jar"}, 0, all_jar},
+        {{"-package", "@jar"}, 0, all_jar},
+        {{"-private", "@jar"}, 0, all_jar},
+        {{"-p", "@jar"}, 0, all_jar},
+        {{"-a", "-d", "-public", "@jar"}, 0, all_jar},
+        {{"-b", "-protected", "@image"}, 0, all_image},
+        // Several sources: each listed whole, in the order given.
+        {{"@jar", "@folder"}, 0, jar_then_folder},
+        // Picking from the sources given: dotted, slashed, with .class,
+        // nested by '$' or '.', patterns (from the first place where they
+        // match anything); plain names in the order asked.
+        {{"@jar", "com.x.Main"}, 0, {"META-INF/versions/11/com/x/Main.class", "com/x/Main.class"}},
+        {{"@jar", "com/x/Other.class"}, 0, {"com/x/Other.class"}},
+        {{"@jar", "com.y.Z", "com.x.Other"}, 0, {"com/y/Z.class", "com/x/Other.class"}},
+        {{"@jar", "com.x.Main$Inner"}, 0, {"com/x/Main$Inner.class"}},
+        {{"@jar", "com.x.Main.Inner"}, 0, {"com/x/Main$Inner.class"}},
+        {{"@jar", "com.x.Main.Inner.class"}, 0, {"com/x/Main$Inner.class"}},
         {{"@jar", "com.x.Main*"},
-         1,
+         0,
          {"META-INF/versions/11/com/x/Main.class", "com/x/Main$Inner.class", "com/x/Main.class"}},
-        {{"@folder", "com.x.*"}, 1, {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class"}},
-        {{"-a", "@image", "com.y.Z"}, 1, {"m/com/y/Z.class"}},
-        {{"@image", "m/com/x/Other"}, 1, {"m/com/x/Other.class"}},
-        {{"@image", "*"}, 1, all_image},
-        // Names that pick nothing come after, as given; the run goes on.
-        {{"@jar", "com.x.Nope", "com.y.Z"}, 255, {"com/y/Z.class", "com.x.Nope"}},
-        {{"@folder", "a..b"}, 255, {"a..b"}},
-        {{"@image", "com.x.Main.class.x"}, 255, {"com.x.Main.class.x"}},
-        // Class names of the JDK: from the image of --jdk.
-        {{"--jdk", "@jdk", "com.x.Main"}, 1, {"m/com/x/Main.class"}},
-        {{"--jdk", "@jdk", "com.y.*", "com.x.Main$Inner"}, 1, {"m/com/x/Main$Inner.class", "m/com/y/Z.class"}},
-        {{"--jdk", "@jdk", "com.x.Main", "com.q.Gone"}, 255, {"m/com/x/Main.class", "com.q.Gone"}},
+        {{"@folder", "com.x.*"}, 0, {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class"}},
+        {{"@folder", "com.*"}, 1, {}, "krelx: com.*: no class matched in "},
+        {{"@folder", "com.**"}, 0, all_folder},
+        {{"@folder", "com.?.Z"}, 0, {"com/y/Z.class"}},
+        {{"@jar", "*.*.Other"}, 0, {"com/x/Other.class"}},
+        {{"-a", "@image", "com.y.Z"}, 0, {"m/com/y/Z.class"}},
+        {{"@image", "m/com/x/Other"}, 0, {"m/com/x/Other.class"}},
+        {{"@image", "m/com.x.Other"}, 0, {"m/com/x/Other.class"}},
+        {{"@image", "--module", "m", "com.x.Other"}, 0, {"m/com/x/Other.class"}},
+        {{"@image", "--module", "q", "com.x.Other"}, 1, {}, "krelx: com.x.Other: class not found in "},
+        {{"@image", "**"}, 0, all_image},
+        {{"--jdk", "@jdk", "@image", "*"}, 1, {}, "krelx: *: no class matched in "},
+        // Names that find nothing are said on standard error; the run goes on.
+        {{"@jar", "com.x.Nope", "com.y.Z"}, 1, {"com/y/Z.class"}, not_found},
+        {{"@folder", "a..b"}, 1, {}, "krelx: a..b: no such file, and not a class name\n"},
+        {{"@image", "com.x.Main.class.x"}, 1, {}, "krelx: com.x.Main.class.x: class not found in "},
+        // A class path: its entries in order, the first that has a class wins.
+        {{"-cp", "@jar", "com.x.Other"}, 0, {"com/x/Other.class"}},
+        {{"-classpath", "@folder:@jar", "com.x.Main"}, 0, {"com/x/Main.class"}},
+        {{"--class-path", "@jar:@folder", "com.x.Main"}, 0, {"META-INF/versions/11/com/x/Main.class", "com/x/Main.class"}},
+        {{"-cp", "@folder:@jar", "com.x.*"}, 0, {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class"}},
+        {{"-cp", "@image", "com.y.Z", "-a"}, 0, {"m/com/y/Z.class"}},
+        {{"-cp", "@folder", "com.x.Nope"}, 1, {}, not_found},
+        // Class names of the JDK: from the image of --jdk (or --system).
+        {{"--jdk", "@jdk", "com.x.Main"}, 0, {"m/com/x/Main.class"}},
+        {{"--system", "@jdk", "com.x.Main"}, 0, {"m/com/x/Main.class"}},
+        {{"--jdk", "@jdk", "com.y.*", "com.x.Main$Inner"}, 0, {"m/com/y/Z.class", "m/com/x/Main$Inner.class"}},
+        {{"--jdk", "@jdk", "com.x.Main", "com.q.Gone"}, 1, {"m/com/x/Main.class"}, "krelx: com.q.Gone: class not found"},
+        {{"--jdk", "@jdk", "m/com.y.Z"}, 0, {"m/com/y/Z.class"}},
         // The declarations view and the visibility options pick alike.
-        {{"-a", "-package", "@folder", "com.x.*"}, 1, {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class"}},
-        {{"--jdk", "@jdk", "-a", "-public", "com.y.*"}, 1, {"m/com/y/Z.class"}},
+        {{"-a", "-package", "@folder", "com.x.*"}, 0, {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class"}},
+        {{"--jdk", "@jdk", "-a", "-public", "com.y.*"}, 0, {"m/com/y/Z.class"}},
         {{"-a", "-protected", "@jar", "com.x.Main", "com.q.Gone"},
-         255,
-         {"META-INF/versions/11/com/x/Main.class", "com/x/Main.class", "com.q.Gone"}},
+         1,
+         {"META-INF/versions/11/com/x/Main.class", "com/x/Main.class"},
+         "krelx: com.q.Gone: class not found in "},
     };
     for (const Case& c : cases) {
         std::string what;
         RunResult r = run_case(c.args, what);
         EXPECT_EQ(r.status, c.status) << what;
-        EXPECT_EQ(r.err, "") << what;
+        if (c.err.empty())
+            EXPECT_EQ(r.err, "") << what;
+        else
+            EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << what << ": " << r.err;
         EXPECT_EQ(naming_lines(r.out), c.named) << what;
-        EXPECT_EQ(r.out.rfind("### ", 0), 0u) << what;
+        if (!c.named.empty()) EXPECT_EQ(r.out.rfind("### ", 0), 0u) << what;
+        else EXPECT_EQ(r.out, "") << what;
     }
 }
 
@@ -160,48 +206,88 @@ TEST(KrelxCommand, PickedClassIsListedAsAlone) {
     std::string alone = krelx_alone(class_called("com/x/Other"));
     for (const char* source : {"@jar", "@folder"}) {
         RunResult r = run_krelx_binary({expand(source), "com.x.Other"});
-        EXPECT_EQ(r.status, 1) << source;
+        EXPECT_EQ(r.status, kKrelxListed) << source;
+        EXPECT_EQ(r.out, "### com/x/Other.class\n" + alone) << source;
+        r = run_krelx_binary({"-cp", expand(source), "com.x.Other"});
         EXPECT_EQ(r.out, "### com/x/Other.class\n" + alone) << source;
     }
     RunResult r = run_krelx_binary({"--jdk", expand("@jdk"), "com.x.Other"});
     EXPECT_EQ(r.out, "### m/com/x/Other.class\n" + alone);
-    r = run_krelx_binary({expand("@jar"), "com.x.Nope"});
-    EXPECT_EQ(r.out, "### com.x.Nope\nERROR: File not found.\n\n");
+    // A name that finds nothing: nothing listed, the places looked in named.
+    r = run_krelx_binary({expand("@jar"), "com.x.Nope", "--jdk", expand("@jdk")});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "krelx: com.x.Nope: class not found in " + expand("@jar") + ", . and the JDK at " +
+                         expand("@jdk") + "\n");
+}
+
+// Several class files in one run: each under a naming line of its path as
+// given, in the order given; one alone keeps the listing without one.
+TEST(KrelxCommand, SeveralClassFilesInTheOrderGiven) {
+    std::string a = write_temp_file("SeveralA.class", class_called("A"));
+    std::string b = write_temp_file("SeveralB.class", class_called("B"));
+    RunResult r = run_krelx_binary({b, a, b});
+    EXPECT_EQ(r.status, kKrelxListed);
+    EXPECT_EQ(r.err, "");
+    std::string listing_a = krelx_alone(class_called("A")), listing_b = krelx_alone(class_called("B"));
+    EXPECT_EQ(r.out, "### " + b + "\n" + listing_b + "### " + a + "\n" + listing_a + "### " + b + "\n" + listing_b);
+    // A damaged one among them is said on standard error; the others are listed.
+    std::string bad = write_temp_file("SeveralBad.class", {0xCA, 0xFE, 0xBA, 0xBE});
+    r = run_krelx_binary({a, bad, b});
+    EXPECT_EQ(r.status, kKrelxMissing);
+    EXPECT_EQ(r.out, "### " + a + "\n" + listing_a + "### " + b + "\n" + listing_b);
+    EXPECT_EQ(r.err, krelx_not_a_class(bad));
 }
 
 TEST(KrelxCommand, AnswersWithoutListing) {
-    const std::string not_found = kBanner + "ERROR: File not found.\n\n" + kUsageX;
+    const std::string try_help = kKrelxTryHelp;
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string out;
+        std::string out;  // the whole of standard output
+        std::string err;  // the whole of standard error
     } cases[] = {
-        {{"--help"}, 0, kUsageX},
-        {{"-h"}, 0, kUsageX},
-        {{"-b", "--help", "@jar"}, 0, kUsageX},
-        // A class argument means nothing to a single class file.
-        {{"@class", "com.x.Main"}, 0, kBanner + kUsageX},
-        {{"-b", "-d", "@jar"}, 0, kBanner + kUsageX},
-        {{"-b", "-a", "@jar"}, 0, kBanner + kUsageX},
-        {{"-public", "-private", "@jar"}, 0, kBanner + kUsageX},
-        {{"-d", "-d", "@jar"}, 0, kBanner + kUsageX},
-        {{"-x", "@jar"}, 251, kBanner + "ERROR: Unknown option '-x'.\n\n" + kUsageX},
-        {{"-public"}, 255, not_found},  // the only argument is the source
-        // A class name no JDK has, or no JDK at all: as a missing file.
-        {{"--jdk", "@jdk", "com.q.Gone"}, 255, not_found},
-        {{"--jdk", "@nojdk", "java.lang.String"}, 255, not_found},
-        {{"/nonexistent/x.jar", "com.x.Main"}, 255, not_found},
+        {{"--help"}, 0, kUsageX, ""},
+        {{"-h"}, 0, kUsageX, ""},
+        {{"-help"}, 0, kUsageX, ""},
+        {{"-b", "--help", "@jar"}, 0, kUsageX, ""},
+        {{"--version"}, 0, "krelx 2.0.0\n", ""},
+        {{"-version"}, 0, "krelx 2.0.0\n", ""},
+        // Wrong command lines: one message and the pointer to --help.
+        {{}, 2, "", "krelx: no source or class given\n" + try_help},
+        {{"-b", "-d", "@jar"}, 2, "", "krelx: -d: cannot be used with -b (two forms of the full listing)\n" + try_help},
+        {{"-b", "-a", "@jar"}, 2, "",
+         "krelx: -a: cannot be used with -b (raw attributes belong to the full listing)\n" + try_help},
+        {{"-public", "-private", "@jar"}, 2, "", "krelx: -private: only one visibility option may be given\n" + try_help},
+        {{"-d", "-d", "@jar"}, 2, "", "krelx: -d: given twice\n" + try_help},
+        {{"-x", "@jar"}, 2, "", "krelx: -x: unknown option\n" + try_help},
+        {{"@jar", "-s"}, 2, "", "krelx: -s: unknown option\n" + try_help},
+        {{"-public"}, 2, "", "krelx: no source or class given\n" + try_help},
+        {{"@jar", "--jdk"}, 2, "", "krelx: --jdk: needs an argument\n" + try_help},
+        // javap's options that krelx has not: what krelx does instead.
+        {{"-c", "@class"}, 2, "", "krelx: -c: krelx lists the code by default (-d: its diff form)\n" + try_help},
+        {{"-v", "@class"}, 2, "",
+         "krelx: -v: krelx lists everything by default: the pool, the attributes, the code\n" + try_help},
+        {{"-l", "@class"}, 2, "",
+         "krelx: -l: the line and local variable tables are in krelx's default listing\n" + try_help},
+        // A class name no JDK has, or no JDK at all; a missing archive.
+        {{"--jdk", "@jdk", "com.q.Gone"}, 1, "",
+         "krelx: com.q.Gone: class not found in . and the JDK at " + expand("@jdk") + "\n"},
+        {{"--jdk", "@nojdk", "java.lang.String"}, 1, "",
+         "krelx: --jdk " + expand("@nojdk") + ": no runtime image at " + expand("@nojdk") +
+             "/lib/modules\nkrelx: java.lang.String: class not found in . and the JDK at " + expand("@nojdk") + "\n"},
+        {{"/nonexistent/x.jar", "missing.jar", "--jdk", "@jdk"}, 1, "",
+         "krelx: /nonexistent/x.jar: no such file, and not a class name\n"
+         "krelx: missing.jar: no such file, nor a class of that name in . and the JDK at " + expand("@jdk") + "\n"},
+        // An empty folder: no class where classes were expected.
+        {{"@nojdk_empty"}, 1, "", "krelx: " + expand("@nojdk_empty") + ": no class files in it\n"},
     };
     for (const Case& c : cases) {
         std::string what;
         RunResult r = run_case(c.args, what);
         EXPECT_EQ(r.status, c.status) << what;
         EXPECT_EQ(r.out, c.out) << what;
-        EXPECT_EQ(r.err, "") << what;
+        EXPECT_EQ(r.err, c.err) << what;
     }
-    RunResult v = run_krelx_binary({"--version"});
-    EXPECT_EQ(v.status, 0);
-    EXPECT_TRUE(std::regex_match(v.out, std::regex("krelx 1\\.[0-9]+\\.[0-9]+\n"))) << v.out;
 }
 
 // The declarations view and the visibility options on every kind of source,
@@ -215,27 +301,27 @@ TEST(KrelxCommand, ViewsAndVisibilityOptions) {
         int status;
         std::vector<std::string> first;  // each listing's first line, in order
     } cases[] = {
-        {{"-a", "@jar", "com.x.Other"}, 1, {"public class com.x.Other {"}},
-        {{"-a", "@jar", "com.x.Main"}, 1, {"public class com.x.Main {", "public class com.x.Main {"}},
-        {{"-a", "-public", "@folder", "com.y.Z"}, 1, {"public class com.y.Z {"}},
-        {{"-a", "-d", "@image", "com.x.Main$Inner"}, 1, {"public class com.x.Main$Inner {"}},
-        {{"--jdk", "@jdk", "-a", "-private", "com.x.Other"}, 1, {"public class com.x.Other {"}},
-        {{"-a", "@jar", "com.x.Nope"}, 255, {"ERROR: File not found."}},
-        {{"-protected", "@jar", "com.x.Other"}, 1, {"Class:               com/x/Other"}},
-        {{"-d", "-package", "@folder", "com.y.Z"}, 1, {"Class:               com/y/Z"}},
-        {{"-a", visibility}, 1, {header}},
-        {{"-a", "-public", visibility}, 1, {header}},
-        {{"-a", "-protected", visibility}, 1, {header}},
-        {{"-a", "-package", visibility}, 1, {header}},
-        {{"-public", visibility}, 1, {"Class:               DeclVisibility"}},
+        {{"-a", "@jar", "com.x.Other"}, 0, {"public class com.x.Other {"}},
+        {{"-a", "@jar", "com.x.Main"}, 0, {"public class com.x.Main {", "public class com.x.Main {"}},
+        {{"-a", "-public", "@folder", "com.y.Z"}, 0, {"public class com.y.Z {"}},
+        {{"-a", "-d", "@image", "com.x.Main$Inner"}, 0, {"public class com.x.Main$Inner {"}},
+        {{"--jdk", "@jdk", "-a", "-private", "com.x.Other"}, 0, {"public class com.x.Other {"}},
+        {{"-a", "@jar", "com.x.Nope"}, 1, {}},
+        {{"-protected", "@jar", "com.x.Other"}, 0, {"Class:               com/x/Other"}},
+        {{"-d", "-package", "@folder", "com.y.Z"}, 0, {"Class:               com/y/Z"}},
+        {{"-a", visibility}, 0, {header}},
+        {{"-a", "-public", visibility}, 0, {header}},
+        {{"-a", "-protected", visibility}, 0, {header}},
+        {{"-a", "-package", visibility}, 0, {header}},
+        {{"-public", visibility}, 0, {"Class:               DeclVisibility"}},
     };
     for (const Case& c : cases) {
         std::string what;
         RunResult r = run_case(c.args, what);
         EXPECT_EQ(r.status, c.status) << what;
-        EXPECT_EQ(r.err, "") << what;
+        EXPECT_EQ(r.err.empty(), c.status == 0) << what;
         std::vector<std::string> first;
-        if (r.out.rfind("### ", 0) != 0) first.push_back(r.out.substr(0, r.out.find('\n')));
+        if (!r.out.empty() && r.out.rfind("### ", 0) != 0) first.push_back(r.out.substr(0, r.out.find('\n')));
         for (size_t at = 0; (at = r.out.find("### ", at)) != std::string::npos; at += 4) {
             if (at != 0 && r.out[at - 1] != '\n') continue;
             size_t line = r.out.find('\n', at) + 1;

@@ -36,8 +36,9 @@ TEST(Cli, SourcesThatAreNotRegularFiles) {
     ASSERT_EQ(::unlockpt(master), 0);
     std::string terminal = ::ptsname(master);
 
-    for (bool krelx : {false, true}) {
-        const std::string& usage = krelx ? kUsageX : kUsage;
+    {
+        const bool krelx = false;
+        const std::string& usage = kUsage;
         const std::string not_found = kBanner + "ERROR: File not found.\n\n" + usage;
         const std::string not_sought = kBanner + usage;
         const std::string corrupted = kBanner + "ERROR: Class file corrupted.\n\n" + usage;
@@ -67,6 +68,35 @@ TEST(Cli, SourcesThatAreNotRegularFiles) {
             EXPECT_EQ(r.err, "") << c.what << program;
         }
     }
+    // krelx reads what cannot be sought from start to end, as standard input
+    // is read: a pipe is listed, a terminal and an empty device are refused,
+    // each with its message on standard error.
+    struct KrelxCase {
+        const char* what;
+        std::string path;
+        std::string input;
+        int status;
+        std::string err;  // how standard error starts
+    } krelx_cases[] = {
+        {"a pipe on standard input", "/dev/stdin", std::string(hello_bytes.begin(), hello_bytes.end()), kKrelxListed,
+         ""},
+        {"a terminal", terminal, "", kKrelxMissing, "krelx: " + terminal + ": a terminal: pipe a class or an archive"},
+        {"/dev/null", "/dev/null", "", kKrelxMissing, krelx_not_a_class("/dev/null")},
+        {"a missing file", temp_dir() + "/missing.class", "", kKrelxMissing,
+         "krelx: " + temp_dir() + "/missing.class: no such file, and not a class name\n"},
+        {"a file that cannot be opened", unreadable, "", kKrelxMissing, "krelx: " + unreadable + ": "},
+    };
+    const std::string hello_listing = krelx_alone(hello_bytes);
+    for (const KrelxCase& c : krelx_cases) {
+        RunResult r = run_krelx_binary({c.path}, 10, c.input);
+        EXPECT_FALSE(r.timed_out) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.out, c.status == kKrelxListed ? hello_listing : "") << c.what;
+        if (c.err.empty())
+            EXPECT_EQ(r.err, "") << c.what;
+        else
+            EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.what << ": " << r.err;
+    }
     ::close(master);
 }
 
@@ -74,11 +104,26 @@ TEST(Cli, ListingThatCannotBeWrittenIsNotASuccess) {
     // /dev/full refuses every write: the listing is lost, so the status must
     // not claim it was printed.
     for (const char* program : {"krel", "krelx"}) {
-        std::string command = program_binary_path(program) + " " + valid_class_path() + " > /dev/full 2>/dev/null";
+        std::string err = temp_dir() + "/full_err.txt";
+        std::string command = program_binary_path(program) + " " + valid_class_path() + " > /dev/full 2>" + err;
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 255) << program;
+        bool krelx = std::string(program) == "krelx";
+        // krelx: a fault of the system, said once.
+        EXPECT_EQ(WEXITSTATUS(status), krelx ? kKrelxSystem : 255) << program;
+        std::vector<uint8_t> said = read_file(err);
+        EXPECT_EQ(std::string(said.begin(), said.end()), krelx ? "krelx: standard output: cannot be written\n" : "")
+            << program;
     }
+    // A whole jar and a listing larger than any pipe holds alike.
+    std::string err = temp_dir() + "/full_err_jmod.txt";
+    std::string command = program_binary_path("krelx") + " " + source_path("examples/Hello.class") + " " +
+                          source_path("tests/fixtures/classes") + " > /dev/full 2>" + err;
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kKrelxSystem);
+    std::vector<uint8_t> said = read_file(err);
+    EXPECT_EQ(std::string(said.begin(), said.end()), "krelx: standard output: cannot be written\n");
 }
 
 namespace {

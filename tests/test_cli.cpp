@@ -74,7 +74,7 @@ std::vector<CliCase> krelx_argument_cases() {
     const std::string no_operand = "krelx: no source or class given\n" + kKrelxTryHelp;
     return {
         CliCase{"no argument", {}, 2, "", no_operand, true},
-        CliCase{"a class file and a name", {"-b", "@valid", "x"}, 1, "### ", "krelx: x: class not found (class path .",
+        CliCase{"a class file and a name", {"-b", "@valid", "x"}, 1, "### ", "krelx: x: class not found in .",
                 false, true},
         CliCase{"a lone -b is an option", {"-b"}, 2, "", no_operand, true},
         CliCase{"missing file", {"/nonexistent/X.class"}, 1, "",

@@ -80,26 +80,31 @@ TEST(Limits, NoAbortUnderAnyAddressSpaceLimit) {
         std::fstream f(claim, std::ios::binary | std::ios::in | std::ios::out);
         f.write(reinterpret_cast<const char*>(head.data()), 4);
     }
-    std::string refused = kBanner + "ERROR: Class file corrupted.\n\n" + kUsageX;
+    std::string refused = "krelx: " + claim + ": not a readable archive (its directory is damaged)\n";
 
+    // Memory that cannot be had is a fault of the system: status 3, one
+    // message, and what was listed before it is a part of the listing.
     struct Source {
         const char* what;
         std::string path;
         int status;  // with no limit to speak of
         const std::string& out;
+        std::string err;
     };
-    const Source sources[] = {{"large listings", jar, 1, listed}, {"a claimed 1 GiB directory", claim, 252, refused}};
+    const Source sources[] = {{"large listings", jar, kKrelxListed, listed, ""},
+                              {"a claimed 1 GiB directory", claim, kKrelxMissing, "", refused}};
     for (const Source& source : sources) {
         for (size_t limit : {16, 24, 32, 64, 128, 256, 2048}) {
             RunResult r = krelx_limited(limit, source.path);
             std::string at = std::string(source.what) + " under " + std::to_string(limit) + " MiB";
             EXPECT_FALSE(r.timed_out) << at;
-            EXPECT_EQ(r.err, "") << at;
             if (limit >= 2048 || r.status == source.status) {
                 EXPECT_EQ(r.status, source.status) << at;
+                EXPECT_EQ(r.err, source.err) << at;
                 EXPECT_TRUE(r.out == source.out) << at << ": " << r.out.size() << " bytes";
             } else {
-                EXPECT_EQ(r.status, 252) << at;
+                EXPECT_EQ(r.status, kKrelxSystem) << at;
+                EXPECT_EQ(r.err, "krelx: out of memory\n") << at;
                 EXPECT_TRUE(source.out.compare(0, r.out.size(), r.out) == 0) << at << ": not a part of the listing";
             }
         }

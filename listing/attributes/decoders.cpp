@@ -6,14 +6,15 @@
 //
 // Malformed attributes (the parser does not look inside attribute data):
 //  * Each decoder reads its attribute through its view
-//    (listing/attributes/layouts.h), which first checks that the whole layout
-//    lies within the attribute's `length` bytes (sizes computed in 64 bits,
-//    so no count or length can wrap): 2 bytes for SourceFile and ConstantValue; 2 + 8n for
-//    InnerClasses, 2 + 2n for Exceptions, 2 + 4n for LineNumberTable and
-//    2 + 10n for LocalVariableTable; 2 and then 4 + 2a for each bootstrap
-//    method with a arguments for BootstrapMethods; for Code the 8 header bytes, the code
-//    length L, 2 + 8E for the exception table, 2 for the attribute count and
-//    then each nested attribute's 6-byte header and its length. When the
+//    (listing/attributes/layouts.h), which first checks that the whole
+//    layout lies within the attribute's `length` bytes (sizes computed in 64
+//    bits, so no count or length can wrap): 2 bytes for SourceFile and
+//    ConstantValue; 2 + 8n for InnerClasses, 2 + 2n for Exceptions, 2 + 4n
+//    for LineNumberTable and 2 + 10n for LocalVariableTable; 2 and then
+//    4 + 2a for each bootstrap method with a arguments for BootstrapMethods;
+//    for Code the 8 header bytes, the code length L, 2 + 8E for the
+//    exception table, 2 for the attribute count and then each nested
+//    attribute's 6-byte header and its length. When the
 //    layout does not fit, the whole attribute is shown as the raw dump under
 //    the header already printed. Bytes after the layout are ignored.
 //  * Pool indexes are looked up with pool_entry_at (an index at or past

@@ -8,6 +8,7 @@
 // classes a name picks is the names the fixture was built from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -329,4 +330,122 @@ TEST(KrelxCommand, ViewsAndVisibilityOptions) {
         }
         EXPECT_EQ(first, c.first) << what;
     }
+}
+
+namespace {
+
+// A class javap reads: `name` (slashed), extending java.lang.Object, its
+// SourceFile attribute naming `source`, which tells apart classes of one name.
+std::vector<uint8_t> class_from(const std::string& name, const std::string& source) {
+    ClassBuilder b;
+    b.this_class = b.class_named(name);
+    b.super_class = b.class_named("java/lang/Object");
+    uint16_t attribute = b.utf8("SourceFile");
+    uint16_t file = b.utf8(source);
+    b.attributes.push_back({attribute, Bytes().u2(file).v});
+    return b.build();
+}
+
+void put_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// What a lookup found: the class's name (dotted) and its source file, or
+// nothing ("") when the tool found no class.
+struct Found {
+    std::string name, source;
+    bool operator==(const Found&) const = default;
+};
+
+// javap's: "Compiled from "S"" and the class's header line.
+Found javap_found(const ChildResult& r) {
+    Found f;
+    if (!r.started || r.exit_code != 0) return f;
+    size_t at = r.out.find("Compiled from \"");
+    if (at != std::string::npos) f.source = r.out.substr(at + 15, r.out.find('"', at + 15) - at - 15);
+    std::regex header("(class|interface) ([^ <{]+)");
+    std::smatch m;
+    if (std::regex_search(r.out, m, header)) f.name = m[2];
+    return f;
+}
+
+// krelx's: the first listing not of a multi-release jar's versions (javap
+// reads a jar's base entries), its Class line and its SourceFile.
+Found krelx_found(const RunResult& r) {
+    Found f;
+    if (r.status != 0) return f;
+    size_t at = 0;
+    while ((at = r.out.find("### ", at)) != std::string::npos && r.out.compare(at, 22, "### META-INF/versions/") == 0)
+        at += 4;
+    if (at == std::string::npos) return f;
+    size_t cls = r.out.find("Class:               ", at);
+    f.name = r.out.substr(cls + 21, r.out.find('\n', cls) - cls - 21);
+    std::replace(f.name.begin(), f.name.end(), '/', '.');
+    size_t src = r.out.find("SourceFile\n      ", at);
+    if (src != std::string::npos) f.source = r.out.substr(src + 17, r.out.find('\n', src + 17) - src - 17);
+    return f;
+}
+
+}  // namespace
+
+// For the same class path and names, krelx finds the class javap finds
+// (javap of JDK 17 and of JDK 25, each where present, krelx given the same
+// JDK): the class path's order, nested names, a multi-release jar's base
+// entry, a .war's classes (javap given them as a folder), a JDK class after
+// the class path, module names, and a name neither finds.
+TEST(KrelxCommand, LookupsFindWhatJavapFinds) {
+    std::string root = temp_dir() + "/lookups";
+    std::filesystem::remove_all(root);
+    std::string folder = root + "/classes", war_classes = root + "/war/WEB-INF/classes";
+    put_file(folder + "/com/x/Main.class", class_from("com/x/Main", "FolderMain.java"));
+    put_file(folder + "/com/x/Main$Inner.class", class_from("com/x/Main$Inner", "FolderInner.java"));
+    put_file(war_classes + "/com/w/Web.class", class_from("com/w/Web", "Web.java"));
+    std::vector<ZipItem> jar_items = {
+        {"META-INF/MANIFEST.MF", {'M', 'u', 'l', 't', 'i', '-', 'R', 'e', 'l', 'e', 'a', 's', 'e', ':', ' ', 't', 'r',
+                                  'u', 'e', '\n'}},
+        {"com/x/Main.class", class_from("com/x/Main", "JarMain.java")},
+        {"com/y/Util.class", class_from("com/y/Util", "BaseUtil.java")},
+        {"META-INF/versions/11/com/y/Util.class", class_from("com/y/Util", "V11Util.java")},
+    };
+    std::string jar = write_temp_file("lookups.jar", build_zip(jar_items).bytes);
+    std::string war = write_temp_file("lookups.war",
+                                      build_zip({{"WEB-INF/classes/com/w/Web.class", class_from("com/w/Web", "Web.java")}}).bytes);
+    const std::string sep(1, search_path_separator());
+    struct Case {
+        std::vector<std::string> krelx, javap;  // javap's empty: the same as krelx's
+    } cases[] = {
+        {{"-cp", folder + sep + jar, "com.x.Main"}, {}},
+        {{"-cp", jar + sep + folder, "com.x.Main"}, {}},
+        {{"-classpath", folder, "com.x.Main.Inner"}, {}},
+        {{"--class-path", folder, "com.x.Main$Inner"}, {}},
+        {{"-cp", jar, "com.y.Util"}, {}},
+        {{"-cp", war, "com.w.Web"}, {"-cp", war_classes, "com.w.Web"}},
+        {{"-cp", folder, "java.lang.Runnable"}, {}},
+        {{"-cp", folder, "java.util.Map.Entry"}, {}},
+        {{"--module", "java.sql", "java.sql.Date"}, {}},
+        {{"java.sql/java.sql.Date"}, {"--module", "java.sql", "java.sql.Date"}},
+        {{"-cp", folder, "com.x.Nope"}, {}},
+        {{"java.lang.Compiler"}, {}},  // in JDK 17, gone in 21
+    };
+    int compared = 0;
+    for (const char* jdk : {"/usr/lib/jvm/java-17-openjdk-amd64", "/usr/lib/jvm/temurin-25-jdk-amd64"}) {
+        std::string javap = std::string(jdk) + "/bin/javap";
+        if (path_kind(javap.c_str()) != PathKind::File) continue;
+        for (const Case& c : cases) {
+            const std::vector<std::string>& javap_args = c.javap.empty() ? c.krelx : c.javap;
+            ChildResult truth = run_child(javap, javap_args, "", 60);
+            std::vector<std::string> args = {"--jdk", jdk};
+            args.insert(args.end(), c.krelx.begin(), c.krelx.end());
+            RunResult r = run_krelx_binary(args);
+            std::string what = std::string(jdk) + ": krelx " + ::testing::PrintToString(c.krelx);
+            Found want = javap_found(truth), got = krelx_found(r);
+            EXPECT_EQ(got.name, want.name) << what << "\n" << truth.out << truth.err << r.err;
+            EXPECT_EQ(got.source, want.source) << what;
+            EXPECT_EQ(r.status, want.name.empty() ? kKrelxMissing : kKrelxListed) << what;
+            ++compared;
+        }
+    }
+    if (compared == 0) GTEST_SKIP() << "no JDK 17 or 25 with javap on this machine";
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "cli_texts.h"
+#include "zip_writer.h"
 #include "test_platform.h"
 #include "test_support.h"
 
@@ -146,3 +147,52 @@ TEST(Regressions, NamedPipeIsNotWaitedOn) {
 }
 
 }  // namespace
+
+// krelx through pipes, as a shell user writes them: a class and a jar read
+// from standard input ("-"), and a listing far larger than any pipe holds
+// into `head -1`, which closes the pipe after its first line: krelx then
+// ends at once, quietly, with status 0 (a reader that took what it wanted
+// is no fault). krel keeps the system's default there.
+TEST(Cli, KrelxThroughPipes) {
+    const std::string krelx = program_binary_path("krelx");
+    const std::string hello = source_path("examples/Hello.class");
+    std::vector<uint8_t> hello_bytes = read_file(hello);
+    const std::string listing = krelx_alone(hello_bytes);
+    auto shell = [](const std::string& command) {
+        ChildResult r = run_child("/bin/bash", {"-c", command}, "", 120);
+        EXPECT_TRUE(r.started && !r.timed_out) << command;
+        return r;
+    };
+    ChildResult cat = shell("cat '" + hello + "' | '" + krelx + "' -");
+    EXPECT_EQ(cat.exit_code, 0u);
+    EXPECT_EQ(cat.out, listing);
+    EXPECT_EQ(cat.err, "");
+
+    std::vector<uint8_t> a = class_called("p/A");
+    std::string jar = write_temp_file("piped.jar", build_zip({{"p/A.class", a}, {"Hello.class", hello_bytes}}).bytes);
+    ChildResult piped = shell("cat '" + jar + "' | '" + krelx + "' -a -");
+    ChildResult named = shell("'" + krelx + "' -a '" + jar + "'");
+    EXPECT_EQ(piped.exit_code, 0u);
+    EXPECT_EQ(piped.out, named.out);
+    EXPECT_EQ(piped.out.rfind("### Hello.class\n", 0), 0u) << piped.out;
+    EXPECT_EQ(piped.err, "");
+
+    // Both at once, and the order given: a class file, then standard input.
+    ChildResult both = shell("cat '" + hello + "' | '" + krelx + "' '" + hello + "' -");
+    EXPECT_EQ(both.out, "### " + hello + "\n" + listing + "### -\n" + listing);
+
+    // About 1.2 GB of listing (sixty classes of 20 MB of listing each),
+    // of which head takes one line.
+    std::vector<ZipItem> items;
+    std::vector<uint8_t> bomb = large_listing_class("Bomb", 300);
+    for (int i = 0; i < 60; ++i) items.push_back({"b/" + std::to_string(100 + i) + ".class", bomb});
+    std::string big = write_temp_file("piped_big.jar", build_zip(items).bytes);
+    for (const std::string& source : {big, hello}) {
+        ChildResult head = shell("set -o pipefail; '" + krelx + "' '" + source + "' 2>" + temp_dir() +
+                                 "/head_err.txt | head -1; echo \"status ${PIPESTATUS[0]}\"");
+        EXPECT_EQ(head.out, (source == big ? "### b/100.class\n" : "Class:               Hello\n") + std::string("status 0\n"))
+            << source;
+        std::vector<uint8_t> said = read_file(temp_dir() + "/head_err.txt");
+        EXPECT_TRUE(said.empty()) << std::string(said.begin(), said.end());
+    }
+}

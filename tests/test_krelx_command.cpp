@@ -431,7 +431,11 @@ TEST(KrelxCommand, LookupsFindWhatJavapFinds) {
     };
     int compared = 0;
     for (const char* jdk : {"/usr/lib/jvm/java-17-openjdk-amd64", "/usr/lib/jvm/temurin-25-jdk-amd64"}) {
+#ifdef _WIN32
+        std::string javap = std::string(jdk) + "/bin/javap.exe";  // a Windows JDK's, never the Linux tool
+#else
         std::string javap = std::string(jdk) + "/bin/javap";
+#endif
         if (path_kind(javap.c_str()) != PathKind::File) continue;
         for (const Case& c : cases) {
             const std::vector<std::string>& javap_args = c.javap.empty() ? c.krelx : c.javap;

@@ -198,14 +198,13 @@ void list_stream(Run& run, const char* operand) {
 
 // The lookup path: the archives, folders and images given, the class path
 // (or the current folder), then the JDK's image.
-void make_places(Run& run) {
+// `kinds` and `sources` are what each operand is.
+void make_places(Run& run, const std::vector<Operand>& kinds, const std::vector<SourceKind>& sources) {
     std::vector<std::string> looked;  // where names are looked for, as given
-    for (const char* operand : run.options.operands) {
-        SourceKind kind = SourceKind::ClassFile;
-        if (operand_kind(operand, &kind) == Operand::Container) {
-            run.places.push_back({operand, kind});
-            looked.push_back(operand);
-        }
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (kinds[i] != Operand::Container) continue;
+        run.places.push_back({run.options.operands[i], sources[i]});
+        looked.push_back(run.options.operands[i]);
     }
     std::vector<std::string> entries;
     if (run.options.class_path == nullptr) {
@@ -355,7 +354,7 @@ int list_operands(Run& run) {
         sources.push_back(kind);
         names = names || kinds.back() == Operand::Name;
     }
-    if (names) make_places(run);
+    if (names) make_places(run, kinds, sources);
     for (size_t i = 0; i < operands.size() && !out_failed(); ++i) {
         switch (kinds[i]) {
             case Operand::ClassFile: list_class_file(run, operands[i]); break;

@@ -352,20 +352,20 @@ struct ParameterAnnotations {
     static constexpr const char* kNames[] = {"RuntimeVisibleParameterAnnotations",
                                              "RuntimeInvisibleParameterAnnotations"};
     const AttributeRecord* attributes[2] = {};
-    int32_t counts[2] = {};
-    // Where each attribute's walk stands: the parameters are printed in order.
-    ParameterAnnotationsAt at[2];
+    bool read[2] = {};
+    // Each attribute's walk: the parameters are printed in order.
+    AnnotationCursor items[2];
 
-    ParameterAnnotations(Listing& lst, const ClassModel* model, const MethodRecord& m) {
+    ParameterAnnotations(const ClassModel* model, const MethodRecord& m) {
         for (int k = 0; k < 2; ++k) {
             attributes[k] = find_attribute(model, m.attributes, m.attribute_count, kNames[k]);
-            if (attributes[k] != nullptr) counts[k] = parameter_annotations_read(lst, model, attributes[k]);
+            if (attributes[k] != nullptr) read[k] = open_parameter_annotations(attributes[k], items[k]);
         }
     }
     // Before the first parameter: the attributes that do not read.
     void print_malformed_ones(Listing& lst, const ClassModel* model) const {
         for (int k = 0; k < 2; ++k) {
-            if (attributes[k] == nullptr || counts[k] >= 0) continue;
+            if (attributes[k] == nullptr || read[k]) continue;
             print_malformed(lst, model, attributes[k]);
             out_char(lst.out, ' ');
         }
@@ -373,10 +373,10 @@ struct ParameterAnnotations {
     // Before parameter `index` of `shown`.
     void print(Listing& lst, const ClassModel* model, uint32_t index, uint32_t shown) {
         for (int k = 0; k < 2; ++k) {
-            if (attributes[k] == nullptr || counts[k] < 0) continue;
-            auto count = static_cast<uint32_t>(counts[k]);
+            if (attributes[k] == nullptr || !read[k]) continue;
+            uint32_t count = items[k].parameters;
             uint32_t skipped = shown > count ? shown - count : 0;
-            if (index >= skipped) print_parameter_annotations(lst, model, attributes[k], index - skipped, at[k]);
+            if (index >= skipped) print_parameter_annotations(lst, model, items[k], index - skipped);
         }
     }
 };
@@ -391,7 +391,7 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
         put_text(lst, model, m.name, false);
     }
     out_char(lst.out, '(');
-    ParameterAnnotations annotations(lst, model, m);
+    ParameterAnnotations annotations(model, m);
     annotations.print_malformed_ones(lst, model);
     bool varargs = (m.access_flags & kVarargs) != 0;
     if (signature != nullptr) {

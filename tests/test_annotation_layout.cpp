@@ -11,6 +11,7 @@
 // ("I5:0/1").
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 

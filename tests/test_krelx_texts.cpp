@@ -141,3 +141,45 @@ TEST(KrelxTexts, FlagBitsWithoutAWordShownInHex) {
 }
 
 }  // namespace
+
+namespace {
+
+// A method's 0x0800 means strict only in class-file versions 46 to 60: in
+// the others krelx shows it as a bit without a word, in the full listing and
+// in the declarations view alike. krel keeps its classic word in every version.
+TEST(KrelxTexts, MethodFlagWordsFollowTheVersion) {
+    struct Case {
+        uint16_t major, minor;
+        const char* krelx_strict;  // the method with flags 0x0801, full listing
+        const char* declared_strict;  // the same in the declarations view
+    };
+    const Case cases[] = {
+        {45, 3, "   1) public 0x0800 void m();", "  public 0x0800 void m();"},
+        {46, 0, "   1) public strict void m();", "  public strictfp void m();"},
+        {49, 0, "   1) public strict void m();", "  public strictfp void m();"},
+        {60, 0, "   1) public strict void m();", "  public strictfp void m();"},
+        {61, 0, "   1) public 0x0800 void m();", "  public 0x0800 void m();"},
+        {65, 0, "   1) public 0x0800 void m();", "  public 0x0800 void m();"},
+    };
+    for (const Case& c : cases) {
+        ClassBuilder cb;
+        cb.major_version = c.major;
+        cb.minor_version = c.minor;
+        cb.this_class = cb.class_named("V");
+        cb.super_class = cb.class_named("java/lang/Object");
+        cb.methods.push_back({0x0801, cb.utf8("m"), cb.utf8("()V"), {}});
+        std::vector<uint8_t> bytes = cb.build();
+        ParsedClass x(bytes, PoolKinds::EXTENDED), k(bytes);
+        ASSERT_TRUE(x && k) << c.major;
+        const std::string version = std::to_string(c.major) + "." + std::to_string(c.minor);
+        EXPECT_NE(("\n" + list_class(x.model)).find(std::string("\n") + c.krelx_strict + "\n"), std::string::npos)
+            << version << "\n" << list_class(x.model);
+        EXPECT_NE(("\n" + list_class_declarations(x.model)).find(std::string("\n") + c.declared_strict + "\n"),
+                  std::string::npos)
+            << version << "\n" << list_class_declarations(x.model);
+        EXPECT_NE(("\n" + list_class(k.model)).find("\n   1) public strict void m();\n"), std::string::npos)
+            << version << "\n" << list_class(k.model);
+    }
+}
+
+}  // namespace

@@ -109,7 +109,7 @@ void print_method(Listing& lst, uint32_t index, MethodRecord* const* methods, co
     const MethodRecord& m = *methods[index];
     if (!member_visible(lst, m.access_flags)) return;
     print_entry_number(lst, number + 1, 4);
-    print_modifier_words(lst, m.access_flags, FlagKind::METHOD, model->extended);
+    print_method_words(lst, m.access_flags, model->major_version, model->extended);
     if (m.descriptor == nullptr) {
         // No descriptor: "(null)" in place of the return type, no parameters.
         out_str(lst.out, nullptr);

@@ -393,7 +393,7 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
     out_char(lst.out, '(');
     ParameterAnnotations annotations(lst, model, m);
     annotations.print_malformed_ones(lst, model);
-    bool varargs = (m.access_flags & kVarargs) != 0;
+    bool varargs = (m.access_flags & method_flags_named(kVarargs, model->major_version)) != 0;
     if (signature != nullptr) {
         signature->take('(');
         uint32_t shown = 0;
@@ -447,8 +447,10 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
     if (!member_visible(lst, m.access_flags)) return;
     print_annotations(lst, model, m.attributes, m.attribute_count, kIndent);
     out_lit(lst.out, kIndent);
-    print_modifier_words(lst, m.access_flags & kMethodModifiers, FlagKind::METHOD, true);
-    if (m.access_flags & kStrict) out_lit(lst.out, "strictfp ");
+    // Varargs and strict are shown another way only in the versions where the bits mean them.
+    uint16_t shown_apart = method_flags_named(static_cast<uint16_t>(~kMethodModifiers), model->major_version);
+    print_method_words(lst, static_cast<uint16_t>(m.access_flags & ~shown_apart), model->major_version, true);
+    if (m.access_flags & shown_apart & kStrict) out_lit(lst.out, "strictfp ");
     // An interface's instance method with a body is declared `default`.
     if ((model->access_flags & kInterface) && (m.access_flags & (kAbstract | kStatic | kPrivate)) == 0)
         out_lit(lst.out, "default ");

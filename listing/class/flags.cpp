@@ -39,12 +39,13 @@ constexpr FlagWord kFieldFlags[] = {
 };
 
 // A method's 0x0800 is strict only from version 46 to 60: before it the bit
-// had no meaning, and since 61 every method is strict and the bit has none again.
+// had no meaning, and since 61 every method is strict and the bit has none
+// again. Bridge and varargs mean something from version 49 on.
 constexpr FlagWord kMethodFlags[] = {
-    {0x0001, "public", true},       {0x0002, "private", true},   {0x0004, "protected", true},
-    {0x0008, "static", true},       {0x0010, "final", true},     {0x0020, "synchronized", true},
-    {0x0040, "bridge", false},      {0x0080, "varargs", false},  {0x0100, "native", true},
-    {0x0400, "abstract", true},     {0x0800, "strict", true, 46, 60}, {0x1000, "synthetic", false},
+    {0x0001, "public", true},          {0x0002, "private", true},      {0x0004, "protected", true},
+    {0x0008, "static", true},          {0x0010, "final", true},        {0x0020, "synchronized", true},
+    {0x0040, "bridge", false, 49},     {0x0080, "varargs", false, 49}, {0x0100, "native", true},
+    {0x0400, "abstract", true},        {0x0800, "strict", true, 46, 60}, {0x1000, "synthetic", false},
 };
 
 constexpr FlagWord kParameterFlags[] = {

@@ -31,24 +31,35 @@ constexpr uint32_t kTextToTerminator = UINT32_MAX;
 void print_pool_text(Listing& lst, uint32_t length, const char* text, bool extended = false);
 
 // krelx's one text writer: `length` bytes of modified UTF-8 written as UTF-8,
-// every character a terminal or a line-based tool could act on escaped, so
-// the line stays one line, the listing is valid UTF-8 and the bytes can be
-// read back exactly:
+// every character a terminal or a line-based tool could act on escaped, and
+// every invisible one, so the line stays one line, the listing is valid
+// UTF-8, what it shows is what the bytes hold and they can be read back
+// exactly:
 //   \\         the backslash itself
 //   \n \t \r   newline, tab, carriage return
 //   \uXXXX     one 16-bit unit, four upper-case hex digits: the other C0
 //              controls, DEL, an encoded U+0000 (C0 80), the C1 controls
 //              U+0080..U+009F, a surrogate without its partner, the line and
-//              paragraph separators U+2028 and U+2029 and the bidirectional
-//              controls U+202A..U+202E and U+2066..U+2069
+//              paragraph separators U+2028 and U+2029, every invisible format
+//              character (Unicode's general category Cf: the bidirectional
+//              controls U+202A..U+202E and U+2066..U+2069, U+200B, U+FEFF,
+//              U+2060, U+00AD, ...; the table is format_chars.inc, made by
+//              make_format_chars.py) and the 66 noncharacters (U+FDD0..U+FDEF
+//              and the last two code points of every plane, U+FFFE, U+FFFF,
+//              U+1FFFE, ...); one past U+FFFF as the two units of its
+//              surrogate pair (U+E0001: \uDB40\uDC01)
 //   \xHH       one byte that is not part of a well-formed modified UTF-8
 //              sequence (a stray continuation byte, a lead byte without its
 //              continuation, an overlong form other than C0 80, a byte F0 and
 //              above, a raw 00)
 // A high surrogate followed by a low one is joined into one character and
-// written as its four-byte UTF-8 form. Everything else is copied as it
-// stands; with `dotted`, each '/' is written as '.'.
+// written as its four-byte UTF-8 form (unless it is escaped). Everything
+// else is copied as it stands; with `dotted`, each '/' is written as '.'.
 void out_escaped(Output& out, const char* text, size_t length, bool dotted = false);
+
+// A character past U+FFFF as out_escaped writes a surrogate pair of it: its
+// four UTF-8 bytes, or its two \uXXXX.
+void out_supplementary(Output& out, uint32_t c);
 
 // `length` bytes between double quotes, through out_escaped, each quote
 // written as \" (a backslash is already \\): wherever krelx quotes a text,

@@ -193,6 +193,7 @@ int run_krelx(int argc, const char* const* argv) {
     KrelxCommand command = parse_krelx_command(argc, argv);
     const KrelxOptions& o = command.options;
     ListingOptions options;
+    options.program = ListingProgram::Krelx;
     options.expand_attributes = !o.raw;
     options.diff_form = o.diff;
     options.view = o.declarations ? ListingView::Declarations : ListingView::Full;

@@ -165,20 +165,19 @@ TEST(TypeName, PrintedAsEachProgramShowsIt) {
         {"[[", "[][]", "[][]"},
         {nullptr, "(null)", "(null)"},
     };
+    ListingOptions krelx;
+    krelx.program = ListingProgram::Krelx;
     for (const Case& c : cases) {
-        for (bool extended : {false, true}) {
-            ClassModel model{};
-            model.extended = extended;
-            EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, &model, c.descriptor); }),
-                      extended ? c.krelx : c.krel)
-                << (c.descriptor ? c.descriptor : "nullptr") << (extended ? " krelx" : " krel");
+        for (bool by_krelx : {false, true}) {
+            EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, c.descriptor); },
+                              by_krelx ? krelx : ListingOptions{}),
+                      by_krelx ? c.krelx : c.krel)
+                << (c.descriptor ? c.descriptor : "nullptr") << (by_krelx ? " krelx" : " krel");
         }
     }
     // krelx's name is not cut where krel's is.
     std::string long_descriptor = "[L" + std::string(5000, 'a') + ";";
-    ClassModel model{};
-    model.extended = true;
-    EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, &model, long_descriptor.c_str()); }),
+    EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, long_descriptor.c_str()); }, krelx),
               std::string(5000, 'a') + "[]");
 }
 

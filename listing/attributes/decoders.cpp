@@ -53,13 +53,13 @@ bool nesting_full(Listing& lst) { return lst.attribute_depth >= kAttributeNestin
 void print_optional_reference(Listing& lst, const ClassModel* model, uint32_t index) {
     if (index == 0) return out_lit(lst.out, "#0");
     print_pool_index(lst, index, '=');
-    out_model_text(lst.out, model, pool_entry_at(model, index).value);
+    out_model_text(lst, model, pool_entry_at(model, index).value);
 }
 
 // "#%u=%s": the index and the entry text, whatever the index.
 void print_reference(Listing& lst, const ClassModel* model, uint32_t index) {
     print_pool_index(lst, index, '=');
-    out_model_text(lst.out, model, pool_entry_at(model, index).value);
+    out_model_text(lst, model, pool_entry_at(model, index).value);
 }
 
 // The indent and the six spaces that open most decoded lines.
@@ -103,7 +103,7 @@ void decode_source_file(Listing& lst, const ClassModel* model, const AttributeRe
     if (a->length < 2) return print_raw_attribute(lst, a, indent);
     // Six spaces and the name, whatever the indent.
     if (!join_header(lst)) out_lit(lst.out, "      ");
-    out_model_text(lst.out, model, pool_entry_at(model, u2_at(a->data)).value);
+    out_model_text(lst, model, pool_entry_at(model, u2_at(a->data)).value);
     out_char(lst.out, '\n');
 }
 
@@ -120,7 +120,7 @@ void decode_inner_classes(Listing& lst, const ClassModel* model, const Attribute
         out_lit(lst.out, ", INNERNAME=");
         print_optional_reference(lst, model, u2_at(r + 4));
         out_lit(lst.out, ", INNERFLAGS=");
-        print_flag_words(lst, static_cast<uint16_t>(u2_at(r + 6)), FlagKind::INNER_CLASS, model->extended);
+        print_flag_words(lst, static_cast<uint16_t>(u2_at(r + 6)), FlagKind::INNER_CLASS);
         out_lit(lst.out, "}\n");
     }
 }

@@ -175,7 +175,7 @@ void decode_record(Listing& lst, const ClassModel* model, const AttributeRecord*
         print_reference(lst, model, descriptor);
         if (const char* text = utf8_text(model, descriptor)) {
             out_lit(lst.out, ", Type=");
-            print_type_name(lst, model, text);
+            print_type_name(lst, text);
         }
         out_char(lst.out, '\n');
         p += 6;
@@ -213,7 +213,7 @@ void decode_method_parameters(Listing& lst, const ClassModel* model, const Attri
         out_lit(lst.out, ", Flags=0x");
         out_hex4(lst.out, static_cast<uint16_t>(flags));
         if (flags & kNamedParameterFlags) out_char(lst.out, ' ');
-        print_flag_words(lst, static_cast<uint16_t>(flags), FlagKind::PARAMETER, true);
+        print_flag_words(lst, static_cast<uint16_t>(flags), FlagKind::PARAMETER);
         out_char(lst.out, '\n');
     }
 }

@@ -102,12 +102,12 @@ uint16_t named_bits(FlagKind kind, uint16_t major_version) {
 // word that krelx's listing shows in hex after the words, where the table
 // says so; 0 for none.
 template <typename Write>
-uint16_t for_each_word(uint16_t flags, FlagKind kind, uint16_t major_version, bool extended, Write write) {
+uint16_t for_each_word(uint16_t flags, FlagKind kind, uint16_t major_version, bool krelx, Write write) {
     const FlagTable& table = kFlagTables[static_cast<unsigned>(kind)];
-    uint16_t named = extended ? named_bits(kind, major_version) : 0;
+    uint16_t named = krelx ? named_bits(kind, major_version) : 0;
     for (const FlagWord& f : table.words)
-        if ((flags & f.bit) && (extended ? (named & f.bit) != 0 : f.classic)) write(f.word);
-    return extended && table.unnamed_in_hex ? static_cast<uint16_t>(flags & ~named) : 0;
+        if ((flags & f.bit) && (krelx ? (named & f.bit) != 0 : f.classic)) write(f.word);
+    return krelx && table.unnamed_in_hex ? static_cast<uint16_t>(flags & ~named) : 0;
 }
 
 // "0x0840": the bits without a word.
@@ -117,8 +117,8 @@ void out_unnamed_bits(Output& out, uint16_t bits) {
 }
 
 // The words each followed by one space, as a member line opens.
-void print_words_spaced(Listing& lst, uint16_t flags, FlagKind kind, uint16_t major_version, bool extended) {
-    uint16_t unnamed = for_each_word(flags, kind, major_version, extended, [&](const char* word) {
+void print_words_spaced(Listing& lst, uint16_t flags, FlagKind kind, uint16_t major_version) {
+    uint16_t unnamed = for_each_word(flags, kind, major_version, krelx_listing(lst), [&](const char* word) {
         out_str(lst.out, word);
         out_char(lst.out, ' ');
     });
@@ -129,9 +129,9 @@ void print_words_spaced(Listing& lst, uint16_t flags, FlagKind kind, uint16_t ma
 
 }  // namespace
 
-void print_flag_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended) {
+void print_flag_words(Listing& lst, uint16_t flags, FlagKind kind) {
     const char* separator = "";
-    uint16_t unnamed = for_each_word(flags, kind, kVersionless, extended, [&](const char* word) {
+    uint16_t unnamed = for_each_word(flags, kind, kVersionless, krelx_listing(lst), [&](const char* word) {
         out_str(lst.out, separator);
         out_str(lst.out, word);
         separator = " ";
@@ -141,12 +141,12 @@ void print_flag_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended
     out_unnamed_bits(lst.out, unnamed);
 }
 
-void print_modifier_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended) {
-    print_words_spaced(lst, flags, kind, kVersionless, extended);
+void print_modifier_words(Listing& lst, uint16_t flags, FlagKind kind) {
+    print_words_spaced(lst, flags, kind, kVersionless);
 }
 
-void print_method_words(Listing& lst, uint16_t flags, uint16_t major_version, bool extended) {
-    print_words_spaced(lst, flags, FlagKind::METHOD, major_version, extended);
+void print_method_words(Listing& lst, uint16_t flags, uint16_t major_version) {
+    print_words_spaced(lst, flags, FlagKind::METHOD, major_version);
 }
 
 uint16_t method_flags_named(uint16_t bits, uint16_t major_version) {

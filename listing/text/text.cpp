@@ -63,12 +63,13 @@ int32_t decode_modified_utf8(const char* text, uint16_t* units, size_t capacity)
     return result;
 }
 
-void print_pool_text(Listing& lst, uint32_t length, const char* text, bool extended) {
+void print_pool_text(Listing& lst, uint32_t length, const char* text) {
     if (text == nullptr) {
         out_str(lst.out, text);
         return;
     }
-    if (extended) return out_escaped(lst.out, text, length == kTextToTerminator ? std::strlen(text) : length);
+    if (krelx_listing(lst))
+        return out_escaped(lst.out, text, length == kTextToTerminator ? std::strlen(text) : length);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     // Sequences may begin only before `end`: the terminator or the last start.
     size_t end = strnlen(text, kLastSequenceStart);
@@ -131,9 +132,9 @@ const char* base_type_name(char code) {
     return t != nullptr ? t->name.data() : nullptr;
 }
 
-void print_type_name(Listing& lst, const ClassModel* model, const char* descriptor) {
+void print_type_name(Listing& lst, const char* descriptor) {
     if (descriptor == nullptr) return out_lit(lst.out, "(null)");
-    if (!model->extended) return out_str(lst.out, type_name(lst, descriptor));
+    if (!krelx_listing(lst)) return out_str(lst.out, type_name(lst, descriptor));
     out_type_name(lst.out, descriptor);
 }
 
@@ -216,10 +217,10 @@ double double_value(const PoolEntry& e) {
 
 double float_value(const PoolEntry& e) { return std::bit_cast<float>(e.first); }
 
-size_t format_floating(const ClassModel* model, const PoolEntry& e, char* out) {
+size_t format_floating(const Listing& lst, const PoolEntry& e, char* out) {
     static_assert(kFloatingTextCapacity >= kJavaNumberCapacity);
     if (e.tag != TAG_FLOAT && e.tag != TAG_DOUBLE) return 0;
-    if (model->extended)
+    if (krelx_listing(lst))
         return e.tag == TAG_FLOAT ? format_java_float_bits(e.first, out)
                                   : format_java_double_bits(static_cast<uint64_t>(e.second) << 32 | e.first, out);
     int n = std::snprintf(out, kFloatingTextCapacity, "%g", e.tag == TAG_FLOAT ? float_value(e) : double_value(e));
@@ -536,12 +537,12 @@ void out_supplementary(Output& out, uint32_t c) {
     out_write(out, shown, static_cast<size_t>(put_supplementary(shown, c) - shown));
 }
 
-void out_listed_text(Output& out, const ClassModel* model, const char* text) {
-    if (!model->extended) return out_str(out, text);
+void out_listed_text(Listing& lst, const char* text) {
+    if (!krelx_listing(lst)) return out_str(lst.out, text);
     if (text == nullptr) text = "(null)";
-    out_escaped(out, text, std::strlen(text));
+    out_escaped(lst.out, text, std::strlen(text));
 }
 
-void out_model_text(Output& out, const ClassModel* model, const char* value) {
-    out_listed_text(out, model, shown_text(model, value));
+void out_model_text(Listing& lst, const ClassModel* model, const char* value) {
+    out_listed_text(lst, shown_text(model, value));
 }

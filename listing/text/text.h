@@ -23,12 +23,12 @@ int32_t decode_modified_utf8(const char* text, uint16_t* units, size_t capacity)
 // not match the text (a String naming some other kind of entry) is harmless.
 // An absent text prints "(null)".
 //
-// For a class listed by krelx (`extended`), the text is written whole through
+// In krelx's listing, the text is written whole through
 // out_escaped instead: `length` bytes when it is kTextToTerminator, else up to
 // the terminator. The caller passes a length only for a Utf8 entry's own
 // text, which the model holds with exactly that many bytes.
 constexpr uint32_t kTextToTerminator = UINT32_MAX;
-void print_pool_text(Listing& lst, uint32_t length, const char* text, bool extended = false);
+void print_pool_text(Listing& lst, uint32_t length, const char* text);
 
 // krelx's one text writer: `length` bytes of modified UTF-8 written as UTF-8,
 // every character a terminal or a line-based tool could act on escaped, and
@@ -68,10 +68,10 @@ void out_quoted(Output& out, const char* text, size_t length);
 
 // A text the listing prints (a model text already through shown_text, a type
 // name, a reference text): as it stands in krel's listing, through
-// out_escaped in krelx's (`model->extended`).
-void out_listed_text(Output& out, const ClassModel* model, const char* text);
+// out_escaped in krelx's.
+void out_listed_text(Listing& lst, const char* text);
 // A model text as the listing shows it: shown_text, then out_listed_text.
-void out_model_text(Output& out, const ClassModel* model, const char* value);
+void out_model_text(Listing& lst, const ClassModel* model, const char* value);
 
 // The Java type name of the descriptor at the start of `descriptor` ("int",
 // "java.lang.String[]"). The result lives in the listing's scratch until
@@ -79,10 +79,10 @@ void out_model_text(Output& out, const ClassModel* model, const char* value);
 // nullptr gives the empty text.
 constexpr size_t kTypeNameLimit = 4095;
 const char* type_name(Listing& lst, const char* descriptor, size_t limit = kTypeNameLimit);
-// Prints the type name of `descriptor` as the listing of `model` shows it:
-// cut at kTypeNameLimit in krel's listing; whole and through out_escaped in
+// Prints the type name of `descriptor` as the listing shows it: cut at
+// kTypeNameLimit in krel's listing; whole and through out_escaped in
 // krelx's, written straight from the descriptor. nullptr prints "(null)".
-void print_type_name(Listing& lst, const ClassModel* model, const char* descriptor);
+void print_type_name(Listing& lst, const char* descriptor);
 // The type name of `descriptor` as krelx's listing shows it (whole, through
 // out_escaped, dotted), written straight from the descriptor; nullptr and
 // the empty descriptor write nothing.
@@ -106,13 +106,13 @@ int64_t long_value(const PoolEntry& e);
 double double_value(const PoolEntry& e);
 double float_value(const PoolEntry& e);
 
-// A Float or Double constant as the listing of `model` shows it, written into
+// A Float or Double constant as the listing shows it, written into
 // `out` (room for kFloatingTextCapacity bytes), its length returned: "%g" in
 // krel's listing; in krelx's the shortest text that reads back to the same
 // bits, spelt as Java spells it, with the bits of a NaN that is not the
 // canonical one (java_number.h). Any other kind writes nothing.
 constexpr size_t kFloatingTextCapacity = 64;
-size_t format_floating(const ClassModel* model, const PoolEntry& e, char* out);
+size_t format_floating(const Listing& lst, const PoolEntry& e, char* out);
 
 // How the listing shows a model text wherever it prints one with "%s":
 //  - absent (index 0, or a slot that resolution left unresolved): "(null)";

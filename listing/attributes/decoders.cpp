@@ -1,8 +1,8 @@
 // The seven attributes that are printed decoded rather than dumped:
 // SourceFile, InnerClasses, Exceptions, ConstantValue, LineNumberTable,
-// LocalVariableTable and Code; and, in a class parsed in the extended mode,
-// BootstrapMethods. print_attribute has printed the header line; a decoder
-// prints the whole body.
+// LocalVariableTable and Code; and, in krelx's listing, BootstrapMethods.
+// print_attribute has printed the header line; a decoder prints the whole
+// body.
 //
 // Malformed attributes (the parser does not look inside attribute data):
 //  * Each decoder reads its attribute through its view
@@ -411,9 +411,9 @@ constexpr DecoderRow kDecoders[] = {
 
 }  // namespace
 
-AttributeDecoder find_decoder(const char* name, bool extended) {
+AttributeDecoder find_decoder(const char* name, bool krelx) {
     if (name == nullptr) return nullptr;
     for (const DecoderRow& row : kDecoders)
-        if ((extended || !row.extended_only) && std::strcmp(name, row.name) == 0) return row.decode;
+        if ((krelx || !row.extended_only) && std::strcmp(name, row.name) == 0) return row.decode;
     return nullptr;
 }

@@ -298,7 +298,7 @@ constexpr auto kEscapedUnits = [] {
     };
     for (const EscapedRange& r : kFormatChars) mark(r);
     for (const EscapedRange& r : kOtherEscaped) mark(r);
-    mark({0xFFFE, 0xFFFF});
+    mark({0xFFFE, 0xFFFF});  // the end of this plane (plane_end)
     return bits;
 }();
 

@@ -84,7 +84,7 @@ void print_index(Listing& lst, uint32_t index) { print_pool_index(lst, index, ':
 // for a number).
 void print_wrong_kind(Listing& lst, const ClassModel* model, const PoolEntry& e) {
     out_char(lst.out, '?');
-    out_model_text(lst.out, model, e.value);
+    out_model_text(lst, model, e.value);
 }
 
 // A name: the Utf8 text.
@@ -117,7 +117,7 @@ void print_type_text(Listing& lst, const ClassModel* model, uint32_t index) {
         out_char(lst.out, '?');
         return out_escaped(lst.out, e.value, e.first);
     }
-    print_type_name(lst, model, e.value);
+    print_type_name(lst, e.value);
 }
 
 void print_int(Listing& lst, int32_t v) {

@@ -57,7 +57,7 @@ void print_frame_class(Listing& lst, const ClassModel* model, uint32_t index) {
     print_pool_index(lst, index, '=');
     const char* name = shown_text(model, e.value);
     if (name[0] == '[')
-        print_type_name(lst, model, name);
+        print_type_name(lst, name);
     else
         out_escaped(lst.out, name, std::strlen(name), true);
 }

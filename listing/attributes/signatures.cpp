@@ -153,7 +153,7 @@ void decode_record(Listing& lst, const ClassModel* model, const AttributeRecord*
         print_reference(lst, model, component.descriptor);
         if (const char* text = utf8_text(model, component.descriptor)) {
             out_lit(lst.out, ", Type=");
-            print_type_name(lst, model, text);
+            print_type_name(lst, text);
         }
         out_char(lst.out, '\n');
         // The indexes 0, -1, -2, ... number them 1, 2, 3, ...
@@ -184,7 +184,7 @@ void decode_method_parameters(Listing& lst, const ClassModel* model, const Attri
         out_lit(lst.out, ", Flags=0x");
         out_hex4(lst.out, row.flags);
         if (row.flags & kNamedParameterFlags) out_char(lst.out, ' ');
-        print_flag_words(lst, row.flags, FlagKind::PARAMETER, true);
+        print_flag_words(lst, row.flags, FlagKind::PARAMETER);
         out_char(lst.out, '\n');
     }
 }

@@ -166,13 +166,13 @@ bool print_part_of_role(Listing& lst, SignatureParts& parts, SignatureRole role)
 }
 
 // One type of a descriptor, `varargs` as above.
-void print_descriptor_type(Listing& lst, const ClassModel* model, const char* p, bool varargs) {
+void print_descriptor_type(Listing& lst, const char* p, bool varargs) {
     if (varargs && *p == '[') {
-        print_type_name(lst, model, p + 1);
+        print_type_name(lst, p + 1);
         out_lit(lst.out, "...");
         return;
     }
-    print_type_name(lst, model, p);
+    print_type_name(lst, p);
 }
 
 bool same_text(const ClassModel* model, const char* value, const char* text) {
@@ -204,7 +204,7 @@ void print_components(Listing& lst, const ClassModel* model, const AttributeReco
         if (signature != nullptr) {
             print_signature(lst, signature, SignatureForm::TYPE);
         } else {
-            print_type_name(lst, model, descriptor.tag == TAG_UTF8 ? descriptor.value : nullptr);
+            print_type_name(lst, descriptor.tag == TAG_UTF8 ? descriptor.value : nullptr);
         }
         out_char(lst.out, ' ');
         put_text(lst, model, pool_entry_at(model, component.name).value, false);
@@ -261,7 +261,7 @@ void print_class_header(Listing& lst, const ClassModel* model) {
     const KindRow& kind = class_kind(model);
     const AttributeRecord* permits =
         find_attribute(model, model->attributes, model->attribute_count, "PermittedSubclasses");
-    print_modifier_words(lst, model->access_flags & kClassModifiers & ~kind.implied_flags, FlagKind::CLASS, true);
+    print_modifier_words(lst, model->access_flags & kClassModifiers & ~kind.implied_flags, FlagKind::CLASS);
     if (permits != nullptr) out_lit(lst.out, "sealed ");
     out_str(lst.out, kind.word);
     out_char(lst.out, ' ');
@@ -298,12 +298,12 @@ void print_field(Listing& lst, const ClassModel* model, const FieldRecord& f) {
     if (!member_visible(lst, f.access_flags)) return;
     print_annotations(lst, model, f.attributes, f.attribute_count, kIndent);
     out_lit(lst.out, kIndent);
-    print_modifier_words(lst, f.access_flags & kFieldModifiers, FlagKind::FIELD, true);
+    print_modifier_words(lst, f.access_flags & kFieldModifiers, FlagKind::FIELD);
     const char* descriptor = f.descriptor ? shown_text(model, f.descriptor) : nullptr;
     if (const char* signature = signature_of(model, f.attributes, f.attribute_count, SignatureForm::TYPE)) {
         print_signature(lst, signature, SignatureForm::TYPE);
     } else {
-        print_type_name(lst, model, descriptor);
+        print_type_name(lst, descriptor);
     }
     out_char(lst.out, ' ');
     put_text(lst, model, f.name, false);
@@ -382,7 +382,7 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
     out_char(lst.out, '(');
     ParameterAnnotations annotations(model, m);
     annotations.print_malformed_ones(lst, model);
-    bool varargs = (m.access_flags & kVarargs) != 0;
+    bool varargs = (m.access_flags & method_flags_named(kVarargs, model->major_version)) != 0;
     if (signature != nullptr) {
         // Up to and with the result, which the caller has printed.
         uint32_t shown = 0;
@@ -404,7 +404,7 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
             if (index > 0) out_lit(lst.out, ", ");
             annotations.print(lst, model, index, shown);
             const char* next = skip_parameter_type(p);
-            print_descriptor_type(lst, model, p, varargs && *next == ')');
+            print_descriptor_type(lst, p, varargs && *next == ')');
             p = next;
         }
     }
@@ -442,8 +442,10 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
     if (!member_visible(lst, m.access_flags)) return;
     print_annotations(lst, model, m.attributes, m.attribute_count, kIndent);
     out_lit(lst.out, kIndent);
-    print_modifier_words(lst, m.access_flags & kMethodModifiers, FlagKind::METHOD, true);
-    if (m.access_flags & kStrict) out_lit(lst.out, "strictfp ");
+    // Varargs and strict are shown another way only in the versions where the bits mean them.
+    uint16_t shown_apart = method_flags_named(static_cast<uint16_t>(~kMethodModifiers), model->major_version);
+    print_method_words(lst, static_cast<uint16_t>(m.access_flags & ~shown_apart), model->major_version);
+    if (m.access_flags & shown_apart & kStrict) out_lit(lst.out, "strictfp ");
     // An interface's instance method with a body is declared `default`.
     if ((model->access_flags & kInterface) && (m.access_flags & (kAbstract | kStatic | kPrivate)) == 0)
         out_lit(lst.out, "default ");
@@ -468,7 +470,7 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
             out_str(lst.out, nullptr);
         } else {
             const char* close = std::strchr(descriptor, ')');
-            print_type_name(lst, model, close ? close + 1 : descriptor + std::strlen(descriptor));
+            print_type_name(lst, close ? close + 1 : descriptor + std::strlen(descriptor));
         }
         out_char(lst.out, ' ');
     }
@@ -513,7 +515,7 @@ void print_inner_classes(Listing& lst, const ClassModel* model) {
         while (kind->bit != 0 && (flags & kind->bit) == 0) ++kind;
         uint16_t implied = (flags & (kInterface | kAnnotation)) ? kAbstract : 0;
         out_lit(lst.out, kIndent);
-        print_modifier_words(lst, flags & kInnerModifiers & ~implied, FlagKind::INNER_CLASS, true);
+        print_modifier_words(lst, flags & kInnerModifiers & ~implied, FlagKind::INNER_CLASS);
         out_str(lst.out, kind->word);
         out_char(lst.out, ' ');
         out_escaped(lst.out, name, std::strlen(name), true);
@@ -547,7 +549,7 @@ void put_list(Listing& lst, const ClassModel* model, Rows<IndexRow> indexes, con
 void print_directives(Listing& lst, const ClassModel* model, const ModuleView& module) {
     for (RequiresRow row : module.required) {
         out_lit(lst.out, "  requires ");
-        print_modifier_words(lst, row.flags, FlagKind::REQUIRES, true);
+        print_modifier_words(lst, row.flags, FlagKind::REQUIRES);
         put_named(lst, model, row.module, false);
         put_version(lst, model, row.version);
         out_lit(lst.out, ";\n");
@@ -559,7 +561,7 @@ void print_directives(Listing& lst, const ClassModel* model, const ModuleView& m
     for (const Section& section : {Section{module.exports, "  exports "}, Section{module.opens, "  opens "}}) {
         for (ExportsRow row : section.rows) {
             out_str(lst.out, section.word);
-            print_modifier_words(lst, row.flags, FlagKind::EXPORTS, true);
+            print_modifier_words(lst, row.flags, FlagKind::EXPORTS);
             put_named(lst, model, row.package, true);
             put_list(lst, model, row.targets, " to ", false);
             out_lit(lst.out, ";\n");
@@ -591,7 +593,7 @@ void print_module(Listing& lst, const ClassModel* model) {
         out_lit(lst.out, " {\n}\n");
         return;
     }
-    print_modifier_words(lst, module.flags, FlagKind::MODULE, true);
+    print_modifier_words(lst, module.flags, FlagKind::MODULE);
     out_lit(lst.out, "module ");
     put_named(lst, model, module.name, false);
     put_version(lst, model, module.version);

@@ -378,7 +378,9 @@ void print_version(Output& out) { out_lit(out, "krelx " KRELX_VERSION "\n"); }
 int run_krelx(int argc, const char* const* argv) {
     KrelxCommand command = parse_krelx_command(argc, argv);
     const KrelxOptions& o = command.options;
-    Listing lst(o);  // the listing's part of the options
+    ListingOptions listing = o;  // the listing's part of the options
+    listing.program = ListingProgram::Krelx;
+    Listing lst(listing);
     int status = command_status(command.kind);
     switch (command.kind) {
         case CommandKind::Help: print_krelx_usage(lst.out); break;

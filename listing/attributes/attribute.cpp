@@ -39,15 +39,15 @@ void print_attribute(Listing& lst, const ClassModel* model, const AttributeRecor
     const char* name = shown_text(model, a->name);
     if (lst.options.diff_form) {
         out_lit(lst.out, "    * ");
-        out_listed_text(lst.out, model, name);
+        out_listed_text(lst, name);
         lst.header_open = true;
     } else {
         print_entry_number(lst, number, 4);
-        out_listed_text(lst.out, model, name);
+        out_listed_text(lst, name);
         out_char(lst.out, '\n');
     }
     AttributeDecoder decode = nullptr;
-    if (lst.options.expand_attributes && a->name != nullptr) decode = find_decoder(name, model->extended);
+    if (lst.options.expand_attributes && a->name != nullptr) decode = find_decoder(name, krelx_listing(lst));
     if (decode != nullptr)
         decode(lst, model, a, indent);
     else

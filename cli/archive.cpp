@@ -527,15 +527,8 @@ void print_naming_line(Output& out, std::string_view name) {
     out_char(out, '\n');
 }
 
-SourceKind source_kind(const char* path) {
-    if (path_kind(path) == PathKind::Folder) return SourceKind::Folder;
-    SourceFile* file = source_open(path);
-    if (file == nullptr) return SourceKind::ClassFile;
-    int64_t size = 0;
-    uint8_t head[4] = {};
-    bool read = source_size(file, &size) == SourceSize::Known && size >= 4 && source_read_at(file, 0, head, 4);
-    source_close(file);
-    if (!read) return SourceKind::ClassFile;
+SourceKind source_kind_of_bytes(const uint8_t* first, size_t n) {
+    if (n < 4) return SourceKind::ClassFile;
     struct Signature {
         uint8_t bytes[4];
         SourceKind kind;
@@ -546,8 +539,19 @@ SourceKind source_kind(const char* path) {
         {{'J', 'M', 1, 0}, SourceKind::Jmod},
     };
     for (const Signature& signature : kSignatures)
-        if (std::equal(head, head + 4, signature.bytes)) return signature.kind;
-    if (jimage_signature(head, sizeof head)) return SourceKind::Image;
+        if (std::equal(first, first + 4, signature.bytes)) return signature.kind;
+    if (jimage_signature(first, 4)) return SourceKind::Image;
     return SourceKind::ClassFile;
+}
+
+SourceKind source_kind(const char* path) {
+    if (path_kind(path) == PathKind::Folder) return SourceKind::Folder;
+    SourceFile* file = source_open(path);
+    if (file == nullptr) return SourceKind::ClassFile;
+    int64_t size = 0;
+    uint8_t head[4] = {};
+    bool read = source_size(file, &size) == SourceSize::Known && size >= 4 && source_read_at(file, 0, head, 4);
+    source_close(file);
+    return read ? source_kind_of_bytes(head, sizeof head) : SourceKind::ClassFile;
 }
 

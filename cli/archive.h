@@ -21,6 +21,8 @@
 // left to the class-file path.
 enum class SourceKind : unsigned char { ClassFile, Archive, Jmod, Image, Folder };
 SourceKind source_kind(const char* path);
+// The same from a file's first `n` bytes (never Folder).
+SourceKind source_kind_of_bytes(const uint8_t* first, size_t n);
 
 // The naming line of an entry: "### " and the name, escaped as texts from a
 // class file are (out_escaped), a well-formed four-byte UTF-8 character

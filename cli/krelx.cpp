@@ -14,14 +14,9 @@
 #include "cli/driver.h"
 #include "cli/jdk.h"
 #include "cli/options.h"
-#include "containers/jimage.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "platform/platform.h"
-
-#ifndef KRELX_VERSION
-#define KRELX_VERSION "2.0.0"
-#endif
 
 namespace {
 
@@ -103,8 +98,8 @@ const char* open_failure(SourceKind kind, ContainerOpen why) {
 }
 
 // Lists the class whose `size` bytes are at `bytes` (a block from
-// obtain_block, released here) under `name`'s naming line when the run
-// names its classes.
+// obtain_block, released here), under a naming line of `operand` when the
+// run has several operands.
 void list_bytes(Run& run, const char* operand, uint8_t* bytes, size_t size) {
     ClassModel* model = size <= INT32_MAX ? parse_class(bytes, static_cast<int32_t>(size), PoolKinds::EXTENDED) : nullptr;
     if (model == nullptr) {
@@ -173,15 +168,7 @@ void list_stream(Run& run, const char* operand) {
     if (failed) return missing(run, shown_name(operand), "cannot be read");
     if (bytes.size() > kStreamCap)
         return missing(run, shown_name(operand), "more than 256 MiB: save it to a file and name the file");
-    SourceKind kind = SourceKind::ClassFile;
-    if (bytes.size() >= 4) {
-        if (bytes[0] == 'P' && bytes[1] == 'K' && ((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6)))
-            kind = SourceKind::Archive;
-        else if (bytes[0] == 'J' && bytes[1] == 'M' && bytes[2] == 1 && bytes[3] == 0)
-            kind = SourceKind::Jmod;
-        else if (jimage_signature(bytes.data(), bytes.size()))
-            kind = SourceKind::Image;
-    }
+    SourceKind kind = source_kind_of_bytes(bytes.data(), bytes.size());
     if (kind != SourceKind::ClassFile) {
         ContainerOpen why;
         Container* container = container_from_bytes(bytes.data(), bytes.size(), kind, &why);

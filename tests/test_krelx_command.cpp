@@ -226,16 +226,21 @@ TEST(KrelxCommand, PickedClassIsListedAsAlone) {
 TEST(KrelxCommand, SeveralClassFilesInTheOrderGiven) {
     std::string a = write_temp_file("SeveralA.class", class_called("A"));
     std::string b = write_temp_file("SeveralB.class", class_called("B"));
+    // A naming line escapes as a class file's texts are: a Windows path's '\' doubled.
+    auto named = [](std::string path) {
+        for (size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) path.insert(at, 1, '\\');
+        return "### " + path + "\n";
+    };
     RunResult r = run_krelx_binary({b, a, b});
     EXPECT_EQ(r.status, kKrelxListed);
     EXPECT_EQ(r.err, "");
     std::string listing_a = krelx_alone(class_called("A")), listing_b = krelx_alone(class_called("B"));
-    EXPECT_EQ(r.out, "### " + b + "\n" + listing_b + "### " + a + "\n" + listing_a + "### " + b + "\n" + listing_b);
+    EXPECT_EQ(r.out, named(b) + listing_b + named(a) + listing_a + named(b) + listing_b);
     // A damaged one among them is said on standard error; the others are listed.
     std::string bad = write_temp_file("SeveralBad.class", {0xCA, 0xFE, 0xBA, 0xBE});
     r = run_krelx_binary({a, bad, b});
     EXPECT_EQ(r.status, kKrelxMissing);
-    EXPECT_EQ(r.out, "### " + a + "\n" + listing_a + "### " + b + "\n" + listing_b);
+    EXPECT_EQ(r.out, named(a) + listing_a + named(b) + listing_b);
     EXPECT_EQ(r.err, krelx_not_a_class(bad));
 }
 

@@ -402,7 +402,7 @@ Container* container_open(const char* path, SourceKind kind, ContainerOpen* why)
 Container* container_from_bytes(const uint8_t* bytes, size_t size, SourceKind kind, ContainerOpen* why) {
     auto* c = new Container;
     c->kind = kind;
-    c->path = "-";
+    c->path.push_back('-');  // standard input
     c->memory = {bytes, size};
     c->source = ZipSource{read_memory, &c->memory, size};
     bool read = kind == SourceKind::Image ? jimage_read_index(c->source, c->index)

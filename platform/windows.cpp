@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -328,11 +329,24 @@ bool write_lines(HANDLE h, const char* p, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Why the last write to standard output failed (0: none did), as the
+// system said it on the writing thread: what stdout_reader_gone reads.
+std::atomic<DWORD>& stdout_failure() {
+    static std::atomic<DWORD> error{0};
+    return error;
+}
+
+}  // namespace
+
 bool stdout_write(const char* p, size_t n, const char* q, size_t m) {
     HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
     if (n + m == 0) return true;
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
-    return write_lines(h, p, n) && write_lines(h, q, m);
+    bool written = write_lines(h, p, n) && write_lines(h, q, m);
+    if (!written) stdout_failure().store(GetLastError());
+    return written;
 }
 
 bool stderr_write(const char* p, size_t n) {
@@ -345,14 +359,11 @@ bool stderr_write(const char* p, size_t n) {
 void writes_fail_on_closed_pipe() {}
 
 bool stdout_reader_gone() {
-    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_PIPE) return false;
-    // A write to a pipe whose reader closed fails with ERROR_NO_DATA; so
-    // does an empty one.
-    DWORD wrote = 0;
-    if (WriteFile(h, "", 0, &wrote, nullptr)) return false;
-    DWORD error = GetLastError();
-    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+    // A pipe whose reader closed refuses writes with ERROR_NO_DATA (the
+    // pipe is being closed), ERROR_BROKEN_PIPE, or (as wine says it)
+    // ERROR_PIPE_NOT_CONNECTED.
+    DWORD error = stdout_failure().load();
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 CommandLine command_line(int, char**) {

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "classfile/access_flags.h"
 #include "classfile/reader.h"
 #include "listing/class/flags.h"
 #include "listing/listing.h"
@@ -10,15 +11,14 @@ namespace {
 
 // What each visibility level lets through: a member is shown when it has one
 // of the `any` bits (or `any` is 0) and none of the `none` bits. By Visibility.
-constexpr uint16_t kPublicBit = 0x0001, kPrivateBit = 0x0002, kProtectedBit = 0x0004;
 struct VisibilityRow {
     uint16_t any;
     uint16_t none;
 };
 constexpr VisibilityRow kVisibilityRows[] = {
-    {kPublicBit, 0},                  // Public
-    {kPublicBit | kProtectedBit, 0},  // Protected
-    {0, kPrivateBit},                 // Package
+    {ACC_PUBLIC, 0},                  // Public
+    {ACC_PUBLIC | ACC_PROTECTED, 0},  // Protected
+    {0, ACC_PRIVATE},                 // Package
     {0, 0},                           // Private
 };
 

@@ -35,6 +35,7 @@
 #include "listing/attributes/signature.h"
 #include "listing/class/flags.h"
 #include "listing/listing.h"
+#include "listing/text/descriptor.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
@@ -393,16 +394,15 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
             annotations.print(lst, model, index, shown);
             print_part(lst, piece, varargs && index + 1 == shown);
         }
-    } else if (const char* p = descriptor ? std::strchr(descriptor, '(') : nullptr) {
-        ++p;
+    } else {
+        DescriptorParameter parameter;
         uint32_t shown = 0;
-        for (const char* q = p; *q && *q != ')'; q = skip_parameter_type(q)) ++shown;
-        for (uint32_t index = 0; *p && *p != ')'; ++index) {
-            if (index > 0) out_lit(lst.out, ", ");
+        for (ParameterWalk count = descriptor_parameters(descriptor); next_parameter(count, parameter);) ++shown;
+        ParameterWalk walk = descriptor_parameters(descriptor);
+        for (uint32_t index = 0; next_parameter(walk, parameter); ++index) {
+            if (!parameter.opens) out_lit(lst.out, ", ");
             annotations.print(lst, model, index, shown);
-            const char* next = skip_parameter_type(p);
-            print_descriptor_type(lst, p, varargs && *next == ')');
-            p = next;
+            print_descriptor_type(lst, parameter.type, varargs && at_parameters_close(walk));
         }
     }
     out_char(lst.out, ')');
@@ -466,8 +466,7 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
         } else if (descriptor == nullptr) {
             out_str(lst.out, nullptr);
         } else {
-            const char* close = std::strchr(descriptor, ')');
-            print_type_name(lst, close ? close + 1 : descriptor + std::strlen(descriptor));
+            print_type_name(lst, descriptor_result(descriptor));
         }
         out_char(lst.out, ' ');
     }

@@ -1,4 +1,5 @@
-// The bytecode listing, on code arrays assembled by hand.
+// The bytecode listing, the instruction decoder under it and the label walk,
+// on code arrays assembled by hand.
 //
 // Every code array is placed at the very end of a readable page with an
 // unreadable page after it, so a listing that reads a byte at or past
@@ -573,6 +574,14 @@ TEST(Instruction, WalkTakesStartsAndTargets) {
         EXPECT_EQ(starts, c.starts) << c.what;
         EXPECT_EQ(targets, c.targets) << c.what;
         EXPECT_EQ(walk.ended_whole, c.whole) << c.what;
+        // One array given, the other only counted.
+        std::vector<uint32_t> starts_alone(counted.start_count);
+        CodeWalk half;
+        half.starts = starts_alone.data();
+        walk_code(g.data(), model, length, half);
+        EXPECT_EQ(starts_alone, c.starts) << c.what;
+        EXPECT_EQ(half.target_count, c.targets.size()) << c.what;
+        EXPECT_EQ(half.ended_whole, c.whole) << c.what;
     }
     CodeWalk none;
     walk_code(nullptr, pool().parsed.model, -1, none);

@@ -149,20 +149,27 @@ void list_instruction(Listing& lst, const Instruction& in, const ClassModel* mod
     out_char(lst.out, '\n');
 }
 
-// Hands `value` to an array of a CodeWalk, or only counts it when the array
-// is nullptr. The counts are kept apart from the CodeWalk until the walk
-// ends, so that no store into an array makes the loop read them again.
-void take(uint32_t* to, uint32_t& count, uint32_t value) {
-    if (to != nullptr) to[count] = value;
-    ++count;
-}
+// Which of a CodeWalk's arrays a walk stores into: both, neither (it only
+// counts), or each that is there.
+enum class Kept : uint8_t { BOTH, NEITHER, EACH };
 
 // walk_code's loop: each instruction start (the instruction after a "wide "
 // has none of its own) and each branch and switch target in listing order (a
 // switch's default, then its entries); it stops where the listing stops.
-// True when the last instruction ends at the code's length.
+// True when the last instruction ends at the code's length. The counts are
+// kept apart from the CodeWalk until the walk ends, so that no store into an
+// array makes the loop read them again.
+template <Kept K>
 bool walk_instructions(const CodeArray& c, uint32_t* starts, uint32_t* targets, uint32_t& start_count,
                        uint32_t& target_count) {
+    auto take = [](uint32_t* to, uint32_t& count, uint32_t value) {
+        if constexpr (K == Kept::BOTH) {
+            to[count] = value;
+        } else if constexpr (K == Kept::EACH) {
+            if (to != nullptr) to[count] = value;
+        }
+        ++count;
+    };
     bool wide = false;
     bool after_wide = false;  // the instruction shares the line and the start of the "wide " before it
     for (int32_t offset = 0; offset < c.length;) {
@@ -296,8 +303,13 @@ uint32_t digest_instructions(const uint8_t* code, const ClassModel* model, const
 void walk_code(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk) {
     uint32_t start_count = 0;
     uint32_t target_count = 0;
-    walk.ended_whole =
-        walk_instructions(code_array(code, length, model), walk.starts, walk.targets, start_count, target_count);
+    const CodeArray c = code_array(code, length, model);
+    if (walk.starts != nullptr && walk.targets != nullptr)
+        walk.ended_whole = walk_instructions<Kept::BOTH>(c, walk.starts, walk.targets, start_count, target_count);
+    else if (walk.starts == nullptr && walk.targets == nullptr)
+        walk.ended_whole = walk_instructions<Kept::NEITHER>(c, nullptr, nullptr, start_count, target_count);
+    else
+        walk.ended_whole = walk_instructions<Kept::EACH>(c, walk.starts, walk.targets, start_count, target_count);
     walk.start_count = start_count;
     walk.target_count = target_count;
 }

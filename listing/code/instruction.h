@@ -231,15 +231,17 @@ KREL_DECODER_INLINE Instruction next_instruction(const CodeArray& code, int32_t 
         if (widened) operands *= 2;
     }
     in.widened = widened;
-    if (form == OpForm::TABLE_SWITCH || form == OpForm::LOOKUP_SWITCH) [[unlikely]] {
-        decode_switch(code, in);
+    in.next = offset + 1 + operands;
+    // No operands of a fixed length: nothing more to read, or a switch.
+    if (operands == 0) {
+        if (form == OpForm::TABLE_SWITCH || form == OpForm::LOOKUP_SWITCH) [[unlikely]]
+            decode_switch(code, in);
         return in;
     }
     if (operands > code.length - offset - 1) [[unlikely]] {
         cut_instruction(code, in);
         return in;
     }
-    in.next = offset + 1 + operands;
     const uint8_t* p = code.bytes + offset + 1;
     // The branches first, apart: a loop that reads only the targets keeps
     // only these two tests.

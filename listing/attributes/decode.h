@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "classfile/model.h"
 #include "listing/attributes/layouts.h"
@@ -185,6 +186,9 @@ struct DecoderRow {
     AttributeDecoder decode;
     bool extended_only;
 };
+// The decoder table, the one list of the attributes the listing decodes
+// (find_decoder reads it); each name stands in it once.
+std::span<const DecoderRow> decoder_rows();
 
 // The decoders, one file per group (listing/attributes/<group>.cpp).
 // frames.cpp

@@ -367,7 +367,9 @@ void decode_bootstrap_methods(Listing& lst, const ClassModel* model, const Attri
     }
 }
 
-// Compared in this order, exactly and case-sensitively.
+// Compared in this order, exactly and case-sensitively. The attribute names
+// of bench/attribute_coverage.py and fuzz/class.dict follow this table
+// (tests/test_attribute_names.cpp).
 constexpr DecoderRow kDecoders[] = {
     {"SourceFile", decode_source_file, false},
     {"InnerClasses", decode_inner_classes, false},
@@ -417,3 +419,5 @@ AttributeDecoder find_decoder(const char* name, bool krelx) {
         if ((krelx || !row.extended_only) && std::strcmp(name, row.name) == 0) return row.decode;
     return nullptr;
 }
+
+std::span<const DecoderRow> decoder_rows() { return kDecoders; }

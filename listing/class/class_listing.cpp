@@ -1,8 +1,10 @@
 #include <cstring>
 
+#include "classfile/access_flags.h"
 #include "classfile/reader.h"
 #include "listing/class/flags.h"
 #include "listing/listing.h"
+#include "listing/text/descriptor.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
@@ -10,15 +12,14 @@ namespace {
 
 // What each visibility level lets through: a member is shown when it has one
 // of the `any` bits (or `any` is 0) and none of the `none` bits. By Visibility.
-constexpr uint16_t kPublicBit = 0x0001, kPrivateBit = 0x0002, kProtectedBit = 0x0004;
 struct VisibilityRow {
     uint16_t any;
     uint16_t none;
 };
 constexpr VisibilityRow kVisibilityRows[] = {
-    {kPublicBit, 0},                  // Public
-    {kPublicBit | kProtectedBit, 0},  // Protected
-    {0, kPrivateBit},                 // Package
+    {ACC_PUBLIC, 0},                  // Public
+    {ACC_PUBLIC | ACC_PROTECTED, 0},  // Protected
+    {0, ACC_PRIVATE},                 // Package
     {0, 0},                           // Private
 };
 
@@ -118,18 +119,14 @@ void print_method(Listing& lst, uint32_t index, MethodRecord* const* methods, co
         out_char(lst.out, '(');
     } else {
         const char* d = shown_text(model, m.descriptor);
-        const char* close = std::strchr(d, ')');
-        print_type_name(lst, close ? close + 1 : d + std::strlen(d));
+        print_type_name(lst, descriptor_result(d));
         out_char(lst.out, ' ');
         out_model_text(lst, model, m.name);
         out_char(lst.out, '(');
-        if (const char* p = std::strchr(d, '(')) {
-            ++p;
-            for (bool first = true; *p && *p != ')'; first = false) {
-                if (!first) out_lit(lst.out, ", ");
-                print_type_name(lst, p);
-                p = skip_parameter_type(p);
-            }
+        DescriptorParameter parameter;
+        for (ParameterWalk walk = descriptor_parameters(d); next_parameter(walk, parameter);) {
+            if (!parameter.opens) out_lit(lst.out, ", ");
+            print_type_name(lst, parameter.type);
         }
     }
     out_lit(lst.out, ");\n");

@@ -21,6 +21,7 @@
 #include "classfile/reader.h"
 #include "listing/attributes/layouts.h"
 #include "listing/listing.h"
+#include "listing/text/descriptor.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
@@ -121,27 +122,20 @@ void add_field(ReferenceWriter& w, const ClassModel* model, const PoolEntry& ref
 // the empty type when it has none; "(null)" when d is absent.
 void add_return_type(ReferenceWriter& w, const char* d) {
     if (d == nullptr) return w.lit("(null)");
-    const char* close = std::strchr(d, ')');
-    w.add_type(close ? close + 1 : d + std::strlen(d));
+    w.add_type(descriptor_result(d));
 }
 
 // "(parameters)" of method descriptor `d`. Every '(' met in the walk opens
 // the list afresh, without a separator; a ')' or the end closes it.
 void add_parameters(ReferenceWriter& w, const char* d) {
     w.lit("(");
-    if (const char* p = d ? std::strchr(d, '(') : nullptr) {
-        // Once the text is full nothing more can show, so the walk stops
-        // there: the work per reference stays bounded by the limit.
-        while (*p != ')' && *p != 0 && w.open()) {
-            if (*p == '(') {
-                ++p;
-                if (*p == ')') break;
-            } else {
-                w.lit(", ");
-            }
-            w.add_type(p);
-            p = skip_parameter_type(p);
-        }
+    // Once the text is full nothing more can show, so the walk stops there:
+    // the work per reference stays bounded by the limit.
+    DescriptorParameter parameter;
+    for (ParameterWalk walk = descriptor_parameters(d, ParenRule::EVERY_OPENS);
+         w.open() && next_parameter(walk, parameter);) {
+        if (!parameter.opens) w.lit(", ");
+        w.add_type(parameter.type);
     }
     w.lit(")");
 }

@@ -186,15 +186,6 @@ const char* type_name(Listing& lst, const char* descriptor, size_t limit) {
     return name;
 }
 
-const char* skip_parameter_type(const char* p) {
-    while (*p == '[') ++p;
-    if (*p == 'L') {
-        const char* semicolon = std::strchr(p, ';');
-        return semicolon ? semicolon + 1 : p + std::strlen(p);
-    }
-    return *p ? p + 1 : p;
-}
-
 const char* long_to_decimal(Listing& lst, int64_t value) {
     char* p = lst.decimal + sizeof lst.decimal - 1;
     *p = 0;

@@ -13,6 +13,7 @@
 #include "listing/text/output.h"
 
 struct CodeLabels;
+struct LineStyle;
 
 // The views of a class. Full: the whole listing (summary, attributes, pool,
 // members, code). Declarations: the declarations only, in the shape of Java
@@ -41,6 +42,20 @@ struct ListingOptions {
     Visibility visibility = Visibility::Private;
 };
 
+// The line layout of a listing with these options (listing/text/lines.h).
+const LineStyle& line_style_for(const ListingOptions& options);
+
+// The line being written, the line printer's own (listing/text/lines.cpp):
+// in the diff form an attribute's header line ("    * Name") is left open
+// for its first body line, which print_line_start then joins to it after
+// two spaces; `line_joined` says that the line being written was so joined,
+// so that no row-number blanks follow. close_header ends a header that no
+// body line joined.
+struct LineState {
+    bool header_open = false;
+    bool line_joined = false;
+};
+
 // Long enough for the type name of any descriptor a class file can hold (at
 // most 65535 bytes, each '[' becoming "[]").
 constexpr size_t kWholeTypeNameLimit = 2 * 65536;
@@ -49,12 +64,16 @@ constexpr size_t kReferenceLimit = 4095;
 
 struct Listing {
     explicit Listing(ListingOptions chosen = {}, OutputTarget target = OutputTarget::Stdout)
-        : out(target), options(chosen) {}
+        : out(target), options(chosen), style(&line_style_for(chosen)) {}
     Listing(const Listing&) = delete;
     Listing& operator=(const Listing&) = delete;
 
     Output out;
     ListingOptions options;
+    // How the lines are laid out, chosen from the options when the listing
+    // starts (start_lines, listing/text/lines.h).
+    const LineStyle* style;
+    LineState line;
 
     // The labels of the Code attribute being listed (the diff form), or
     // nullptr; each nested Code attribute's labels point at the enclosing ones.
@@ -62,13 +81,6 @@ struct Listing {
     // Attributes being decoded around the current one (Code attributes, and
     // in krelx's listing also record components).
     int attribute_depth = 0;
-    // The diff form: an attribute's header line ("    * Name") is left open
-    // for its first body line, which print_line_start (listing/attributes/
-    // decode.h) then joins to it after two spaces; `line_joined` says that
-    // the line being written was so joined, so that no row-number blanks
-    // follow. print_attribute closes a header that no body line joined.
-    bool header_open = false;
-    bool line_joined = false;
     // The diff form: where each bootstrap method of the class starts, from
     // index_bootstrap_methods (listing/listing.h) to the end of the class's
     // listing; nullptr outside it.

@@ -62,16 +62,6 @@ void print_reference(Listing& lst, const ClassModel* model, uint32_t index) {
     out_model_text(lst.out, model, pool_entry_at(model, index).value);
 }
 
-// The indent and the six spaces that open most decoded lines.
-void print_line_start(Listing& lst, const char* indent) {
-    lst.line_joined = false;
-    if (join_header(lst)) return;
-    out_str(lst.out, indent);
-    out_lit(lst.out, "      ");
-}
-
-void print_row_number(Listing& lst, uint32_t number) { print_entry_number(lst, number, 3); }
-
 void print_local_variable_row(Listing& lst, const ClassModel* model, const char* indent, uint32_t number,
                               const uint8_t* r, const char* type_label) {
     uint32_t start = u2_at(r);

@@ -40,10 +40,11 @@ const LabelRow* label_at(const CodeLabels& c, uint32_t offset) {
     return row != nullptr && row->offset == offset ? row : nullptr;
 }
 
-// The labels in force when `offset` lies within the code they label.
+// The labels in force when `offset` lies within the code they label (only
+// a style with code labels makes any).
 const CodeLabels* labels_for(Listing& lst, uint64_t offset) {
     const CodeLabels* c = lst.labels;
-    if (!lst.options.diff_form || c == nullptr || c->labels == nullptr || c->gathering) return nullptr;
+    if (c == nullptr || c->labels == nullptr || c->gathering) return nullptr;
     return offset <= c->code_length ? c : nullptr;
 }
 
@@ -125,7 +126,7 @@ uint32_t* obtain_label_block(uint64_t starts, uint64_t rows) {
 CodeLabels::CodeLabels(Listing& lst, const ClassModel* owner, const uint8_t* code_bytes, uint32_t length,
                        const uint8_t* exceptions, uint32_t exception_count, uint64_t nested_bytes)
     : code_length(length), code(code_bytes), model(owner), listing(lst), enclosing(lst.labels) {
-    if (!lst.options.diff_form) return;
+    if (!lst.style->code_labels) return;
     active = true;
     lst.labels = this;
     const int32_t listed = static_cast<int32_t>(length);  // as the bytecode listing reads the code

@@ -63,24 +63,6 @@ int load_file(const char* path, LoadedFile& file) {
 
 namespace {
 
-// krelx's usage text, also its answer to --help.
-void print_usage_x(Output& out) {
-    out_lit(out,
-            "Using:      krelx [options] source [class ...]\n\n"
-            "  -b        not expand attributes\n"
-            "  -d        diff form: no pool indexes, code labels, relative lines\n"
-            "  -a        declarations only, in the shape of Java source\n"
-            "  -public, -protected, -package, -private\n"
-            "            members at least this visible (default: -private, all)\n"
-            "  --jdk DIR the JDK whose runtime image a class name is read from\n"
-            "  --help    this text\n"
-            "  --version the version\n"
-            "  source    .class file, archive (.jar, .jmod, .zip, ...), folder, runtime image\n"
-            "            (lib/modules), or class names of the JDK (java.lang.String java.util.*)\n"
-            "  class     classes of the source to list: com.x.Main, com/x/Main$Inner, com.x.*\n\n"
-            "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n");
-}
-
 int fail(Output& out, int status, const char* option, Program program) {
     out_lit(out, "Orvane 1.02\n\n");
     switch (status) {
@@ -94,7 +76,7 @@ int fail(Output& out, int status, const char* option, Program program) {
         default: break;
     }
     if (program == Program::KRELX) {
-        print_usage_x(out);
+        print_krelx_usage(out);
         return status;
     }
     out_lit(out, "Using:      krel [-b] source\n\n");
@@ -192,15 +174,10 @@ int list_source(Listing& lst, const char* source, Program program, const std::ve
 int run_krelx(int argc, const char* const* argv) {
     KrelxCommand command = parse_krelx_command(argc, argv);
     const KrelxOptions& o = command.options;
-    ListingOptions options;
-    options.expand_attributes = !o.raw;
-    options.diff_form = o.diff;
-    options.view = o.declarations ? ListingView::Declarations : ListingView::Full;
-    options.visibility = o.visibility;
-    Listing lst(options);
+    Listing lst(o);  // the listing's part of the options
     int status = command_status(command.kind);
     switch (command.kind) {
-        case CommandKind::Help: print_usage_x(lst.out); break;
+        case CommandKind::Help: print_krelx_usage(lst.out); break;
         case CommandKind::Version: out_lit(lst.out, "krelx " KREL_VERSION "\n"); break;
         case CommandKind::Usage:
         case CommandKind::UnknownOption: fail(lst.out, status, command.offending, Program::KRELX); break;

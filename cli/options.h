@@ -1,5 +1,6 @@
-// krelx's command line, parsed into a plain record: nothing is read, printed
-// or looked up here. krel's command line is not parsed here: it stays
+// krelx's command line, parsed into a plain record, and its usage text, both
+// made from one table of options (cli/options.cpp): nothing is read or
+// looked up here. krel's command line is not parsed here: it stays
 // `krel [-b] source` (run_krel in cli/driver.cpp), and `--help` is a path
 // for it.
 //
@@ -33,15 +34,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "listing/context.h"  // Visibility: -public, -protected, -package, -private
+#include "listing/context.h"  // ListingOptions: what the listing options set
+#include "listing/text/output.h"
 
-struct KrelxOptions {
-    bool raw = false;           // -b or -B: attributes not expanded
-    bool diff = false;          // -d: the diff form
-    bool declarations = false;  // -a: the declarations view
-    Visibility visibility = Visibility::Private;
+// What the command line chooses: the listing's options themselves (the
+// listing is handed this record as its ListingOptions), and what only the
+// driver reads. Each option row sets its own field.
+struct KrelxOptions : ListingOptions {
     const char* jdk = nullptr;  // --jdk DIR, or nullptr
     const char* source = nullptr;
     std::vector<const char*> classes;  // after the source, as given
@@ -64,6 +66,37 @@ struct KrelxCommand {
 // Parses argv[1..argc-1] (argv[0] is the program). The texts are not
 // copied: the record points into argv.
 KrelxCommand parse_krelx_command(int argc, const char* const* argv);
+
+// One spelling of an option, with what it does and how the usage text shows
+// it. The rows of one `group` are one option (-b and -B, --help and -h) or
+// options of which one may be given (the visibility options).
+//
+// The usage text has one line per group, where the group's first row
+// stands: the spellings of the group's rows that are Listed, joined by
+// ", ", then the first row's `argument` name; then the first row's `help`,
+// in the help column, or on a line of its own when the spellings reach that
+// column. An Alias is another spelling of its group's first row: it does
+// what that row does and is left out of the usage text (-B, -h). Only a
+// group's first row carries `argument` and `help`.
+enum class Shown : uint8_t { Listed, Alias };
+struct OptionRow {
+    const char* text = nullptr;
+    unsigned group = 0;
+    Shown shown = Shown::Listed;
+    const char* argument = nullptr;  // the name of the option's argument; nullptr: it takes none
+    const char* help = nullptr;
+    // What the option does to the options; `value` is its argument (nullptr
+    // when it takes none). nullptr for an alias, and for an option answered
+    // at once (`answer`: Help, Version) instead of listing.
+    void (*apply)(KrelxOptions& options, const char* value) = nullptr;
+    CommandKind answer = CommandKind::List;
+};
+
+// Every row, in the order of the usage text.
+std::span<const OptionRow> krelx_option_rows();
+
+// krelx's usage text, made from the rows: also its answer to --help.
+void print_krelx_usage(Output& out);
 
 // The status a command that lists nothing ends with (Help, Version, Usage:
 // 0; UnknownOption: -5), the same numbers as cli/driver.h's.

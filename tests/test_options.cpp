@@ -3,14 +3,17 @@
 // (cli/jdk.h), each by a table of cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "cli/class_names.h"
 #include "cli/jdk.h"
 #include "cli/options.h"
+#include "cli_texts.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -27,7 +30,8 @@ struct Expected {
 };
 
 std::string flags_of(const KrelxOptions& o) {
-    return std::string(o.raw ? "r" : "") + (o.diff ? "d" : "") + (o.declarations ? "a" : "");
+    return std::string(o.expand_attributes ? "" : "r") + (o.diff_form ? "d" : "") +
+           (o.view == ListingView::Declarations ? "a" : "");
 }
 
 }  // namespace
@@ -111,6 +115,73 @@ TEST(KrelxCommandLine, TableOfCommandLines) {
         EXPECT_EQ(got.options.visibility, w.visibility);
         if (w.jdk == nullptr) EXPECT_EQ(got.options.jdk, nullptr);
         else EXPECT_STREQ(got.options.jdk, w.jdk);
+    }
+}
+
+// The usage text made from the option rows is the text as written by hand
+// (tests/cli_texts.h), to the byte.
+TEST(KrelxCommandLine, UsageFromTheRowsIsTheWrittenText) {
+    EXPECT_EQ(capture([](Listing& lst) { print_krelx_usage(lst.out); }), kUsageX);
+}
+
+namespace {
+
+// The spellings on the option lines of a usage text (each with its
+// argument's name): the text of a line that starts "  -" before its help
+// (in column 12, unless the spellings reach it), split at ", ".
+std::vector<std::string> usage_spellings(const std::string& usage) {
+    std::vector<std::string> spellings;
+    for (size_t at = 0; at < usage.size(); at = usage.find('\n', at) + 1) {
+        std::string line = usage.substr(at, usage.find('\n', at) - at);
+        if (line.rfind("  -", 0) != 0) continue;
+        bool help_follows = line.size() > 12 && line[11] == ' ';
+        line = help_follows ? line.substr(2, line.find_last_not_of(' ', 11) - 1) : line.substr(2);
+        for (size_t from = 0, comma; from <= line.size(); from = comma + 2) {
+            comma = std::min(line.find(", ", from), line.size());
+            spellings.push_back(line.substr(from, comma - from));
+        }
+    }
+    return spellings;
+}
+
+}  // namespace
+
+// Every row is an option the parser takes: alone before a source, with an
+// argument when it names one; an alias does what its group's first row does.
+// Each listed row stands in the usage text with its argument's name, and its
+// group's help line; an alias does not.
+TEST(KrelxCommandLine, EveryRowIsParsedAndInTheUsage) {
+    std::string usage = capture([](Listing& lst) { print_krelx_usage(lst.out); });
+    std::vector<std::string> spellings = usage_spellings(usage);
+    std::span<const OptionRow> rows = krelx_option_rows();
+    ASSERT_FALSE(rows.empty());
+    auto parse = [](const OptionRow& row) {
+        std::vector<const char*> argv = {"krelx", row.text};
+        if (row.argument != nullptr) argv.push_back("X");
+        argv.push_back("A.class");
+        return parse_krelx_command(static_cast<int>(argv.size()), argv.data());
+    };
+    for (const OptionRow& row : rows) {
+        SCOPED_TRACE(row.text);
+        const OptionRow& does = row.shown == Shown::Listed
+                                    ? row
+                                    : *std::find_if(rows.begin(), rows.end(),
+                                                    [&](const OptionRow& r) { return r.group == row.group; });
+        KrelxCommand got = parse(row);
+        KrelxCommand want = parse(does);
+        ASSERT_NE(does.shown, Shown::Alias);
+        ASSERT_EQ(got.kind, does.answer);
+        if (got.kind == CommandKind::List) {
+            EXPECT_STREQ(got.options.source, "A.class");
+            EXPECT_EQ(flags_of(got.options), flags_of(want.options));
+            EXPECT_EQ(got.options.visibility, want.options.visibility);
+        }
+        std::string spelled = std::string(row.text) + (row.argument ? std::string(" ") + row.argument : "");
+        bool in_usage = std::find(spellings.begin(), spellings.end(), spelled) != spellings.end();
+        EXPECT_EQ(in_usage, row.shown == Shown::Listed) << usage;
+        if (row.help != nullptr) {
+            EXPECT_NE(usage.find(std::string(row.help) + "\n"), std::string::npos);
+        }
     }
 }
 

@@ -3,10 +3,10 @@
 // printer (listing/text/lines.h).
 //
 // A decoder prints the whole body of its attribute under the header line
-// that print_attribute has printed. It first checks its whole layout against
-// the attribute's `length` (in 64-bit arithmetic, nothing read before it is
-// known to lie within the bytes) and prints print_raw_attribute instead when
-// the layout does not fit. Pool indexes go through pool_entry_at (outside
+// that print_attribute has printed. It reads the attribute through its view
+// (listing/attributes/layouts.h), which checks the whole layout against the
+// attribute's `length`, and prints print_raw_attribute instead when the
+// layout does not fit. Pool indexes go through pool_entry_at (outside
 // the pool: slot 0), texts through shown_text; nothing is read through an
 // entry of another kind than the layout names.
 #pragma once
@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "classfile/model.h"
+#include "listing/attributes/layouts.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 
@@ -23,15 +24,11 @@ void print_reference(Listing& lst, const ClassModel* model, uint32_t index);
 // "#%u", then "=%s" with the entry text unless the index is 0.
 void print_optional_reference(Listing& lst, const ClassModel* model, uint32_t index);
 
-// One 10-byte row of LocalVariableTable or LocalVariableTypeTable at `r`,
-// numbered `number`, without its line end: "Pc=a-b, Name=#N=text,
+// One row of LocalVariableTable or LocalVariableTypeTable, numbered
+// `number`, without its line end: "Pc=a-b, Name=#N=text,
 // <type_label>=#N=text, Index=n".
 void print_local_variable_row(Listing& lst, const ClassModel* model, const char* indent, uint32_t number,
-                              const uint8_t* r, const char* type_label);
-
-// A u2 count at offset 0 followed by that many records of `record_bytes`:
-// true, with the count, when they all lie within the attribute.
-bool counted_records_fit(const AttributeRecord* a, uint64_t record_bytes, uint32_t& count);
+                              const LocalVariableRow& row, const char* type_label);
 
 // Attributes inside attributes (Code in Code; in krelx also the attributes of
 // record components) are decoded this many levels deep; one with this many
@@ -199,17 +196,16 @@ void decode_method_parameters(Listing& lst, const ClassModel* model, const Attri
                               const char* indent);
 // module.cpp
 void decode_module(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_module_packages(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                            const char* indent);
-void decode_module_main_class(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                              const char* indent);
 void decode_module_hashes(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
 void decode_module_resolution(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
                               const char* indent);
-void decode_module_target(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-// members.cpp
-void decode_nest_host(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_class_list(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+// references.cpp
+// An attribute that is one u2 pool index (NestHost, ModuleMainClass,
+// ModuleTarget, SourceID, CompilationID): "#N=text" on one line.
+void decode_one_reference(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
+// A u2 count and that many u2 pool indexes (NestMembers,
+// PermittedSubclasses, ModulePackages): "%3u) #N=text" per index.
+void decode_reference_list(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
 void decode_enclosing_method(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
                              const char* indent);
 void decode_marker(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
@@ -217,5 +213,3 @@ void decode_source_debug_extension(Listing& lst, const ClassModel* model, const 
                                    const char* indent);
 void decode_character_range_table(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
                                   const char* indent);
-void decode_source_id_or_compilation_id(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                                        const char* indent);

@@ -1,5 +1,7 @@
-// What the decoders of module.cpp and members.cpp share: flag values, and
-// the attributes that are one reference or a counted list of references.
+// What the decoders of module.cpp and references.cpp share: flag values.
+// (Their layouts are read through the views of listing/attributes/layouts.h;
+// the attributes that are one reference or a counted list of references are
+// decoded in references.cpp, listing/attributes/decode.h.)
 //
 // Flag values show as the words of their bits, then the hex value
 // ("statement flow_controller 0x0009"); the access-flag kinds of
@@ -40,20 +42,3 @@ inline void print_access_flags(Listing& lst, uint16_t flags, FlagKind kind) {
     print_modifier_words(lst, flags, kind, true);
     print_hex4(lst, flags);
 }
-
-// An attribute that is one u2 pool index: "#N=text" on one line; dumped raw
-// when it is shorter than 2 bytes. Defined in module.cpp.
-void decode_one_reference(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-
-// A u2 count and that many u2 pool indexes: "%3u) #N=text" per index; dumped
-// raw when they do not all lie within the attribute. Defined in module.cpp.
-void decode_reference_list(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-
-// The Module layout (the 6-byte head and the five counted sections) lies
-// within the attribute. Defined in module.cpp.
-bool module_fits(const AttributeRecord* attribute);
-
-// A Record layout: u2 count, then per component a u2 name, a u2 descriptor,
-// a u2 attribute count and the attributes. True, with the count, when all of
-// it lies within the attribute. Defined in signatures.cpp.
-bool record_fits(const AttributeRecord* attribute, uint32_t& count);

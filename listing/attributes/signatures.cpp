@@ -36,15 +36,15 @@
 // and as words (final, synthetic, mandated):
 //       2) Name=#0, Flags=0x1010 final synthetic
 //
-// Every layout is checked whole against the attribute's length (64-bit
-// sizes) before anything is printed; when it does not fit, the attribute is
+// Every layout is read through its view (listing/attributes/layouts.h),
+// which checks it whole against the attribute's length (64-bit sizes)
+// before anything is printed; when it does not fit, the attribute is
 // dumped raw. Bytes after the layout are ignored.
 #include <cstring>
 #include <functional>
 
-#include "classfile/reader.h"
 #include "listing/attributes/decode.h"
-#include "listing/attributes/decode_parts.h"
+#include "listing/attributes/layouts.h"
 #include "listing/class/flags.h"
 #include "listing/text/output.h"
 #include "listing/attributes/signature.h"
@@ -87,8 +87,8 @@ bool class_attribute(const ClassModel* model, const AttributeRecord* a) {
 }  // namespace
 
 void decode_signature(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (a->length < 2) return print_raw_attribute(lst, a, indent);
-    uint32_t index = u2_at(a->data);
+    uint32_t index;
+    if (!read_single(a, index)) return print_raw_attribute(lst, a, indent);
     print_line_start(lst, indent);
     print_reference(lst, model, index);
     out_char(lst.out, '\n');
@@ -104,13 +104,12 @@ void decode_signature(Listing& lst, const ClassModel* model, const AttributeReco
 
 void decode_local_variable_type_table(Listing& lst, const ClassModel* model, const AttributeRecord* a,
                                       const char* indent) {
-    uint32_t count;
-    if (!counted_records_fit(a, 10, count)) return print_raw_attribute(lst, a, indent);
-    for (uint32_t k = 1; k <= count; ++k) {
-        const uint8_t* r = a->data + 2 + 10 * (k - 1);
-        uint32_t signature = u2_at(r + 6);
-        print_local_variable_row(lst, model, indent, k, r, "Signature");
-        if (const char* text = utf8_text(model, signature)) {
+    Rows<LocalVariableRow> rows;
+    if (!read_table(a, rows)) return print_raw_attribute(lst, a, indent);
+    uint32_t k = 0;
+    for (LocalVariableRow row : rows) {
+        print_local_variable_row(lst, model, indent, ++k, row, "Signature");
+        if (const char* text = utf8_text(model, row.type)) {
             SignatureForm form = reads_as_signature(text, SignatureForm::TYPE) ? SignatureForm::TYPE
                                                                                : SignatureForm::UNPARSED;
             out_lit(lst.out, ", ");
@@ -140,54 +139,29 @@ struct DeeperIndent {
 
 }  // namespace
 
-bool record_fits(const AttributeRecord* a, uint32_t& count) {
-    const uint64_t size = a->length;
-    if (size < 2) return false;
-    count = u2_at(a->data);
-    uint64_t pos = 2;
-    for (uint32_t k = 0; k < count; ++k) {
-        if (pos + 6 > size) return false;
-        uint32_t attributes = u2_at(a->data + pos + 4);
-        pos += 6;
-        for (uint32_t i = 0; i < attributes; ++i) {
-            if (pos + 6 > size) return false;
-            pos += 6 + static_cast<uint64_t>(u4_at(a->data + pos + 2));
-            if (pos > size) return false;
-        }
-    }
-    return true;
-}
-
 void decode_record(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    uint32_t count;
-    if (nesting_full(lst) || !record_fits(a, count)) return print_raw_attribute(lst, a, indent);
+    Rows<RecordComponentRow> components;
+    if (nesting_full(lst) || !read_record(a, components)) return print_raw_attribute(lst, a, indent);
     DeeperIndent deeper(indent);
     NestingLevel level(lst);
-    const uint8_t* p = a->data + 2;
-    for (uint32_t k = 1; k <= count; ++k) {
-        uint32_t descriptor = u2_at(p + 2);
-        uint32_t attributes = u2_at(p + 4);
+    uint32_t k = 0;
+    for (RecordComponentRow component : components) {
         print_line_start(lst, indent);
-        print_row_number(lst, k);
+        print_row_number(lst, ++k);
         out_lit(lst.out, "Name=");
-        print_reference(lst, model, u2_at(p));
+        print_reference(lst, model, component.name);
         out_lit(lst.out, ", Descriptor=");
-        print_reference(lst, model, descriptor);
-        if (const char* text = utf8_text(model, descriptor)) {
+        print_reference(lst, model, component.descriptor);
+        if (const char* text = utf8_text(model, component.descriptor)) {
             out_lit(lst.out, ", Type=");
             print_type_name(lst, model, text);
         }
         out_char(lst.out, '\n');
-        p += 6;
-        // One record, refilled for each attribute; the indexes 0, -1, -2,
-        // ... number them 1, 2, 3, ...
-        AttributeRecord nested;
-        for (uint32_t i = 0; i < attributes; ++i) {
-            nested.name = pool_entry_at(model, u2_at(p)).value;
-            nested.length = u4_at(p + 2);
-            nested.data = p + 6;
-            print_attribute(lst, model, &nested, -static_cast<int32_t>(i), deeper.text);
-            p += 6 + static_cast<size_t>(nested.length);
+        // The indexes 0, -1, -2, ... number them 1, 2, 3, ...
+        int32_t i = 0;
+        for (NestedAttribute attribute : component.attributes) {
+            AttributeRecord nested = nested_record(model, attribute);
+            print_attribute(lst, model, &nested, i--, deeper.text);
         }
     }
 }
@@ -200,20 +174,18 @@ constexpr uint32_t kNamedParameterFlags = 0x0010 | 0x1000 | 0x8000;
 }  // namespace
 
 void decode_method_parameters(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (a->length < 1) return print_raw_attribute(lst, a, indent);
-    uint32_t count = a->data[0];
-    if (1 + 4 * static_cast<uint64_t>(count) > a->length) return print_raw_attribute(lst, a, indent);
-    for (uint32_t k = 1; k <= count; ++k) {
-        const uint8_t* r = a->data + 1 + 4 * (k - 1);
-        uint32_t flags = u2_at(r + 2);
+    Rows<MethodParameterRow> rows;
+    if (!read_table(a, rows)) return print_raw_attribute(lst, a, indent);
+    uint32_t k = 0;
+    for (MethodParameterRow row : rows) {
         print_line_start(lst, indent);
-        print_row_number(lst, k);
+        print_row_number(lst, ++k);
         out_lit(lst.out, "Name=");
-        print_optional_reference(lst, model, u2_at(r));
+        print_optional_reference(lst, model, row.name);
         out_lit(lst.out, ", Flags=0x");
-        out_hex4(lst.out, static_cast<uint16_t>(flags));
-        if (flags & kNamedParameterFlags) out_char(lst.out, ' ');
-        print_flag_words(lst, static_cast<uint16_t>(flags), FlagKind::PARAMETER, true);
+        out_hex4(lst.out, row.flags);
+        if (row.flags & kNamedParameterFlags) out_char(lst.out, ' ');
+        print_flag_words(lst, row.flags, FlagKind::PARAMETER, true);
         out_char(lst.out, '\n');
     }
 }

@@ -30,7 +30,7 @@
 #include "classfile/reader.h"
 #include "listing/attributes/annotation_text.h"
 #include "listing/attributes/decode.h"
-#include "listing/attributes/decode_parts.h"
+#include "listing/attributes/layouts.h"
 #include "listing/attributes/signature.h"
 #include "listing/class/flags.h"
 #include "listing/listing.h"
@@ -195,21 +195,18 @@ const KindRow& class_kind(const ClassModel* model) {
 
 // "(type name, ...)": the record's components.
 void print_components(Listing& lst, const ClassModel* model, const AttributeRecord* a) {
-    uint32_t count;
-    if (!record_fits(a, count)) return print_malformed(lst, model, a);
-    const uint8_t* p = a->data + 2;
-    for (uint32_t k = 0; k < count; ++k) {
-        if (k > 0) out_lit(lst.out, ", ");
-        uint32_t name = u2_at(p);
-        const PoolEntry& descriptor = pool_entry_at(model, u2_at(p + 2));
-        uint32_t attribute_count = u2_at(p + 4);
-        p += 6;
+    Rows<RecordComponentRow> components;
+    if (!read_record(a, components)) return print_malformed(lst, model, a);
+    bool first = true;
+    for (RecordComponentRow component : components) {
+        if (!first) out_lit(lst.out, ", ");
+        first = false;
+        const PoolEntry& descriptor = pool_entry_at(model, component.descriptor);
         // The component's attributes, as records for the lookup.
         const char* signature = nullptr;
-        for (uint32_t i = 0; i < attribute_count; ++i) {
-            AttributeRecord nested{pool_entry_at(model, u2_at(p)).value, u4_at(p + 2), p + 6};
+        for (NestedAttribute attribute : component.attributes) {
+            AttributeRecord nested = nested_record(model, attribute);
             if (signature == nullptr) signature = signature_of(model, &nested, 1, SignatureForm::TYPE);
-            p += 6 + static_cast<size_t>(nested.length);
         }
         if (signature != nullptr) {
             print_signature(lst, signature, SignatureForm::TYPE);
@@ -217,7 +214,7 @@ void print_components(Listing& lst, const ClassModel* model, const AttributeReco
             print_type_name(lst, model, descriptor.tag == TAG_UTF8 ? descriptor.value : nullptr);
         }
         out_char(lst.out, ' ');
-        put_text(lst, model, pool_entry_at(model, name).value, false);
+        put_text(lst, model, pool_entry_at(model, component.name).value, false);
     }
 }
 
@@ -259,11 +256,13 @@ void print_supertypes(Listing& lst, const ClassModel* model, const KindRow& kind
 // " permits A, B".
 void print_permits(Listing& lst, const ClassModel* model, const AttributeRecord* a) {
     out_lit(lst.out, " permits ");
-    uint32_t count;
-    if (!counted_records_fit(a, 2, count)) return print_malformed(lst, model, a);
-    for (uint32_t k = 0; k < count; ++k) {
-        if (k > 0) out_lit(lst.out, ", ");
-        put_class_at(lst, model, u2_at(a->data + 2 + 2 * k));
+    Rows<IndexRow> classes;
+    if (!read_table(a, classes)) return print_malformed(lst, model, a);
+    const char* separator = "";
+    for (IndexRow row : classes) {
+        out_str(lst.out, separator);
+        separator = ", ";
+        put_class_at(lst, model, row.index);
     }
 }
 
@@ -321,10 +320,11 @@ void print_field(Listing& lst, const ClassModel* model, const FieldRecord& f) {
     put_text(lst, model, f.name, false);
     if (const AttributeRecord* a = find_attribute(model, f.attributes, f.attribute_count, "ConstantValue")) {
         out_lit(lst.out, " = ");
-        if (a->length != 2) {
+        // Only the two bytes of the index, nothing after them.
+        uint32_t index;
+        if (a->length != 2 || !read_single(a, index)) {
             print_malformed(lst, model, a);
         } else {
-            uint32_t index = u2_at(a->data);
             const PoolEntry& e = pool_entry_at(model, index);
             char tag = constant_tag(descriptor, e);
             // A String constant's text is the Utf8 entry it names.
@@ -432,14 +432,16 @@ void print_throws(Listing& lst, const ClassModel* model, const MethodRecord& m, 
     }
     const AttributeRecord* a = find_attribute(model, m.attributes, m.attribute_count, "Exceptions");
     if (a == nullptr) return;
-    uint32_t count;
-    if (!counted_records_fit(a, 2, count)) {
+    Rows<IndexRow> classes;
+    if (!read_table(a, classes)) {
         out_lit(lst.out, " throws ");
         return print_malformed(lst, model, a);
     }
-    for (uint32_t k = 0; k < count; ++k) {
-        out_str(lst.out, k == 0 ? " throws " : ", ");
-        put_class_at(lst, model, u2_at(a->data + 2 + 2 * k));
+    const char* separator = " throws ";
+    for (IndexRow row : classes) {
+        out_str(lst.out, separator);
+        separator = ", ";
+        put_class_at(lst, model, row.index);
     }
 }
 
@@ -497,8 +499,8 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
 void print_inner_classes(Listing& lst, const ClassModel* model) {
     const AttributeRecord* a = find_attribute(model, model->attributes, model->attribute_count, "InnerClasses");
     if (a == nullptr) return;
-    uint32_t count;
-    if (!counted_records_fit(a, 8, count)) {
+    Rows<InnerClassRow> rows;
+    if (!read_table(a, rows)) {
         out_lit(lst.out, kIndent);
         print_malformed(lst, model, a);
         out_char(lst.out, '\n');
@@ -506,11 +508,10 @@ void print_inner_classes(Listing& lst, const ClassModel* model) {
     }
     const char* self = shown_text(model, model->this_class_name);
     size_t self_length = std::strlen(self);
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint8_t* r = a->data + 2 + 8 * k;
-        const PoolEntry& inner = pool_entry_at(model, u2_at(r));
-        uint32_t outer = u2_at(r + 2);
-        auto flags = static_cast<uint16_t>(u2_at(r + 6));
+    for (InnerClassRow row : rows) {
+        const PoolEntry& inner = pool_entry_at(model, row.inner_class);
+        uint32_t outer = row.outer_class;
+        uint16_t flags = row.flags;
         const char* name = inner.tag == TAG_CLASS ? shown_text(model, inner.value) : "";
         if (std::strcmp(name, self) == 0 || !member_visible(lst, flags)) continue;
         bool member = outer != 0 && same_text(model, pool_entry_at(model, outer).value, self);
@@ -544,47 +545,47 @@ void put_version(Listing& lst, const ClassModel* model, uint32_t index) {
     put_named(lst, model, index, false);
 }
 
-// `count` u2 indexes: " <word> a, b" (nothing for none), dotted.
-void put_list(Listing& lst, const ClassModel* model, ByteReader& r, const char* word, bool dotted) {
-    uint32_t count = r.u2();
-    for (uint32_t k = 0; k < count; ++k) {
-        out_str(lst.out, k == 0 ? word : ", ");
-        put_named(lst, model, r.u2(), dotted);
+// The indexes: " <word> a, b" (nothing for none), dotted.
+void put_list(Listing& lst, const ClassModel* model, Rows<IndexRow> indexes, const char* word, bool dotted) {
+    const char* separator = word;
+    for (IndexRow row : indexes) {
+        out_str(lst.out, separator);
+        separator = ", ";
+        put_named(lst, model, row.index, dotted);
     }
 }
 
-// The directives of a Module attribute that fits, one on a line.
-void print_directives(Listing& lst, const ClassModel* model, ByteReader& r) {
-    for (uint32_t n = r.u2(), k = 0; k < n; ++k) {
-        uint32_t module = r.u2();
-        auto flags = static_cast<uint16_t>(r.u2());
-        uint32_t version = r.u2();
+// The directives of a Module attribute, one on a line.
+void print_directives(Listing& lst, const ClassModel* model, const ModuleView& module) {
+    for (RequiresRow row : module.required) {
         out_lit(lst.out, "  requires ");
-        print_modifier_words(lst, flags, FlagKind::REQUIRES, true);
-        put_named(lst, model, module, false);
-        put_version(lst, model, version);
+        print_modifier_words(lst, row.flags, FlagKind::REQUIRES, true);
+        put_named(lst, model, row.module, false);
+        put_version(lst, model, row.version);
         out_lit(lst.out, ";\n");
     }
-    for (const char* word : {"  exports ", "  opens "}) {
-        for (uint32_t n = r.u2(), k = 0; k < n; ++k) {
-            uint32_t package = r.u2();
-            auto flags = static_cast<uint16_t>(r.u2());
-            out_str(lst.out, word);
-            print_modifier_words(lst, flags, FlagKind::EXPORTS, true);
-            put_named(lst, model, package, true);
-            put_list(lst, model, r, " to ", false);
+    struct Section {
+        Rows<ExportsRow> rows;
+        const char* word;
+    };
+    for (const Section& section : {Section{module.exports, "  exports "}, Section{module.opens, "  opens "}}) {
+        for (ExportsRow row : section.rows) {
+            out_str(lst.out, section.word);
+            print_modifier_words(lst, row.flags, FlagKind::EXPORTS, true);
+            put_named(lst, model, row.package, true);
+            put_list(lst, model, row.targets, " to ", false);
             out_lit(lst.out, ";\n");
         }
     }
-    for (uint32_t n = r.u2(), k = 0; k < n; ++k) {
+    for (IndexRow row : module.uses) {
         out_lit(lst.out, "  uses ");
-        put_named(lst, model, r.u2(), true);
+        put_named(lst, model, row.index, true);
         out_lit(lst.out, ";\n");
     }
-    for (uint32_t n = r.u2(), k = 0; k < n; ++k) {
+    for (ProvidesRow row : module.provides) {
         out_lit(lst.out, "  provides ");
-        put_named(lst, model, r.u2(), true);
-        put_list(lst, model, r, " with ", true);
+        put_named(lst, model, row.service, true);
+        put_list(lst, model, row.implementations, " with ", true);
         out_lit(lst.out, ";\n");
     }
 }
@@ -592,7 +593,8 @@ void print_directives(Listing& lst, const ClassModel* model, ByteReader& r) {
 // module-info: "[open] module name[@version] {", its directives, "}".
 void print_module(Listing& lst, const ClassModel* model) {
     const AttributeRecord* a = find_attribute(model, model->attributes, model->attribute_count, "Module");
-    if (a == nullptr || !module_fits(a)) {
+    ModuleView module;
+    if (a == nullptr || !read_module(a, module)) {
         out_lit(lst.out, "module ");
         if (a == nullptr)
             out_lit(lst.out, "/* Module: absent */");
@@ -601,16 +603,12 @@ void print_module(Listing& lst, const ClassModel* model) {
         out_lit(lst.out, " {\n}\n");
         return;
     }
-    ByteReader r(a->data, a->length);
-    uint32_t name = r.u2();
-    auto flags = static_cast<uint16_t>(r.u2());
-    uint32_t version = r.u2();
-    print_modifier_words(lst, flags, FlagKind::MODULE, true);
+    print_modifier_words(lst, module.flags, FlagKind::MODULE, true);
     out_lit(lst.out, "module ");
-    put_named(lst, model, name, false);
-    put_version(lst, model, version);
+    put_named(lst, model, module.name, false);
+    put_version(lst, model, module.version);
     out_lit(lst.out, " {\n");
-    print_directives(lst, model, r);
+    print_directives(lst, model, module);
     out_lit(lst.out, "}\n");
 }
 

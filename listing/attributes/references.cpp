@@ -1,10 +1,13 @@
 // The small attributes about a class's place among others and about its
-// source, decoded in krelx's listing: NestHost, NestMembers,
-// PermittedSubclasses, EnclosingMethod, Synthetic, Deprecated,
-// SourceDebugExtension, CharacterRangeTable, SourceID and CompilationID.
+// source, and those that are one reference or a list of references, decoded
+// in krelx's listing: NestHost, NestMembers, PermittedSubclasses,
+// EnclosingMethod, Synthetic, Deprecated, SourceDebugExtension,
+// CharacterRangeTable, SourceID, CompilationID, ModulePackages,
+// ModuleMainClass and ModuleTarget.
 //
-//  * NestHost, SourceID, CompilationID: the one reference, "#N=text".
-//    NestMembers, PermittedSubclasses: "%3u) #N=text" per class.
+//  * NestHost, SourceID, CompilationID, ModuleMainClass, ModuleTarget: the
+//    one reference, "#N=text". NestMembers, PermittedSubclasses,
+//    ModulePackages: "%3u) #N=text" per class or package.
 //  * EnclosingMethod: "Class: #N=text", then "Method: #N=<source-style
 //    method>" ("java.lang.Object make(int)"), or "Method: #0 (none)" for a
 //    class that is not inside a method (an initializer's class). A method
@@ -24,17 +27,18 @@
 //    the character positions decoded as line << 10 | column (column 0..1023),
 //    the flags as kRangeFlagWords and the hex value.
 //
-// Malformed attributes: the whole layout (4 bytes for EnclosingMethod, 2 for
-// the single references, 2 + 2n for the class lists, 2 + 14n for
-// CharacterRangeTable) must lie within the attribute's length, else the
+// Malformed attributes: the whole layout, as its view in
+// listing/attributes/layouts.h reads it (4 bytes for EnclosingMethod, 2 for
+// the single references, 2 + 2n for the lists, 2 + 14n for
+// CharacterRangeTable), must lie within the attribute's length, else the
 // attribute is dumped raw; bytes after the layout are ignored. Every pool
 // index prints through print_reference (outside the pool: slot 0,
 // "(null)"; an entry of another kind than the layout names shows its own
 // text). SourceDebugExtension reads exactly its length, as bytes.
 #include <cstring>
 
-#include "classfile/reader.h"
 #include "listing/attributes/decode.h"
+#include "listing/attributes/layouts.h"
 #include "listing/attributes/decode_parts.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
@@ -73,28 +77,36 @@ void print_name_and_type_reference(Listing& lst, const ClassModel* model, uint32
 
 }  // namespace
 
-void decode_nest_host(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_one_reference(lst, model, a, indent);
+void decode_one_reference(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    uint32_t index;
+    if (!read_single(a, index)) return print_raw_attribute(lst, a, indent);
+    print_line_start(lst, indent);
+    print_reference(lst, model, index);
+    out_char(lst.out, '\n');
 }
 
-void decode_class_list(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_reference_list(lst, model, a, indent);
-}
-
-void decode_source_id_or_compilation_id(Listing& lst, const ClassModel* model, const AttributeRecord* a,
-                                        const char* indent) {
-    decode_one_reference(lst, model, a, indent);
+void decode_reference_list(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
+    Rows<IndexRow> rows;
+    if (!read_table(a, rows)) return print_raw_attribute(lst, a, indent);
+    uint32_t k = 0;
+    for (IndexRow row : rows) {
+        print_line_start(lst, indent);
+        print_row_number(lst, ++k);
+        print_reference(lst, model, row.index);
+        out_char(lst.out, '\n');
+    }
 }
 
 void decode_enclosing_method(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    if (a->length < 4) return print_raw_attribute(lst, a, indent);
+    EnclosingMethodView view;
+    if (!read_enclosing_method(a, view)) return print_raw_attribute(lst, a, indent);
     print_line_start(lst, indent);
     out_lit(lst.out, "Class: ");
-    print_reference(lst, model, u2_at(a->data));
+    print_reference(lst, model, view.class_index);
     out_char(lst.out, '\n');
     print_line_start(lst, indent);
     out_lit(lst.out, "Method: ");
-    uint32_t method = u2_at(a->data + 2);
+    uint32_t method = view.method;
     const PoolEntry& nat = pool_entry_at(model, method);
     if (method == 0) {
         out_lit(lst.out, "#0 (none)");
@@ -143,25 +155,25 @@ void decode_source_debug_extension(Listing& lst, const ClassModel*, const Attrib
 }
 
 void decode_character_range_table(Listing& lst, const ClassModel*, const AttributeRecord* a, const char* indent) {
-    uint32_t count;
-    if (!counted_records_fit(a, 14, count)) return print_raw_attribute(lst, a, indent);
-    for (uint32_t k = 1; k <= count; ++k) {
-        const uint8_t* r = a->data + 2 + 14 * (k - 1);
+    Rows<CharacterRangeRow> rows;
+    if (!read_table(a, rows)) return print_raw_attribute(lst, a, indent);
+    uint32_t k = 0;
+    for (CharacterRangeRow row : rows) {
         print_line_start(lst, indent);
-        print_entry_number(lst, k, 3);
+        print_entry_number(lst, ++k, 3);
         out_lit(lst.out, "Pc=");
-        print_code_position(lst, u2_at(r));
+        print_code_position(lst, row.start_pc);
         out_char(lst.out, '-');
-        print_code_position(lst, u2_at(r + 2));
+        print_code_position(lst, row.end_pc);
         for (int end = 0; end < 2; ++end) {
-            uint32_t position = u4_at(r + 4 + 4 * end);
+            uint32_t position = end ? row.end : row.start;
             out_str(lst.out, end ? ", End=" : ", Start=");
             out_u(lst.out, position >> 10);
             out_char(lst.out, ':');
             out_u(lst.out, position & 0x3FF);
         }
         out_lit(lst.out, ", Flags=");
-        print_flags_with_words(lst, static_cast<uint16_t>(u2_at(r + 12)), kRangeFlagWords);
+        print_flags_with_words(lst, row.flags, kRangeFlagWords);
         out_char(lst.out, '\n');
     }
 }

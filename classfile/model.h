@@ -50,6 +50,13 @@ struct MethodRecord {
     uint16_t file_index;  // its place among the class's methods in the file, from 0
 };
 
+// Which constant-pool kinds parse_class accepts (classfile/parser.h).
+enum class PoolKinds : uint8_t {
+    CLASSIC,   // tags 1 and 3 to 12: every later kind makes the file corrupted
+    EXTENDED,  // also 15 MethodHandle, 16 MethodType, 17 Dynamic,
+               // 18 InvokeDynamic, 19 Module and 20 Package
+};
+
 struct ClassModel {
     uint16_t minor_version;
     uint16_t major_version;
@@ -72,9 +79,10 @@ struct ClassModel {
     MethodRecord** instance_methods;
     uint16_t attribute_count;
     AttributeRecord* attributes;
-    // Set only by the extended mode of parse_class: the listing then decodes
-    // BootstrapMethods.
-    bool extended;
+    // The pool kinds that parse_class accepted for this class. The listing
+    // does not read it: which program lists is the listing's own option
+    // (ListingOptions::program, listing/context.h).
+    PoolKinds pool_kinds;
     // The pool holds an InvokeDynamic entry (so the class was parsed in the
     // extended mode): only then is the byte 0xBA listed as invokedynamic.
     bool has_invoke_dynamic;

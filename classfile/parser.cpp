@@ -218,7 +218,7 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds) {
     m->static_method_count = static_cast<uint16_t>(s.static_methods);
     m->instance_method_count = static_cast<uint16_t>(s.instance_methods);
     m->pool = c.take<PoolEntry>(m->pool_count);
-    m->extended = kinds == PoolKinds::EXTENDED;
+    m->pool_kinds = kinds;
 
     PoolEntry* pool = m->pool;
     for (uint32_t slot = 1; slot < m->pool_count; ++slot) {

@@ -7,13 +7,6 @@
 
 #include "classfile/model.h"
 
-// Which constant-pool kinds parse_class accepts.
-enum class PoolKinds : uint8_t {
-    CLASSIC,   // tags 1 and 3 to 12: every later kind makes the file corrupted
-    EXTENDED,  // also 15 MethodHandle, 16 MethodType, 17 Dynamic,
-               // 18 InvokeDynamic, 19 Module and 20 Package
-};
-
 // Returns the model at the start of a new block, or nullptr when the bytes are
 // not a class file this tool can list (bad magic, an unknown pool tag, a
 // truncated item, an index the parser follows that is not below pool_count, a

@@ -440,8 +440,8 @@ unsigned listing_threads() {
 
 void print_naming_line(Output& out, std::string_view name) {
     out_lit(out, "### ");
-    // A well-formed four-byte character goes out as it stands; every other
-    // byte takes the way of a class file's texts.
+    // A well-formed four-byte character goes out as a class file's surrogate
+    // pair of it would; every other byte takes the way of a class file's texts.
     const auto* p = reinterpret_cast<const unsigned char*>(name.data());
     size_t from = 0;
     for (size_t i = 0; i + 3 < name.size(); ++i) {
@@ -450,7 +450,7 @@ void print_naming_line(Output& out, std::string_view name) {
         uint32_t c = (p[i] & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
         if (!tail || c < 0x10000 || c > 0x10FFFF) continue;
         out_escaped(out, name.data() + from, i - from);
-        out_write(out, name.data() + i, 4);
+        out_supplementary(out, c);
         i += 3;
         from = i + 1;
     }

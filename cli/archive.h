@@ -21,9 +21,9 @@ enum class SourceKind : unsigned char { ClassFile, Archive, Jmod, Image, Folder 
 SourceKind source_kind(const char* path);
 
 // The naming line of an entry: "### " and the name, escaped as texts from a
-// class file are (out_escaped), except that a well-formed four-byte UTF-8
-// character (which modified UTF-8 has not) is copied as it stands; then a
-// line end.
+// class file are (out_escaped), a well-formed four-byte UTF-8 character
+// (which modified UTF-8 has not) as a class file's surrogate pair of it is
+// (out_supplementary); then a line end.
 void print_naming_line(Output& out, std::string_view name);
 
 struct ManyOutcome {

@@ -174,7 +174,9 @@ int list_source(Listing& lst, const char* source, Program program, const std::ve
 int run_krelx(int argc, const char* const* argv) {
     KrelxCommand command = parse_krelx_command(argc, argv);
     const KrelxOptions& o = command.options;
-    Listing lst(o);  // the listing's part of the options
+    ListingOptions listing = o;  // the listing's part of the options
+    listing.program = ListingProgram::Krelx;
+    Listing lst(listing);
     int status = command_status(command.kind);
     switch (command.kind) {
         case CommandKind::Help: print_krelx_usage(lst.out); break;

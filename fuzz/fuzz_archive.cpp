@@ -88,7 +88,10 @@ void list_image(Listing& lst, const ZipSource& source) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Memory memory{data, size};
     ZipSource source{read_memory, &memory, size};
-    Listing lst({}, OutputTarget::Discard);
+    // Entries are listed as krelx lists them.
+    ListingOptions krelx;
+    krelx.program = ListingProgram::Krelx;
+    Listing lst(krelx, OutputTarget::Discard);
     list_image(lst, source);
     ZipDirectory directory;
     if (zip_read_directory(source, directory)) {

@@ -22,19 +22,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED}) {
         IsolatedModel model(parse_class(data, static_cast<int32_t>(size), kinds));
         if (model.get() == nullptr) continue;
+        // Each program lists what it parses.
+        ListingOptions program;
+        program.program = kinds == PoolKinds::EXTENDED ? ListingProgram::Krelx : ListingProgram::Krel;
         for (bool expand : {true, false}) {
-            lst.options = ListingOptions{};
+            lst.options = program;
             lst.options.expand_attributes = expand;
             print_class(lst, model.get());
         }
         // krelx's diff form, decoded.
         if (kinds == PoolKinds::EXTENDED) {
-            lst.options = ListingOptions{};
+            lst.options = program;
             lst.options.diff_form = true;
             print_class(lst, model.get());
             // The declarations view, all members and the public ones.
             for (Visibility level : {Visibility::Private, Visibility::Public}) {
-                lst.options = ListingOptions{};
+                lst.options = program;
                 lst.options.view = ListingView::Declarations;
                 lst.options.visibility = level;
                 list_class(lst, model.get());

@@ -24,8 +24,15 @@ enum class ListingView : uint8_t { Full, Declarations };
 // (member_visible, listing/listing.h): Private lists them all.
 enum class Visibility : uint8_t { Public, Protected, Package, Private };
 
+// Which program's listing: krel's classic one, or krelx's (every flag word,
+// texts whole and escaped, numbers in Java's spelling, the interfaces
+// section, the later attributes decoded; docs/listing-format.md).
+enum class ListingProgram : uint8_t { Krel, Krelx };
+
 // What the command line chooses about a listing.
 struct ListingOptions {
+    // Set by the driver from the program that runs.
+    ListingProgram program = ListingProgram::Krel;
     // true by default: the known attributes are decoded. false (-b): every
     // attribute is shown as a raw dump.
     bool expand_attributes = true;
@@ -94,3 +101,6 @@ struct Listing {
     std::unique_ptr<char[]> reference{new char[kReferenceLimit + 1]};
     char decimal[24] = {};
 };
+
+// True when the listing is krelx's.
+inline bool krelx_listing(const Listing& lst) { return lst.options.program == ListingProgram::Krelx; }

@@ -105,6 +105,6 @@ const uint8_t* bootstrap_method_at(Listing& lst, uint32_t number);
 using AttributeDecoder = void (*)(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
                                   const char* indent);
 // The decoder for an attribute name (exact, case-sensitive), or nullptr.
-// BootstrapMethods has one only for a class parsed in the extended mode
-// (`extended`, from ClassModel::extended).
-AttributeDecoder find_decoder(const char* name, bool extended);
+// BootstrapMethods and the later attributes have one only in krelx's
+// listing (`krelx`, from the listing's program).
+AttributeDecoder find_decoder(const char* name, bool krelx);

@@ -336,12 +336,36 @@ inline bool same_but_added_words(std::string_view k, std::string_view x) {
     return i == kt.size();
 }
 
+// True when `x` holds a hex word of bits without a word ("0x0840") that
+// `k` does not, with the bit 0x0800 set.
+inline bool strict_bit_in_hex(std::string_view k, std::string_view x) {
+    for (size_t i = x.find(" 0x"); i != std::string_view::npos; i = x.find(" 0x", i + 1)) {
+        if (i + 7 > x.size() || k.find(x.substr(i + 1, 6)) != std::string_view::npos) continue;
+        char digit = x[i + 4];  // the one that holds 0x0800
+        bool odd = (digit >= '0' && digit <= '9' && (digit - '0') >= 8) || (digit >= 'A' && digit <= 'F');
+        if (odd) return true;
+    }
+    return false;
+}
+
 // True when `x` is `k` with flag words inserted, the hex word of the bits
 // without a word among them.
-inline bool same_but_added_flags(std::string_view k, std::string_view x) {
+inline bool same_but_added_words_or_bits(std::string_view k, std::string_view x) {
     if (same_but_added_words(k, x)) return true;
     return same_but_added_words(k, without_unnamed_bits(k, x, true)) ||
            same_but_added_words(k, without_unnamed_bits(k, x, false));
+}
+
+// The same, where krel's `strict` may also be missing from `x` when its bit is
+// in krelx's hex word instead: krelx names a method's 0x0800 only in the
+// class-file versions where it means strict (46 to 60).
+inline bool same_but_added_flags(std::string_view k, std::string_view x) {
+    if (same_but_added_words_or_bits(k, x)) return true;
+    size_t strict = k.find(" strict ");
+    if (strict == std::string_view::npos || !strict_bit_in_hex(k, x)) return false;
+    std::string without(k.substr(0, strict));
+    without += k.substr(strict + 7);
+    return same_but_added_words_or_bits(without, x);
 }
 
 // The characters of a number as either program spells it ("-1.5e+08",

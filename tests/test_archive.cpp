@@ -414,7 +414,10 @@ TEST(Archive, NamingLinesKeepWellFormedUtf8) {
     };
     const Case cases[] = {
         {"a four-byte character", "p/\xF0\x9F\x98\x80.class", "p/\xF0\x9F\x98\x80.class"},
-        {"one at the start, one at the end", "\xF0\x90\x80\x80x\xF4\x8F\xBF\xBF", "\xF0\x90\x80\x80x\xF4\x8F\xBF\xBF"},
+        {"one at the start, one at the end", "\xF0\x90\x80\x80x\xF4\x8F\xBF\xBD", "\xF0\x90\x80\x80x\xF4\x8F\xBF\xBD"},
+        // Escaped as a class file's texts escape the surrogate pair of it.
+        {"the noncharacter U+10FFFF and the format character U+E0001", "\xF4\x8F\xBF\xBFx\xF3\xA0\x80\x81",
+         "\\uDBFF\\uDFFFx\\uDB40\\uDC01"},
         {"cut short", "\xF0\x9F\x98.class", "\\xF0\\x9F\\x98.class"},
         {"past U+10FFFF", "\xF4\x90\x80\x80.class", "\\xF4\\x90\\x80\\x80.class"},
         {"an overlong form", "\xF0\x8F\xBF\xBF.class", "\\xF0\\x8F\\xBF\\xBF.class"},

@@ -658,7 +658,7 @@ TEST(Declarations, FullListingVisibility) {
     std::string path = source_path(kDecl + "classes/DeclVisibility.class");
     ParsedClass parsed(read_file(path), PoolKinds::EXTENDED);
     ASSERT_TRUE(parsed);
-    ListingOptions options;
+    ListingOptions options = options_for(parsed.model);
     options.visibility = Visibility::Protected;
     std::string out = capture([&](Listing& lst) { list_class(lst, parsed.model); }, options);
     EXPECT_NE(out.find("Fields Count:        4\n"), std::string::npos);

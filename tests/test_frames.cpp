@@ -34,7 +34,7 @@ struct OneFrameAttribute {
         ParsedClass c(copy.build(), extended ? PoolKinds::EXTENDED : PoolKinds::CLASSIC);
         EXPECT_TRUE(c);
         if (!c) return "<refused>";
-        return capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, ""); });
+        return capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, ""); }, options_for(c.model));
     }
     // The raw dump of the same bytes, as the hex dump prints any attribute.
     std::string dumped(const std::vector<uint8_t>& data) const {

@@ -620,7 +620,7 @@ struct Pool {
         ParsedClass c(copy.build(), PoolKinds::EXTENDED);
         EXPECT_TRUE(c);
         if (!c) return "<refused>";
-        return capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, ""); });
+        return capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, ""); }, options_for(c.model));
     }
 };
 

@@ -141,3 +141,59 @@ TEST(KrelxTexts, FlagBitsWithoutAWordShownInHex) {
 }
 
 }  // namespace
+
+namespace {
+
+// A method's 0x0800 means strict only in class-file versions 46 to 60, and
+// 0x0040 bridge and 0x0080 varargs only from 49 on: in the other versions
+// krelx shows the bits as bits without a word, in the full listing and in
+// the declarations view alike (no strictfp, no "..."). krel keeps its
+// classic word strict in every version and has none for the other two.
+TEST(KrelxTexts, MethodFlagWordsFollowTheVersion) {
+    struct Case {
+        uint16_t major, minor;
+        const char* strict_line;     // the method with flags 0x0801, full listing
+        const char* strict_declared;  // the same in the declarations view
+        const char* bridge_line;      // the method with flags 0x00C1, full listing
+        const char* bridge_declared;
+    };
+    const Case cases[] = {
+        {45, 3, "   1) public 0x0800 void m();", "  public 0x0800 void m();",  //
+         "   2) public 0x00C0 void v(int[]);", "  public 0x00C0 void v(int[]);"},
+        {46, 0, "   1) public strict void m();", "  public strictfp void m();",  //
+         "   2) public 0x00C0 void v(int[]);", "  public 0x00C0 void v(int[]);"},
+        {48, 0, "   1) public strict void m();", "  public strictfp void m();",  //
+         "   2) public 0x00C0 void v(int[]);", "  public 0x00C0 void v(int[]);"},
+        {49, 0, "   1) public strict void m();", "  public strictfp void m();",  //
+         "   2) public bridge varargs void v(int[]);", "  public bridge void v(int...);"},
+        {60, 0, "   1) public strict void m();", "  public strictfp void m();",  //
+         "   2) public bridge varargs void v(int[]);", "  public bridge void v(int...);"},
+        {61, 0, "   1) public 0x0800 void m();", "  public 0x0800 void m();",  //
+         "   2) public bridge varargs void v(int[]);", "  public bridge void v(int...);"},
+        {65, 0, "   1) public 0x0800 void m();", "  public 0x0800 void m();",  //
+         "   2) public bridge varargs void v(int[]);", "  public bridge void v(int...);"},
+    };
+    for (const Case& c : cases) {
+        ClassBuilder cb;
+        cb.major_version = c.major;
+        cb.minor_version = c.minor;
+        cb.this_class = cb.class_named("V");
+        cb.super_class = cb.class_named("java/lang/Object");
+        cb.methods.push_back({0x0801, cb.utf8("m"), cb.utf8("()V"), {}});
+        cb.methods.push_back({0x00C1, cb.utf8("v"), cb.utf8("([I)V"), {}});
+        std::vector<uint8_t> bytes = cb.build();
+        ParsedClass x(bytes, PoolKinds::EXTENDED), k(bytes);
+        ASSERT_TRUE(x && k) << c.major;
+        const std::string version = std::to_string(c.major) + "." + std::to_string(c.minor);
+        const std::string full = "\n" + list_class(x.model), declared = "\n" + list_class_declarations(x.model),
+                          classic = "\n" + list_class(k.model);
+        for (const char* line : {c.strict_line, c.bridge_line})
+            EXPECT_NE(full.find(std::string("\n") + line + "\n"), std::string::npos) << version << "\n" << full;
+        for (const char* line : {c.strict_declared, c.bridge_declared})
+            EXPECT_NE(declared.find(std::string("\n") + line + "\n"), std::string::npos) << version << "\n" << declared;
+        for (const char* line : {"   1) public strict void m();", "   2) public void v(int[]);"})
+            EXPECT_NE(classic.find(std::string("\n") + line + "\n"), std::string::npos) << version << "\n" << classic;
+    }
+}
+
+}  // namespace

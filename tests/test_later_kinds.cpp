@@ -44,7 +44,7 @@ struct LaterPool {
 };
 
 std::string pool_line(const ClassModel* model, uint32_t index) {
-    return capture([&](Listing& lst) { print_pool_entry(lst, index, model); });
+    return capture([&](Listing& lst) { print_pool_entry(lst, index, model); }, options_for(model));
 }
 
 TEST(LaterKinds, PoolLines) {
@@ -127,7 +127,7 @@ TEST(LaterKinds, ReferenceTextsAreWholeInKrelx) {
     ASSERT_TRUE(c);
     const std::string want = "{METHODTYPE: void (" + parameters + ")}";
     ASSERT_EQ(want.size(), 9024u);
-    EXPECT_EQ(capture([&](Listing& lst) { print_pool_ref(lst, type, c.model); }), want);
+    EXPECT_EQ(capture([&](Listing& lst) { print_pool_ref(lst, type, c.model); }, options_for(c.model)), want);
     Listing lst;
     EXPECT_EQ(format_pool_ref(lst, type, c.model), want.substr(0, 4095));  // krel's buffer
 }
@@ -196,9 +196,9 @@ TEST(LaterKinds, InvokedynamicAndLoadsOfTheNewKinds) {
         line_prefix(18) + "nop\n" +
         // four operand bytes needed, three left: the mnemonic alone ends the listing
         line_prefix(19) + "invokedynamic\n";
-    EXPECT_EQ(
-        capture([&](Listing& lst) { disassemble_code(lst, code.data(), c.model, static_cast<int32_t>(code.size())); }),
-        want);
+    EXPECT_EQ(capture([&](Listing& lst) { disassemble_code(lst, code.data(), c.model, static_cast<int32_t>(code.size())); },
+                      options_for(c.model)),
+              want);
 }
 
 // 0xBA is invokedynamic only where the pool holds an InvokeDynamic entry:
@@ -217,7 +217,8 @@ TEST(LaterKinds, ByteBAIsUnrecognisedWithoutAnInvokeDynamicEntry) {
           std::pair{classic.build(), PoolKinds::EXTENDED}}) {
         ParsedClass c(bytes, kinds);
         ASSERT_TRUE(c);
-        EXPECT_EQ(capture([&](Listing& lst) { disassemble_code(lst, code.data(), c.model, 5); }), want);
+        EXPECT_EQ(capture([&](Listing& lst) { disassemble_code(lst, code.data(), c.model, 5); }, options_for(c.model)),
+                  want);
     }
 }
 

@@ -32,7 +32,7 @@ std::string body_of(const ClassBuilder& b, bool expand = true) {
     ParsedClass c(b.build(), PoolKinds::EXTENDED);
     EXPECT_TRUE(c);
     if (!c) return "<refused>";
-    ListingOptions options;
+    ListingOptions options = options_for(c.model);
     options.expand_attributes = expand;
     std::string s = capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, ""); }, options);
     size_t header_end = s.find('\n');

@@ -46,12 +46,14 @@ struct OneAttribute {
         ParsedClass c(copy.build(), PoolKinds::EXTENDED);
         EXPECT_TRUE(c);
         if (!c) return "<refused>";
-        return capture([&](Listing& lst) {
-            if (on_class)
-                print_attribute(lst, c.model, c->attributes, 0, "");
-            else
-                print_attribute(lst, c.model, c->instance_fields[0].attributes, 0, kSix.c_str());
-        });
+        return capture(
+            [&](Listing& lst) {
+                if (on_class)
+                    print_attribute(lst, c.model, c->attributes, 0, "");
+                else
+                    print_attribute(lst, c.model, c->instance_fields[0].attributes, 0, kSix.c_str());
+            },
+            options_for(c.model));
     }
 };
 

@@ -14,20 +14,26 @@ ParsedClass::ParsedClass(const std::vector<uint8_t>& bytes, PoolKinds kinds)
 
 ParsedClass::~ParsedClass() { release_class(model); }
 
-std::string list_class(const ClassModel* model, bool expand) {
+ListingOptions options_for(const ClassModel* model) {
     ListingOptions options;
+    options.program = model->pool_kinds == PoolKinds::EXTENDED ? ListingProgram::Krelx : ListingProgram::Krel;
+    return options;
+}
+
+std::string list_class(const ClassModel* model, bool expand) {
+    ListingOptions options = options_for(model);
     options.expand_attributes = expand;
     return capture([&](Listing& lst) { print_class(lst, model); }, options);
 }
 
 std::string list_class_diff(const ClassModel* model) {
-    ListingOptions options;
+    ListingOptions options = options_for(model);
     options.diff_form = true;
     return capture([&](Listing& lst) { print_class(lst, model); }, options);
 }
 
 std::string list_class_declarations(const ClassModel* model, Visibility visibility) {
-    ListingOptions options;
+    ListingOptions options = options_for(model);
     options.view = ListingView::Declarations;
     options.visibility = visibility;
     return capture([&](Listing& lst) { list_class(lst, model); }, options);

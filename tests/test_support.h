@@ -24,7 +24,12 @@ struct ParsedClass {
     explicit operator bool() const { return model != nullptr; }
 };
 
-// The whole listing of a parsed class, decoded (expand = true) or as -b shows it.
+// The listing options of the program that parses as `model` was parsed:
+// krelx's for the later pool kinds, krel's for the classic ones.
+ListingOptions options_for(const ClassModel* model);
+
+// The whole listing of a parsed class, decoded (expand = true) or as -b
+// shows it, by the program that parses as it was parsed (options_for).
 std::string list_class(const ClassModel* model, bool expand = true);
 // The diff form of the listing (krelx -d), decoded.
 std::string list_class_diff(const ClassModel* model);

@@ -165,20 +165,19 @@ TEST(TypeName, PrintedAsEachProgramShowsIt) {
         {"[[", "[][]", "[][]"},
         {nullptr, "(null)", "(null)"},
     };
+    ListingOptions krelx;
+    krelx.program = ListingProgram::Krelx;
     for (const Case& c : cases) {
-        for (bool extended : {false, true}) {
-            ClassModel model{};
-            model.extended = extended;
-            EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, &model, c.descriptor); }),
-                      extended ? c.krelx : c.krel)
-                << (c.descriptor ? c.descriptor : "nullptr") << (extended ? " krelx" : " krel");
+        for (bool by_krelx : {false, true}) {
+            EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, c.descriptor); },
+                              by_krelx ? krelx : ListingOptions{}),
+                      by_krelx ? c.krelx : c.krel)
+                << (c.descriptor ? c.descriptor : "nullptr") << (by_krelx ? " krelx" : " krel");
         }
     }
     // krelx's name is not cut where krel's is.
     std::string long_descriptor = "[L" + std::string(5000, 'a') + ";";
-    ClassModel model{};
-    model.extended = true;
-    EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, &model, long_descriptor.c_str()); }),
+    EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, long_descriptor.c_str()); }, krelx),
               std::string(5000, 'a') + "[]");
 }
 
@@ -284,6 +283,25 @@ TEST(EscapedText, EveryForm) {
         {"low then high: two lone surrogates", "\xED\xB8\x80\xED\xA0\xBD", "\\uDE00\\uD83D"},
         {"line and paragraph separators", "\xE2\x80\xA8\xE2\x80\xA9", "\\u2028\\u2029"},
         {"bidirectional override and isolate", "\xE2\x80\xAE" "a\xE2\x81\xA6", "\\u202Ea\\u2066"},
+        // Every invisible format character (general category Cf) and every
+        // noncharacter, as one unit or the two of its surrogate pair; the
+        // spaces and the printable characters beside them as they stand.
+        {"zero width space U+200B", "a\xE2\x80\x8B" "b", "a\\u200Bb"},
+        {"byte order mark U+FEFF", "\xEF\xBB\xBF" "x", "\\uFEFFx"},
+        {"word joiner U+2060", "\xE2\x81\xA0", "\\u2060"},
+        {"soft hyphen U+00AD, a two-byte Cf", "\xC2\xAD", "\\u00AD"},
+        {"Arabic number sign U+0600", "\xD8\x80", "\\u0600"},
+        {"right-to-left mark U+200F, hyphen U+2010 after it", "\xE2\x80\x8F\xE2\x80\x90", "\\u200F\xE2\x80\x90"},
+        {"noncharacters U+FFFE and U+FFFF", "\xEF\xBF\xBE\xEF\xBF\xBF", "\\uFFFE\\uFFFF"},
+        {"noncharacters U+FDD0 and U+FDEF", "\xEF\xB7\x90\xEF\xB7\xAF", "\\uFDD0\\uFDEF"},
+        {"U+FDCF and U+FDF0 beside them", "\xEF\xB7\x8F\xEF\xB7\xB0", "\xEF\xB7\x8F\xEF\xB7\xB0"},
+        {"U+FFFD replacement character", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"language tag U+E0001 as its pair", "\xED\xAD\x80\xED\xB0\x81", "\\uDB40\\uDC01"},
+        {"noncharacter U+1FFFE as its pair", "\xED\xA0\xBF\xED\xBF\xBE", "\\uD83F\\uDFFE"},
+        {"noncharacter U+10FFFF as its pair", "\xED\xAF\xBF\xED\xBF\xBF", "\\uDBFF\\uDFFF"},
+        {"U+1FFFD before a plane's end", "\xED\xA0\xBF\xED\xBF\xBD", "\xF0\x9F\xBF\xBD"},
+        {"hair space U+200A and no-break space U+00A0", "\xE2\x80\x8A\xC2\xA0", "\xE2\x80\x8A\xC2\xA0"},
+        {"U+00E9 and U+00AC beside the soft hyphen", "\xC3\xA9\xC2\xAC", "\xC3\xA9\xC2\xAC"},
         {"four-byte UTF-8 is not modified UTF-8", "\xF0\x9F\x98\x80", "\\xF0\\x9F\\x98\\x80"},
         {"stray continuation byte", "a\x80" "b", "a\\x80b"},
         {"lead byte without continuation", "\xC3(", "\\xC3("},
@@ -319,6 +337,7 @@ TEST(EscapedText, WholeAcrossTheBufferEdge) {
         {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},
         {"\xE2\x80\xA8", "\\u2028"},
         {"\xE6\x97\xA5", "\xE6\x97\xA5"},
+        {"\xED\xAD\x80\xED\xB0\x81", "\\uDB40\\uDC01"},
         {"a\\b\n", "a\\\\b\\n"},
         {"\xF8", "\\xF8"},
     };
@@ -355,6 +374,8 @@ TEST(EscapedText, EveryFormAtEveryOffsetOfALongRun) {
         {"\xC2\x9B", "\\u009B", "\\u009B"},
         {"\xC0\x80", "\\u0000", "\\u0000"},
         {"\xE6\x97\xA5", "\xE6\x97\xA5", "\xE6\x97\xA5"},
+        {"\xE2\x80\x8B", "\\u200B", "\\u200B"},
+        {"\xED\xAD\x80\xED\xB0\x81", "\\uDB40\\uDC01", "\\uDB40\\uDC01"},
         {"\xF8", "\\xF8", "\\xF8"},
     };
     const std::string run = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

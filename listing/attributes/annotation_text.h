@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "classfile/model.h"
+#include "listing/attributes/annotation_layout.h"
 #include "listing/context.h"
 
 // Each annotation of a RuntimeVisibleAnnotations or
@@ -17,22 +18,16 @@ bool print_annotation_lines(Listing& lst, const ClassModel* model, const Attribu
                             const char* indent);
 
 // A RuntimeVisibleParameterAnnotations or RuntimeInvisibleParameterAnnotations
-// attribute: the number of parameters it annotates, or -1 when its layout
-// does not read whole.
-int32_t parameter_annotations_read(Listing& lst, const ClassModel* model, const AttributeRecord* attribute);
-// Where a walk over such an attribute stands: the byte where the
-// annotations of parameter `parameter` start (0: at the start).
-struct ParameterAnnotationsAt {
-    uint32_t offset = 0;
-    uint32_t parameter = 0;
-};
+// attribute: true, with `items` before its first parameter and
+// `items.parameters` the number of parameters it annotates, when its layout
+// reads whole.
+bool open_parameter_annotations(const AttributeRecord* attribute, AnnotationCursor& items);
 // The annotations of parameter `parameter` (from 0) of such an attribute,
-// whose layout reads whole, each followed by a space ("@p.A(x=1) "). The
-// walk starts at `at` and leaves it after that parameter, so the parameters
-// asked for in increasing order cost one walk; one before `at` prints
-// nothing.
-void print_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                                 uint32_t parameter, ParameterAnnotationsAt& at);
+// each followed by a space ("@p.A(x=1) "). The cursor goes on from where it
+// stands and is left after that parameter, so the parameters asked for in
+// increasing order cost one walk; one it has passed prints nothing.
+void print_parameter_annotations(Listing& lst, const ClassModel* model, AnnotationCursor& items,
+                                 uint32_t parameter);
 
 // The one value of an AnnotationDefault attribute ("42", "{1, 2}",
 // "java.lang.annotation.RetentionPolicy.RUNTIME"). False, and nothing

@@ -45,14 +45,15 @@
 // index only when it is not 0. AnnotationDefault: its one value on one line.
 //
 // Malformed attributes:
-//  * The whole layout is walked once without printing; when it does not fit
-//    in the attribute's length, the attribute is dumped raw and nothing else
-//    is printed. Bytes after the layout are ignored.
+//  * The whole layout is checked first (the view of
+//    listing/attributes/annotation_layout.h); when it does not fit in the
+//    attribute's length, the attribute is dumped raw and nothing else is
+//    printed. Bytes after the layout are ignored.
 //  * Also dumped: an element value tag that is none of B C D F I J S Z s e c
 //    @ [, a target type the format does not define, a type path step kind
 //    above 3, and element values nested more than kValueNestingLimit (64)
 //    levels deep (a value of an annotation is level 1; each array or nested
-//    annotation adds one), so the walk's recursion stays bounded.
+//    annotation adds one).
 //  * Pool indexes go through pool_entry_at (outside the pool: slot 0). An
 //    index that names no entry of the kind the layout needs (a Utf8 for
 //    names, descriptors and strings; an Integer for B C I S Z; a Long,
@@ -64,7 +65,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "classfile/reader.h"
+#include "listing/attributes/annotation_layout.h"
 #include "listing/attributes/annotation_text.h"
 #include "listing/attributes/decode.h"
 #include "listing/text/java_number.h"
@@ -72,9 +73,6 @@
 #include "listing/text/text.h"
 
 namespace {
-
-// Element values nested deeper than this make the whole attribute a dump.
-constexpr int kValueNestingLimit = 64;
 
 // The one printer of a pool index in the annotation listings: "#N:" before
 // the text that the index names. A listing form without pool indexes drops
@@ -86,7 +84,7 @@ void print_index(Listing& lst, uint32_t index) { print_pool_index(lst, index, ':
 // for a number).
 void print_wrong_kind(Listing& lst, const ClassModel* model, const PoolEntry& e) {
     out_char(lst.out, '?');
-    out_model_text(lst.out, model, e.value);
+    out_model_text(lst, model, e.value);
 }
 
 // A name: the Utf8 text.
@@ -119,7 +117,7 @@ void print_type_text(Listing& lst, const ClassModel* model, uint32_t index) {
         out_char(lst.out, '?');
         return out_escaped(lst.out, e.value, e.first);
     }
-    print_type_name(lst, model, e.value);
+    print_type_name(lst, e.value);
 }
 
 void print_int(Listing& lst, int32_t v) {
@@ -181,36 +179,6 @@ void print_floating(Listing& lst, T v, uint64_t bits, uint64_t canonical_nan) {
     if (is_float) out_char(lst.out, 'f');
 }
 
-// How each element value tag is laid out and shown.
-enum class ValueKind : uint8_t { INTEGER, LONG, FLOAT, DOUBLE, STRING, ENUM, CLASS, ANNOTATION, ARRAY };
-struct ValueTag {
-    char tag;
-    ValueKind kind;
-    uint8_t pool_tag;  // the entry kind a constant needs; 0 for the others
-    const char* cast;  // INTEGER shown as a number: "(byte)", "(short)" or ""
-};
-constexpr ValueTag kValueTags[] = {
-    {'B', ValueKind::INTEGER, TAG_INTEGER, "(byte)"},
-    {'C', ValueKind::INTEGER, TAG_INTEGER, nullptr},
-    {'D', ValueKind::DOUBLE, TAG_DOUBLE, nullptr},
-    {'F', ValueKind::FLOAT, TAG_FLOAT, nullptr},
-    {'I', ValueKind::INTEGER, TAG_INTEGER, ""},
-    {'J', ValueKind::LONG, TAG_LONG, nullptr},
-    {'S', ValueKind::INTEGER, TAG_INTEGER, "(short)"},
-    {'Z', ValueKind::INTEGER, TAG_INTEGER, nullptr},
-    {'s', ValueKind::STRING, TAG_UTF8, nullptr},
-    {'e', ValueKind::ENUM, 0, nullptr},
-    {'c', ValueKind::CLASS, 0, nullptr},
-    {'@', ValueKind::ANNOTATION, 0, nullptr},
-    {'[', ValueKind::ARRAY, 0, nullptr},
-};
-
-const ValueTag* find_value_tag(uint8_t tag) {
-    for (const ValueTag& t : kValueTags)
-        if (static_cast<uint8_t>(t.tag) == tag) return &t;
-    return nullptr;
-}
-
 // The value of a constant element (tags B C D F I J S Z s).
 void print_constant(Listing& lst, const ClassModel* model, const ValueTag& t, uint32_t index) {
     print_index(lst, index);
@@ -236,327 +204,207 @@ void print_constant(Listing& lst, const ClassModel* model, const ValueTag& t, ui
     }
 }
 
-// How the target_info of each target type is laid out and shown.
-enum class TargetLayout : uint8_t {
-    TYPE_PARAMETER,    // u1 index
-    SUPERTYPE,         // u2 interface index, 65535 for the superclass
-    BOUND,             // u1 type parameter index, u1 bound index
-    EMPTY,             // nothing
-    FORMAL_PARAMETER,  // u1 index
-    THROWS,            // u2 index into Exceptions
-    LOCAL_VARIABLE,    // u2 count, then start, length, index (u2 each)
-    CATCH,             // u2 index into the exception table
-    OFFSET,            // u2 code offset
-    TYPE_ARGUMENT,     // u2 code offset, u1 type argument index
-};
-struct Target {
-    uint8_t type;
-    TargetLayout layout;
-    const char* words;
-};
-constexpr Target kTargets[] = {
-    {0x00, TargetLayout::TYPE_PARAMETER, "class type parameter"},
-    {0x01, TargetLayout::TYPE_PARAMETER, "method type parameter"},
-    {0x10, TargetLayout::SUPERTYPE, nullptr},
-    {0x11, TargetLayout::BOUND, "class type parameter"},
-    {0x12, TargetLayout::BOUND, "method type parameter"},
-    {0x13, TargetLayout::EMPTY, "field"},
-    {0x14, TargetLayout::EMPTY, "return"},
-    {0x15, TargetLayout::EMPTY, "receiver"},
-    {0x16, TargetLayout::FORMAL_PARAMETER, "formal parameter"},
-    {0x17, TargetLayout::THROWS, "throws"},
-    {0x40, TargetLayout::LOCAL_VARIABLE, "local variable"},
-    {0x41, TargetLayout::LOCAL_VARIABLE, "resource variable"},
-    {0x42, TargetLayout::CATCH, "catch"},
-    {0x43, TargetLayout::OFFSET, "instanceof"},
-    {0x44, TargetLayout::OFFSET, "new"},
-    {0x45, TargetLayout::OFFSET, "constructor reference"},
-    {0x46, TargetLayout::OFFSET, "method reference"},
-    {0x47, TargetLayout::TYPE_ARGUMENT, "cast"},
-    {0x48, TargetLayout::TYPE_ARGUMENT, "constructor call"},
-    {0x49, TargetLayout::TYPE_ARGUMENT, "method call"},
-    {0x4A, TargetLayout::TYPE_ARGUMENT, "constructor reference"},
-    {0x4B, TargetLayout::TYPE_ARGUMENT, "method reference"},
-};
-
-const Target* find_target(uint8_t type) {
-    for (const Target& t : kTargets)
-        if (t.type == type) return &t;
-    return nullptr;
-}
-
-// The step kinds of a type path, by their number.
-constexpr const char* kPathSteps[] = {"ARRAY", "INNER_TYPE", "WILDCARD", "TYPE_ARGUMENT"};
-constexpr uint8_t kTypeArgumentStep = 3;
-
-// Walks annotations and element values over a bounded reader. With `print`
-// false it only checks that everything fits (the validating pass); with
-// `print` true, on bytes that pass accepted, it also prints. Every read is
-// checked either way, so the two passes cannot part.
-struct Walk {
-    Listing& lst;
-    const ClassModel* model;
-    ByteReader r;
-    bool print;
-
-    bool element_value(int level);
-    bool annotation(int level);
-    bool type_annotation();
-    bool target(const Target& t);
-    bool type_path();
-    // u2 count, then that many annotations, one numbered line each, opening
-    // with print_line_start(indent) and `deeper`.
-    bool annotation_lines(const char* indent, const char* deeper);
-
-    // A number, then `after`, when printing.
-    void number(uint32_t v, const char* after = "") {
-        if (!print) return;
-        out_u(lst.out, v);
-        out_str(lst.out, after);
-    }
-    // A code position (print_code_position), then `after`, when printing.
-    void position(uint32_t offset, const char* after = "") {
-        if (!print) return;
-        print_code_position(lst, offset);
-        out_str(lst.out, after);
-    }
-    void text(const char* s) {
-        if (print) out_str(lst.out, s);
-    }
-};
-
-// One element value whose level is `level` (1 for an annotation's own values).
-bool Walk::element_value(int level) {
-    if (level > kValueNestingLimit) return false;
-    const ValueTag* t = find_value_tag(r.u1());
-    if (t == nullptr || r.failed) return false;
-    if (t->kind == ValueKind::ANNOTATION) return annotation(level + 1);
-    uint32_t first = r.u2();
-    if (t->kind == ValueKind::ARRAY) {
-        text("{");
-        for (uint32_t k = 0; k < first && !r.failed; ++k) {
-            if (k > 0) text(", ");
-            if (!element_value(level + 1)) return false;
-        }
-        text("}");
-        return !r.failed;
-    }
-    uint32_t second = t->kind == ValueKind::ENUM ? r.u2() : 0;
-    if (r.failed || !print) return !r.failed;
-    if (t->kind == ValueKind::ENUM) {
-        print_index(lst, first);
-        print_index(lst, second);
-        print_type_text(lst, model, first);
-        out_char(lst.out, '.');
-        print_name_text(lst, model, second);
-    } else if (t->kind == ValueKind::CLASS) {
-        print_index(lst, first);
-        print_type_text(lst, model, first);
-        out_lit(lst.out, ".class");
-    } else {
-        print_constant(lst, model, *t, first);
-    }
-    return true;
-}
-
-// An annotation whose element values are at `level`.
-bool Walk::annotation(int level) {
-    uint32_t type = r.u2();
-    uint32_t pairs = r.u2();
-    if (r.failed) return false;
-    if (print) {
-        print_index(lst, type);
-        out_char(lst.out, '@');
-        print_type_text(lst, model, type);
-    }
-    text(pairs > 0 ? "(" : "");
-    for (uint32_t k = 0; k < pairs; ++k) {
-        uint32_t name = r.u2();
-        if (r.failed) return false;
-        if (print) {
-            if (k > 0) out_lit(lst.out, ", ");
-            print_index(lst, name);
-            print_name_text(lst, model, name);
+// One item of an annotation or element value; `nested`: inside the one
+// being printed, where an item after the first of its level follows ", ".
+void print_item(Listing& lst, const ClassModel* model, const AnnotationItem& item, bool nested) {
+    if (nested && item.position > 0 && item.kind != AnnotationItemKind::END) out_lit(lst.out, ", ");
+    switch (item.kind) {
+        case AnnotationItemKind::ANNOTATION:
+            print_index(lst, item.pool);
+            out_char(lst.out, '@');
+            print_type_text(lst, model, item.pool);
+            if (item.count > 0) out_char(lst.out, '(');
+            break;
+        case AnnotationItemKind::PAIR:
+            print_index(lst, item.pool);
+            print_name_text(lst, model, item.pool);
             out_char(lst.out, '=');
-        }
-        if (!element_value(level)) return false;
+            break;
+        case AnnotationItemKind::CONSTANT:
+            print_constant(lst, model, *item.tag, item.pool);
+            break;
+        case AnnotationItemKind::ENUM:
+            print_index(lst, item.pool);
+            print_index(lst, item.enum_constant);
+            print_type_text(lst, model, item.pool);
+            out_char(lst.out, '.');
+            print_name_text(lst, model, item.enum_constant);
+            break;
+        case AnnotationItemKind::CLASS:
+            print_index(lst, item.pool);
+            print_type_text(lst, model, item.pool);
+            out_lit(lst.out, ".class");
+            break;
+        case AnnotationItemKind::ARRAY:
+            out_char(lst.out, '{');
+            break;
+        case AnnotationItemKind::END:
+            if (item.closes == AnnotationItemKind::ARRAY)
+                out_char(lst.out, '}');
+            else if (item.count > 0)
+                out_char(lst.out, ')');
+            break;
+        case AnnotationItemKind::PARAMETER:
+        case AnnotationItemKind::TYPE_ANNOTATION:
+            break;
     }
-    text(pairs > 0 ? ")" : "");
-    return true;
 }
 
-bool Walk::target(const Target& t) {
-    if (t.layout == TargetLayout::SUPERTYPE) {
-        uint32_t index = r.u2();
-        text(index == 0xFFFF ? "extends" : "implements ");
-        if (index != 0xFFFF) number(index);
-        return !r.failed;
+// The annotation or element value that `first` (just yielded) starts, whole.
+void print_value(Listing& lst, const ClassModel* model, AnnotationCursor& items, const AnnotationItem& first) {
+    print_item(lst, model, first, false);
+    if (first.kind != AnnotationItemKind::ANNOTATION && first.kind != AnnotationItemKind::ARRAY) return;
+    AnnotationItem item;
+    while (next_annotation_item(items, item)) {
+        print_item(lst, model, item, item.depth > first.depth);
+        if (item.kind == AnnotationItemKind::END && item.depth == first.depth) return;
     }
-    text(t.words);
-    switch (t.layout) {
-    case TargetLayout::TYPE_PARAMETER:
-    case TargetLayout::FORMAL_PARAMETER:
-        text(" ");
-        number(r.u1());
-        break;
-    case TargetLayout::BOUND:
-        text(" ");
-        number(r.u1(), ", bound ");
-        number(r.u1());
-        break;
-    case TargetLayout::THROWS:
-    case TargetLayout::CATCH:
-        text(" ");
-        number(r.u2());
-        break;
-    case TargetLayout::LOCAL_VARIABLE: {
-        uint32_t count = r.u2();
-        for (uint32_t k = 0; k < count && !r.failed; ++k) {
-            text(k > 0 ? ", {start=" : " {start=");
-            position(r.u2(), ", length=");
-            number(r.u2(), ", index=");
-            number(r.u2(), "}");
-        }
-        break;
+}
+
+void print_number(Listing& lst, uint32_t v, const char* after = "") {
+    out_u(lst.out, v);
+    out_str(lst.out, after);
+}
+
+void print_position(Listing& lst, uint32_t offset, const char* after = "") {
+    print_code_position(lst, offset);
+    out_str(lst.out, after);
+}
+
+// "method type parameter 0, bound 1", "local variable {start=2, length=9, index=1}", ...
+void print_target(Listing& lst, const TypeTarget& t) {
+    if (t.type->layout == TargetLayout::SUPERTYPE) {
+        if (t.index == 0xFFFF) return out_lit(lst.out, "extends");
+        out_lit(lst.out, "implements ");
+        return print_number(lst, t.index);
     }
-    case TargetLayout::OFFSET:
-        text(" at pc ");
-        position(r.u2());
-        break;
-    case TargetLayout::TYPE_ARGUMENT:
-        text(" at pc ");
-        position(r.u2(), ", type argument ");
-        number(r.u1());
-        break;
-    default:
-        break;
+    out_str(lst.out, t.type->words);
+    switch (t.type->layout) {
+        case TargetLayout::TYPE_PARAMETER:
+        case TargetLayout::FORMAL_PARAMETER:
+        case TargetLayout::THROWS:
+        case TargetLayout::CATCH:
+            out_char(lst.out, ' ');
+            print_number(lst, t.index);
+            break;
+        case TargetLayout::BOUND:
+            out_char(lst.out, ' ');
+            print_number(lst, t.index, ", bound ");
+            print_number(lst, t.bound);
+            break;
+        case TargetLayout::LOCAL_VARIABLE:
+            for (uint32_t k = 0; k < t.ranges.count; ++k) {
+                LocalVariableRange range = local_variable_range(t.ranges, k);
+                out_str(lst.out, k > 0 ? ", {start=" : " {start=");
+                print_position(lst, range.start, ", length=");
+                print_number(lst, range.length, ", index=");
+                print_number(lst, range.index, "}");
+            }
+            break;
+        case TargetLayout::OFFSET:
+            out_lit(lst.out, " at pc ");
+            print_position(lst, t.offset);
+            break;
+        case TargetLayout::TYPE_ARGUMENT:
+            out_lit(lst.out, " at pc ");
+            print_position(lst, t.offset, ", type argument ");
+            print_number(lst, t.type_argument);
+            break;
+        case TargetLayout::SUPERTYPE:
+        case TargetLayout::EMPTY:
+            break;
     }
-    return !r.failed;
 }
 
 // ", path [ARRAY, TYPE_ARGUMENT(0)]"; nothing for an empty path.
-bool Walk::type_path() {
-    uint32_t length = r.u1();
-    if (length > 0) text(", path [");
-    for (uint32_t k = 0; k < length; ++k) {
-        uint8_t kind = r.u1();
-        uint8_t argument = r.u1();
-        if (r.failed || kind > kTypeArgumentStep) return false;
-        if (k > 0) text(", ");
-        text(kPathSteps[kind]);
-        if (kind == kTypeArgumentStep || argument != 0) {
-            text("(");
-            number(argument, ")");
+void print_type_path(Listing& lst, const TypePath& path) {
+    if (path.length == 0) return;
+    out_lit(lst.out, ", path [");
+    for (uint32_t k = 0; k < path.length; ++k) {
+        PathStep step = type_path_step(path, k);
+        if (k > 0) out_lit(lst.out, ", ");
+        out_str(lst.out, kPathStepNames[step.kind]);
+        if (step.kind == kTypeArgumentStep || step.argument != 0) {
+            out_char(lst.out, '(');
+            print_number(lst, step.argument, ")");
         }
     }
-    if (length > 0) text("]");
-    return !r.failed;
+    out_char(lst.out, ']');
 }
 
-bool Walk::type_annotation() {
-    const Target* t = find_target(r.u1());
-    if (t == nullptr || r.failed || !target(*t) || !type_path()) return false;
-    text(": ");
-    return annotation(1);
-}
-
-bool Walk::annotation_lines(const char* indent, const char* deeper) {
-    uint32_t count = r.u2();
-    for (uint32_t k = 1; k <= count && !r.failed; ++k) {
-        if (print) {
-            print_line_start(lst, indent);
-            out_str(lst.out, deeper);
-            print_row_number(lst, k);
+// The decoded body of an attribute whose layout the view accepted: one
+// numbered line per annotation of the attribute's own level (six spaces
+// deeper under a parameter), a heading line per parameter.
+void print_body(Listing& lst, const ClassModel* model, AnnotationCursor& items, const char* indent) {
+    const char* deeper = items.layout == AnnotationLayout::PARAMETER_ANNOTATIONS ? "      " : "";
+    AnnotationItem item;
+    while (next_annotation_item(items, item)) {
+        switch (item.kind) {
+            case AnnotationItemKind::PARAMETER:
+                print_line_start(lst, indent);
+                out_lit(lst.out, "Parameter ");
+                out_u(lst.out, item.position);
+                out_lit(lst.out, ":\n");
+                continue;
+            case AnnotationItemKind::TYPE_ANNOTATION:
+                print_line_start(lst, indent);
+                print_row_number(lst, item.position + 1);
+                print_target(lst, item.target);
+                print_type_path(lst, item.path);
+                out_lit(lst.out, ": ");
+                if (!next_annotation_item(items, item)) return;
+                break;
+            default:
+                print_line_start(lst, indent);
+                out_str(lst.out, deeper);
+                if (items.layout != AnnotationLayout::DEFAULT_VALUE) print_row_number(lst, item.position + 1);
+                break;
         }
-        if (!annotation(1)) return false;
-        text("\n");
+        print_value(lst, model, items, item);
+        out_char(lst.out, '\n');
     }
-    return !r.failed;
 }
 
-using Body = bool (*)(Listing& lst, Walk& w, const char* indent);
-
-// Prints the body when the validating walk accepts the whole layout, else the
-// raw dump.
-void decode_walked(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent, Body body) {
-    Walk check{lst, model, ByteReader(a->data, a->length), false};
-    if (!body(lst, check, indent)) return print_raw_attribute(lst, a, indent);
-    Walk w{lst, model, ByteReader(a->data, a->length), true};
-    body(lst, w, indent);
-}
-
-bool annotations_body(Listing&, Walk& w, const char* indent) { return w.annotation_lines(indent, ""); }
-
-bool parameter_annotations_body(Listing& lst, Walk& w, const char* indent) {
-    uint32_t parameters = w.r.u1();
-    for (uint32_t p = 0; p < parameters && !w.r.failed; ++p) {
-        if (w.print) {
-            print_line_start(lst, indent);
-            out_lit(lst.out, "Parameter ");
-            out_u(lst.out, p);
-            out_lit(lst.out, ":\n");
-        }
-        if (!w.annotation_lines(indent, "      ")) return false;
-    }
-    return !w.r.failed;
-}
-
-bool type_annotations_body(Listing& lst, Walk& w, const char* indent) {
-    uint32_t count = w.r.u2();
-    for (uint32_t k = 1; k <= count && !w.r.failed; ++k) {
-        if (w.print) {
-            print_line_start(lst, indent);
-            print_row_number(lst, k);
-        }
-        if (!w.type_annotation()) return false;
-        w.text("\n");
-    }
-    return !w.r.failed;
-}
-
-bool annotation_default_body(Listing& lst, Walk& w, const char* indent) {
-    if (w.print) print_line_start(lst, indent);
-    if (!w.element_value(1)) return false;
-    w.text("\n");
-    return true;
+void decode_with_view(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent,
+                      AnnotationLayout layout) {
+    AnnotationCursor items;
+    if (!open_annotations(a, layout, items)) return print_raw_attribute(lst, a, indent);
+    print_body(lst, model, items, indent);
 }
 
 }  // namespace
 
 void decode_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_walked(lst, model, a, indent, annotations_body);
+    decode_with_view(lst, model, a, indent, AnnotationLayout::ANNOTATIONS);
 }
 void decode_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_walked(lst, model, a, indent, parameter_annotations_body);
+    decode_with_view(lst, model, a, indent, AnnotationLayout::PARAMETER_ANNOTATIONS);
 }
 void decode_type_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_walked(lst, model, a, indent, type_annotations_body);
+    decode_with_view(lst, model, a, indent, AnnotationLayout::TYPE_ANNOTATIONS);
 }
 void decode_annotation_default(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_walked(lst, model, a, indent, annotation_default_body);
+    decode_with_view(lst, model, a, indent, AnnotationLayout::DEFAULT_VALUE);
 }
 
 bool print_annotation_lines(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    auto lines = [&](Walk& w) {
-        uint32_t count = w.r.u2();
-        for (uint32_t k = 0; k < count && !w.r.failed; ++k) {
-            w.text(indent);
-            if (!w.annotation(1)) return false;
-            w.text("\n");
-        }
-        return !w.r.failed;
-    };
-    Walk check{lst, model, ByteReader(a->data, a->length), false};
-    if (!lines(check)) return false;
-    Walk w{lst, model, ByteReader(a->data, a->length), true};
-    return lines(w);
+    AnnotationCursor items;
+    if (!open_annotations(a, AnnotationLayout::ANNOTATIONS, items)) return false;
+    AnnotationItem item;
+    while (next_annotation_item(items, item)) {
+        out_str(lst.out, indent);
+        print_value(lst, model, items, item);
+        out_char(lst.out, '\n');
+    }
+    return true;
 }
 
 bool print_default_value(Listing& lst, const ClassModel* model, const AttributeRecord* a) {
-    Walk check{lst, model, ByteReader(a->data, a->length), false};
-    if (!check.element_value(1)) return false;
-    Walk w{lst, model, ByteReader(a->data, a->length), true};
-    return w.element_value(1);
+    AnnotationCursor items;
+    if (!open_annotations(a, AnnotationLayout::DEFAULT_VALUE, items)) return false;
+    AnnotationItem item;
+    if (next_annotation_item(items, item)) print_value(lst, model, items, item);
+    return true;
 }
 
 void print_constant_literal(Listing& lst, const ClassModel* model, char tag, uint32_t index) {
@@ -565,26 +413,25 @@ void print_constant_literal(Listing& lst, const ClassModel* model, char tag, uin
     print_constant(lst, model, *t, index);
 }
 
-int32_t parameter_annotations_read(Listing& lst, const ClassModel* model, const AttributeRecord* a) {
-    Walk check{lst, model, ByteReader(a->data, a->length), false};
-    if (!parameter_annotations_body(lst, check, "")) return -1;
-    return a->data[0];
+bool open_parameter_annotations(const AttributeRecord* a, AnnotationCursor& items) {
+    return open_annotations(a, AnnotationLayout::PARAMETER_ANNOTATIONS, items);
 }
 
-void print_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, uint32_t parameter,
-                                 ParameterAnnotationsAt& at) {
-    Walk w{lst, model, ByteReader(a->data, a->length), false};
-    uint32_t parameters = w.r.u1();
-    // The walk goes on from where the last call left it, so that a method's
-    // parameters cost one walk over the attribute together.
-    w.r.pos = at.offset > w.r.pos ? at.offset : w.r.pos;
-    for (uint32_t p = at.parameter; p < parameters && p <= parameter && !w.r.failed; ++p) {
-        w.print = p == parameter;
-        uint32_t count = w.r.u2();
-        for (uint32_t k = 0; k < count; ++k) {
-            if (!w.annotation(1)) return;
-            w.text(" ");
+void print_parameter_annotations(Listing& lst, const ClassModel* model, AnnotationCursor& items, uint32_t parameter) {
+    // The cursor goes on from where the last call left it, so that a
+    // method's parameters cost one walk over the attribute together.
+    AnnotationItem item;
+    while (items.parameter <= parameter && next_annotation_item(items, item)) {
+        bool shown = item.position == parameter;
+        for (uint32_t k = 0; k < item.count; ++k) {
+            AnnotationItem first;
+            if (!next_annotation_item(items, first)) return;
+            if (!shown) {
+                skip_annotation_value(items, first);
+                continue;
+            }
+            print_value(lst, model, items, first);
+            out_char(lst.out, ' ');
         }
-        at = {static_cast<uint32_t>(w.r.pos), p + 1};
     }
 }

@@ -11,10 +11,10 @@ void print_attribute(Listing& lst, const ClassModel* model, const AttributeRecor
     uint32_t number = index >= 0 ? static_cast<uint32_t>(index) + 1 : 0u - static_cast<uint32_t>(index) + 1;
     const char* name = shown_text(model, a->name);
     print_header_start(lst, indent, number);
-    out_listed_text(lst.out, model, name);
+    out_listed_text(lst, name);
     print_header_end(lst);
     AttributeDecoder decode = nullptr;
-    if (lst.options.expand_attributes && a->name != nullptr) decode = find_decoder(name, model->extended);
+    if (lst.options.expand_attributes && a->name != nullptr) decode = find_decoder(name, krelx_listing(lst));
     if (decode != nullptr)
         decode(lst, model, a, indent);
     else

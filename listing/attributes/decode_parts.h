@@ -39,6 +39,6 @@ inline void print_flags_with_words(Listing& lst, uint16_t flags, std::span<const
 
 // The same for the access-flag kinds of listing/class/flags.h, every word named.
 inline void print_access_flags(Listing& lst, uint16_t flags, FlagKind kind) {
-    print_modifier_words(lst, flags, kind, true);
+    print_modifier_words(lst, flags, kind);
     print_hex4(lst, flags);
 }

@@ -1,8 +1,8 @@
 // The seven attributes that are printed decoded rather than dumped:
 // SourceFile, InnerClasses, Exceptions, ConstantValue, LineNumberTable,
-// LocalVariableTable and Code; and, in a class parsed in the extended mode,
-// BootstrapMethods. print_attribute has printed the header line; a decoder
-// prints the whole body.
+// LocalVariableTable and Code; and, in krelx's listing, BootstrapMethods.
+// print_attribute has printed the header line; a decoder prints the whole
+// body.
 //
 // Malformed attributes (the parser does not look inside attribute data):
 //  * Each decoder reads its attribute through its view
@@ -56,13 +56,13 @@ bool nesting_full(Listing& lst) { return lst.attribute_depth >= kAttributeNestin
 void print_optional_reference(Listing& lst, const ClassModel* model, uint32_t index) {
     if (index == 0) return out_lit(lst.out, "#0");
     print_pool_index(lst, index, '=');
-    out_model_text(lst.out, model, pool_entry_at(model, index).value);
+    out_model_text(lst, model, pool_entry_at(model, index).value);
 }
 
 // "#%u=%s": the index and the entry text, whatever the index.
 void print_reference(Listing& lst, const ClassModel* model, uint32_t index) {
     print_pool_index(lst, index, '=');
-    out_model_text(lst.out, model, pool_entry_at(model, index).value);
+    out_model_text(lst, model, pool_entry_at(model, index).value);
 }
 
 void print_local_variable_row(Listing& lst, const ClassModel* model, const char* indent, uint32_t number,
@@ -90,7 +90,7 @@ void decode_source_file(Listing& lst, const ClassModel* model, const AttributeRe
     if (!read_single(a, name)) return print_raw_attribute(lst, a, indent);
     // Six spaces and the name, whatever the indent.
     if (!join_header(lst)) out_lit(lst.out, "      ");
-    out_model_text(lst.out, model, pool_entry_at(model, name).value);
+    out_model_text(lst, model, pool_entry_at(model, name).value);
     out_char(lst.out, '\n');
 }
 
@@ -106,7 +106,7 @@ void decode_inner_classes(Listing& lst, const ClassModel* model, const Attribute
         out_lit(lst.out, ", INNERNAME=");
         print_optional_reference(lst, model, row.inner_name);
         out_lit(lst.out, ", INNERFLAGS=");
-        print_flag_words(lst, row.flags, FlagKind::INNER_CLASS, model->extended);
+        print_flag_words(lst, row.flags, FlagKind::INNER_CLASS);
         out_lit(lst.out, "}\n");
     }
 }
@@ -401,9 +401,9 @@ constexpr DecoderRow kDecoders[] = {
 
 }  // namespace
 
-AttributeDecoder find_decoder(const char* name, bool extended) {
+AttributeDecoder find_decoder(const char* name, bool krelx) {
     if (name == nullptr) return nullptr;
     for (const DecoderRow& row : kDecoders)
-        if ((extended || !row.extended_only) && std::strcmp(name, row.name) == 0) return row.decode;
+        if ((krelx || !row.extended_only) && std::strcmp(name, row.name) == 0) return row.decode;
     return nullptr;
 }

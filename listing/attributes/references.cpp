@@ -58,19 +58,19 @@ void print_name_and_type_reference(Listing& lst, const ClassModel* model, uint32
     print_pool_index(lst, index, '=');
     const char* d = nat.descriptor ? shown_text(model, nat.descriptor) : nullptr;
     if (d == nullptr || d[0] != '(') {
-        print_type_name(lst, model, d);
+        print_type_name(lst, d);
         out_char(lst.out, ' ');
-        out_model_text(lst.out, model, nat.value);
+        out_model_text(lst, model, nat.value);
         return;
     }
     const char* close = std::strchr(d, ')');
-    print_type_name(lst, model, close ? close + 1 : d + std::strlen(d));
+    print_type_name(lst, close ? close + 1 : d + std::strlen(d));
     out_char(lst.out, ' ');
-    out_model_text(lst.out, model, nat.value);
+    out_model_text(lst, model, nat.value);
     out_char(lst.out, '(');
     for (const char* p = d + 1; *p != ')' && *p != 0; p = skip_parameter_type(p)) {
         if (p != d + 1) out_lit(lst.out, ", ");
-        print_type_name(lst, model, p);
+        print_type_name(lst, p);
     }
     out_char(lst.out, ')');
 }

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 
+#include "classfile/model.h"
 #include "listing/context.h"
 
 // How a text reads. UNPARSED: as none of the three forms.
@@ -56,23 +57,54 @@ SignatureForm find_signature_form(const char* text, bool class_first);
 // writes the stored text as it stands, escaped ("(null)" for nullptr).
 void print_signature(Listing& lst, const char* text, SignatureForm form);
 
-// The parts of a signature that a declaration places apart: a class's type
-// parameters, superclass and interfaces; a method's type parameters,
-// parameters, result and thrown types.
-//   TYPE_PARAMETERS  "<...>", written "<N extends B, ...>"
-//   TYPE             one reference or base type
-//   RESULT           one type or void
-enum class SignaturePart : uint8_t { TYPE_PARAMETERS, TYPE, RESULT };
+// The parts of a signature, in the order the text holds them, each read
+// whole by the one reader of the grammar:
+//   class   [TYPE_PARAMETERS] SUPERCLASS INTERFACE...
+//   method  [TYPE_PARAMETERS] PARAMETER... RESULT THROWN...
+//   type    TYPE
+// TYPE_PARAMETERS is the whole "<...>"; PARAMETER a reference or base type;
+// RESULT one type or void; the others one reference type (a THROWN one a
+// class or a type variable).
+enum class SignatureRole : uint8_t { TYPE_PARAMETERS, SUPERCLASS, INTERFACE, PARAMETER, RESULT, THROWN, TYPE };
 
-// Where the part that starts at `from` ends (`end` bounds the text), or
-// nullptr when no such part starts there. A text that reads whole as a form
-// is stepped through part by part this way, each '<', '(', ')' and '^' taken
-// by the caller.
-const char* skip_signature_part(const char* from, const char* end, SignaturePart part);
+// One part: its role, its text [from, to) and its place among the parts of
+// its role (from 0).
+struct SignaturePiece {
+    SignatureRole role;
+    const char* from;
+    const char* to;
+    uint32_t position;
+};
 
-// Writes the part [from, to) in source form; it must be one whole part as
-// skip_signature_part found it. Here a type parameter whose one bound is the
+// Where a walk over a text's parts stands.
+struct SignatureParts {
+    const char* p = nullptr;
+    const char* end = nullptr;
+    SignatureForm form = SignatureForm::UNPARSED;
+    uint8_t state = 0;
+    uint32_t count = 0;  // the parts of the current role so far
+    bool failed = false;
+};
+
+// True, with `parts` before the first part, when the whole of `text` reads
+// as `form` (as reads_as_signature).
+bool open_signature(const char* text, SignatureForm form, SignatureParts& parts);
+// The next part of a text that open_signature accepted; false after the last.
+bool next_signature_part(SignatureParts& parts, SignaturePiece& piece);
+
+// Writes a part in source form. Here a type parameter whose one bound is the
 // class bound java.lang.Object shows as its name alone ("<T>"), as source
 // declares it; "<T extends java.lang.Object & java.lang.Comparable<T>>" keeps
 // its stored Object bound, which decides the erasure.
-void print_signature_part(Listing& lst, const char* from, const char* to, SignaturePart part);
+void print_signature_part(Listing& lst, const SignaturePiece& piece);
+
+// A Signature attribute: a u2 pool index, which should name the Utf8 entry
+// of the signature's text.
+struct SignatureAttribute {
+    uint32_t index = 0;
+    const char* text = nullptr;  // nullptr: the index names no Utf8 entry
+    bool exact = false;          // the attribute is those 2 bytes and no more
+};
+// False when the attribute is shorter than its 2 bytes; else true, with the
+// index and the text it names. Bytes after the index are ignored.
+bool read_signature_attribute(const ClassModel* model, const AttributeRecord* attribute, SignatureAttribute& signature);

@@ -1,12 +1,16 @@
 // The generic-signature reader (see signature.h for the source form and the
-// bounds). One recursive reader walks the text either silently, to find out
-// whether it reads as a form, or writing, once it is known to: every step of
-// the writing walk has already succeeded in the silent one.
+// bounds). One recursive reader of the grammar's types walks a part either
+// silently, to find where it ends, or writing, once it is known to read; the
+// walk over a form's parts (next_signature_part) reads each part silently,
+// and every text is written part by part from that walk, so every step of a
+// writing walk has already succeeded in a silent one.
 #include "listing/attributes/signature.h"
 
 #include <cstring>
 #include <string_view>
 
+#include "classfile/reader.h"
+#include "listing/attributes/layouts.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
@@ -175,85 +179,122 @@ struct Reader {
         });
     }
 
-    // [<...>] (params) result ^throws...
-    bool method() {
-        if (at('<')) {
-            if (!type_parameters()) return false;
-            put(" ");
-        }
-        if (!take('(')) return false;
-        // The result is written before the parameters: they are first
-        // stepped over silently, then written once the result is.
-        const char* parameters = p;
-        Output* saved = write;
-        write = nullptr;
-        bool ok = true;
-        while (ok && !at(')')) ok = type(true);
-        write = saved;
-        if (!ok) return false;
-        ++p;  // the ')'
-        if (!base_type(true) && !type(false)) return false;
-        const char* after_result = p;
-        put(" (");
-        p = parameters;
-        for (bool first = true; !take(')'); first = false) {
-            if (!first) put(", ");
-            type(true);
-        }
-        put(")");
-        p = after_result;
-        for (bool first = true; take('^'); first = false) {
-            put(first ? " throws " : ", ");
-            if (!at('L') && !at('T')) return false;
-            if (!type(false)) return false;
-        }
-        return true;
-    }
-
-    // [<...>] Superclass Interface...
-    bool class_signature() {
-        if (at('<')) {
-            if (!type_parameters()) return false;
-            put(" ");
-        }
-        put("extends ");
-        if (!at('L') || !type(false)) return false;
-        for (bool first = true; p < end; first = false) {
-            put(first ? " implements " : ", ");
-            if (!at('L') || !type(false)) return false;
-        }
-        return true;
-    }
-
-    bool part(SignaturePart which) {
-        switch (which) {
-            case SignaturePart::TYPE_PARAMETERS: return at('<') && type_parameters();
-            case SignaturePart::TYPE: return type(true);
-            case SignaturePart::RESULT: return base_type(true) || type(false);
+    // One part of a form, as its role reads.
+    bool part(SignatureRole role) {
+        switch (role) {
+            case SignatureRole::TYPE_PARAMETERS: return at('<') && type_parameters();
+            case SignatureRole::PARAMETER: return type(true);
+            case SignatureRole::RESULT: return base_type(true) || type(false);
+            case SignatureRole::SUPERCLASS:
+            case SignatureRole::INTERFACE: return at('L') && type(false);
+            case SignatureRole::THROWN: return (at('L') || at('T')) && type(false);
+            case SignatureRole::TYPE: return type(false);
         }
         return false;
     }
-
-    bool read(SignatureForm form) {
-        bool ok = false;
-        switch (form) {
-            case SignatureForm::CLASS: ok = class_signature(); break;
-            case SignatureForm::METHOD: ok = method(); break;
-            case SignatureForm::TYPE: ok = type(false); break;
-            case SignatureForm::UNPARSED: break;
-        }
-        return ok && p == end;
-    }
 };
 
-Reader reader_for(const char* text, Output* write) { return Reader{text, text + std::strlen(text), write}; }
+// Where a walk over a form's parts stands (SignatureParts::state).
+enum PartsState : uint8_t { START, SUPERCLASS, INTERFACES, OPEN_PARAMETERS, PARAMETERS, THROWN, DONE };
+
+bool take(SignatureParts& parts, char c) {
+    if (parts.p == parts.end || *parts.p != c) return false;
+    ++parts.p;
+    return true;
+}
+
+// The part of `role` that starts where the walk stands; `next` the state
+// after it.
+bool take_part(SignatureParts& parts, SignatureRole role, uint32_t position, uint8_t next, SignaturePiece& piece) {
+    Reader r{parts.p, parts.end, nullptr};
+    if (!r.part(role)) {
+        parts.failed = true;
+        return false;
+    }
+    piece = SignaturePiece{role, parts.p, r.p, position};
+    parts.p = r.p;
+    parts.state = next;
+    return true;
+}
+
+// Writes a part that take_part has read.
+void write_part(Output& out, const SignaturePiece& piece, bool source_bounds) {
+    Reader r{piece.from, piece.to, &out};
+    r.source_bounds = source_bounds;
+    r.part(piece.role);
+}
+
+// What stands around each part in the whole form's source text: before the
+// first of its role, before each later one, after each.
+struct RoleWords {
+    SignatureRole role;
+    const char* first;
+    const char* rest;
+    const char* after;
+};
+constexpr RoleWords kRoleWords[] = {
+    {SignatureRole::TYPE_PARAMETERS, "", "", " "},
+    {SignatureRole::SUPERCLASS, "extends ", "", ""},
+    {SignatureRole::INTERFACE, " implements ", ", ", ""},
+    {SignatureRole::PARAMETER, "", ", ", ""},
+    {SignatureRole::RESULT, "", "", ")"},  // written before the parameters, with " ("
+    {SignatureRole::THROWN, " throws ", ", ", ""},
+    {SignatureRole::TYPE, "", "", ""},
+};
+
+const RoleWords& role_words(SignatureRole role) {
+    for (const RoleWords& w : kRoleWords)
+        if (w.role == role) return w;
+    return kRoleWords[sizeof kRoleWords / sizeof kRoleWords[0] - 1];
+}
 
 }  // namespace
 
+bool next_signature_part(SignatureParts& parts, SignaturePiece& piece) {
+    if (parts.failed) return false;
+    switch (parts.state) {
+        case START:
+            if (parts.form == SignatureForm::TYPE) return take_part(parts, SignatureRole::TYPE, 0, DONE, piece);
+            parts.state = parts.form == SignatureForm::CLASS ? SUPERCLASS : OPEN_PARAMETERS;
+            if (parts.p != parts.end && *parts.p == '<')
+                return take_part(parts, SignatureRole::TYPE_PARAMETERS, 0, parts.state, piece);
+            return next_signature_part(parts, piece);
+        case SUPERCLASS:
+            return take_part(parts, SignatureRole::SUPERCLASS, 0, INTERFACES, piece);
+        case INTERFACES:
+            if (parts.p == parts.end) return false;
+            return take_part(parts, SignatureRole::INTERFACE, parts.count++, INTERFACES, piece);
+        case OPEN_PARAMETERS:
+            if (!take(parts, '(')) break;
+            parts.state = PARAMETERS;
+            return next_signature_part(parts, piece);
+        case PARAMETERS:
+            if (!take(parts, ')')) return take_part(parts, SignatureRole::PARAMETER, parts.count++, PARAMETERS, piece);
+            parts.count = 0;
+            return take_part(parts, SignatureRole::RESULT, 0, THROWN, piece);
+        case THROWN:
+            if (!take(parts, '^')) return false;
+            return take_part(parts, SignatureRole::THROWN, parts.count++, THROWN, piece);
+        default:
+            return false;
+    }
+    parts.failed = true;
+    return false;
+}
+
+bool open_signature(const char* text, SignatureForm form, SignatureParts& parts) {
+    if (text == nullptr || form == SignatureForm::UNPARSED) return false;
+    parts = SignatureParts{text, text + std::strlen(text), form};
+    SignatureParts check = parts;
+    SignaturePiece piece;
+    while (next_signature_part(check, piece)) {
+    }
+    return !check.failed && check.p == check.end;
+}
+
 bool reads_as_signature(const char* text, SignatureForm form) {
-    if (text == nullptr) return false;
-    Reader r = reader_for(text, nullptr);
-    return r.read(form);
+    SignatureParts parts;
+    return open_signature(text, form, parts);
 }
 
 SignatureForm find_signature_form(const char* text, bool class_first) {
@@ -265,18 +306,37 @@ SignatureForm find_signature_form(const char* text, bool class_first) {
 
 void print_signature(Listing& lst, const char* text, SignatureForm form) {
     if (text == nullptr) return out_lit(lst.out, "(null)");
-    if (form == SignatureForm::UNPARSED) return out_escaped(lst.out, text, std::strlen(text));
-    Reader r = reader_for(text, &lst.out);
-    r.read(form);
+    SignatureParts parts;
+    if (!open_signature(text, form, parts)) return out_escaped(lst.out, text, std::strlen(text));
+    // A method's result is written before its parameters: found first,
+    // written before the first parameter (or the ')' when there is none).
+    SignaturePiece result{};
+    for (SignatureParts ahead = parts; next_signature_part(ahead, result) && result.role != SignatureRole::RESULT;) {
+    }
+    bool result_written = form != SignatureForm::METHOD;
+    SignaturePiece piece;
+    while (next_signature_part(parts, piece)) {
+        if (!result_written && (piece.role == SignatureRole::PARAMETER || piece.role == SignatureRole::RESULT)) {
+            write_part(lst.out, result, false);
+            out_lit(lst.out, " (");
+            result_written = true;
+        }
+        const RoleWords& words = role_words(piece.role);
+        out_str(lst.out, piece.position == 0 ? words.first : words.rest);
+        if (piece.role != SignatureRole::RESULT) write_part(lst.out, piece, false);
+        out_str(lst.out, words.after);
+    }
 }
 
-const char* skip_signature_part(const char* from, const char* end, SignaturePart part) {
-    Reader r{from, end, nullptr};
-    return r.part(part) ? r.p : nullptr;
-}
+void print_signature_part(Listing& lst, const SignaturePiece& piece) { write_part(lst.out, piece, true); }
 
-void print_signature_part(Listing& lst, const char* from, const char* to, SignaturePart part) {
-    Reader r{from, to, &lst.out};
-    r.source_bounds = true;
-    r.part(part);
+
+bool read_signature_attribute(const ClassModel* model, const AttributeRecord* a, SignatureAttribute& signature) {
+    uint32_t index;
+    if (!read_single(a, index)) return false;
+    signature.index = index;
+    const PoolEntry& e = pool_entry_at(model, signature.index);
+    signature.text = e.tag == TAG_UTF8 ? e.value : nullptr;
+    signature.exact = a->length == 2;
+    return true;
 }

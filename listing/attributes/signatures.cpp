@@ -87,18 +87,17 @@ bool class_attribute(const ClassModel* model, const AttributeRecord* a) {
 }  // namespace
 
 void decode_signature(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    uint32_t index;
-    if (!read_single(a, index)) return print_raw_attribute(lst, a, indent);
+    SignatureAttribute signature;
+    if (!read_signature_attribute(model, a, signature)) return print_raw_attribute(lst, a, indent);
     print_line_start(lst, indent);
-    print_reference(lst, model, index);
+    print_reference(lst, model, signature.index);
     out_char(lst.out, '\n');
-    const char* text = utf8_text(model, index);
-    if (text == nullptr) return;
-    SignatureForm form = find_signature_form(text, class_attribute(model, a));
+    if (signature.text == nullptr) return;
+    SignatureForm form = find_signature_form(signature.text, class_attribute(model, a));
     print_line_start(lst, indent);
     out_str(lst.out, form_word(form));
     out_lit(lst.out, ": ");
-    print_signature(lst, text, form);
+    print_signature(lst, signature.text, form);
     out_char(lst.out, '\n');
 }
 
@@ -154,7 +153,7 @@ void decode_record(Listing& lst, const ClassModel* model, const AttributeRecord*
         print_reference(lst, model, component.descriptor);
         if (const char* text = utf8_text(model, component.descriptor)) {
             out_lit(lst.out, ", Type=");
-            print_type_name(lst, model, text);
+            print_type_name(lst, text);
         }
         out_char(lst.out, '\n');
         // The indexes 0, -1, -2, ... number them 1, 2, 3, ...
@@ -185,7 +184,7 @@ void decode_method_parameters(Listing& lst, const ClassModel* model, const Attri
         out_lit(lst.out, ", Flags=0x");
         out_hex4(lst.out, row.flags);
         if (row.flags & kNamedParameterFlags) out_char(lst.out, ' ');
-        print_flag_words(lst, row.flags, FlagKind::PARAMETER, true);
+        print_flag_words(lst, row.flags, FlagKind::PARAMETER);
         out_char(lst.out, '\n');
     }
 }

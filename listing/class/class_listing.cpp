@@ -42,7 +42,7 @@ void print_interfaces(Listing& lst, const ClassModel* model) {
         uint32_t index = u2_at(model->interfaces + 2 * i);
         print_entry_number(lst, i + 1, 4);
         print_pool_index(lst, index, '=');
-        out_model_text(lst.out, model, pool_entry_at(model, index).value);
+        out_model_text(lst, model, pool_entry_at(model, index).value);
         out_char(lst.out, '\n');
     }
 }
@@ -68,17 +68,17 @@ bool member_visible(const Listing& lst, uint16_t access_flags) {
     return (row.any == 0 || (access_flags & row.any) != 0) && (access_flags & row.none) == 0;
 }
 
-void print_class_flags(Listing& lst, uint16_t flags) { print_flag_words(lst, flags, FlagKind::CLASS, false); }
+void print_class_flags(Listing& lst, uint16_t flags) { print_flag_words(lst, flags, FlagKind::CLASS); }
 
 void print_field(Listing& lst, uint32_t index, const FieldRecord* fields, const ClassModel* model, uint32_t number) {
     const FieldRecord& f = fields[index];
     if (!member_visible(lst, f.access_flags)) return;
     print_entry_number(lst, number + 1, 4);
-    print_modifier_words(lst, f.access_flags, FlagKind::FIELD, model->extended);
+    print_modifier_words(lst, f.access_flags, FlagKind::FIELD);
     // An absent descriptor shows as "(null)" in place of the type.
-    print_type_name(lst, model, f.descriptor ? shown_text(model, f.descriptor) : nullptr);
+    print_type_name(lst, f.descriptor ? shown_text(model, f.descriptor) : nullptr);
     out_char(lst.out, ' ');
-    out_model_text(lst.out, model, f.name);
+    out_model_text(lst, model, f.name);
     out_lit(lst.out, ";\n");
     if (f.attribute_count > 0) {
         print_attributes_heading(lst, "");
@@ -91,25 +91,25 @@ void print_method(Listing& lst, uint32_t index, MethodRecord* const* methods, co
     const MethodRecord& m = *methods[index];
     if (!member_visible(lst, m.access_flags)) return;
     print_entry_number(lst, number + 1, 4);
-    print_modifier_words(lst, m.access_flags, FlagKind::METHOD, model->extended);
+    print_method_words(lst, m.access_flags, model->major_version);
     if (m.descriptor == nullptr) {
         // No descriptor: "(null)" in place of the return type, no parameters.
         out_str(lst.out, nullptr);
         out_char(lst.out, ' ');
-        out_model_text(lst.out, model, m.name);
+        out_model_text(lst, model, m.name);
         out_char(lst.out, '(');
     } else {
         const char* d = shown_text(model, m.descriptor);
         const char* close = std::strchr(d, ')');
-        print_type_name(lst, model, close ? close + 1 : d + std::strlen(d));
+        print_type_name(lst, close ? close + 1 : d + std::strlen(d));
         out_char(lst.out, ' ');
-        out_model_text(lst.out, model, m.name);
+        out_model_text(lst, model, m.name);
         out_char(lst.out, '(');
         if (const char* p = std::strchr(d, '(')) {
             ++p;
             for (bool first = true; *p && *p != ')'; first = false) {
                 if (!first) out_lit(lst.out, ", ");
-                print_type_name(lst, model, p);
+                print_type_name(lst, p);
                 p = skip_parameter_type(p);
             }
         }
@@ -123,15 +123,15 @@ int print_class(Listing& lst, const ClassModel* model) {
     start_lines(lst);
     const LineStyle& style = *lst.style;
     out_lit(lst.out, "Class:               ");
-    out_model_text(lst.out, model, model->this_class_name);
+    out_model_text(lst, model, model->this_class_name);
     out_lit(lst.out, "\nSuper Class:         ");
-    out_model_text(lst.out, model, model->super_class_name);
+    out_model_text(lst, model, model->super_class_name);
     out_lit(lst.out, "\nVersion:             ");
     out_u(lst.out, model->major_version);
     out_char(lst.out, '.');
     out_u(lst.out, model->minor_version);
     out_lit(lst.out, "\nFlags:               ");
-    print_flag_words(lst, model->access_flags, FlagKind::CLASS, model->extended);
+    print_flag_words(lst, model->access_flags, FlagKind::CLASS);
     // The diff form shows no counts: each repeats what its section lists, and
     // one member or constant added would change it.
     if (style.counts) {
@@ -144,10 +144,10 @@ int print_class(Listing& lst, const ClassModel* model) {
         out_lit(lst.out, "\nMethods Count:       ");
         out_u(lst.out, static_cast<uint32_t>(model->static_method_count) + model->instance_method_count);
     }
-    if (style.bootstrap_at_call_sites && model->extended) index_bootstrap_methods(lst, model);
+    if (style.bootstrap_at_call_sites && krelx_listing(lst)) index_bootstrap_methods(lst, model);
     out_char(lst.out, '\n');
 
-    if (model->extended) print_interfaces(lst, model);
+    if (krelx_listing(lst)) print_interfaces(lst, model);
 
     print_section_heading(lst, "ATTRIBUTES");
     for (uint32_t i = 0; i < model->attribute_count; ++i)

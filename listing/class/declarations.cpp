@@ -114,15 +114,22 @@ void print_malformed(Listing& lst, const ClassModel* model, const AttributeRecor
     out_lit(lst.out, ": malformed */");
 }
 
-// The text of a Signature attribute among `attributes` when it reads whole
-// as `form`, else nullptr (the caller falls back to the descriptor).
+// True, with `parts` before the first part, when a Signature attribute
+// among `attributes` is exactly its index and the text it names reads whole
+// as `form` (else the caller falls back to the descriptor).
+bool open_signature_of(const ClassModel* model, const AttributeRecord* attributes, uint32_t count,
+                       SignatureForm form, SignatureParts& parts) {
+    const AttributeRecord* a = find_attribute(model, attributes, count, "Signature");
+    SignatureAttribute signature;
+    if (a == nullptr || !read_signature_attribute(model, a, signature) || !signature.exact) return false;
+    return open_signature(signature.text, form, parts);
+}
+
+// The text of such a Signature, or nullptr.
 const char* signature_of(const ClassModel* model, const AttributeRecord* attributes, uint32_t count,
                          SignatureForm form) {
-    const AttributeRecord* a = find_attribute(model, attributes, count, "Signature");
-    if (a == nullptr || a->length != 2) return nullptr;
-    const PoolEntry& e = pool_entry_at(model, u2_at(a->data));
-    if (e.tag != TAG_UTF8 || !reads_as_signature(e.value, form)) return nullptr;
-    return e.value;
+    SignatureParts parts;
+    return open_signature_of(model, attributes, count, form, parts) ? parts.p : nullptr;
 }
 
 // The annotation lines of both annotation attributes among `attributes`.
@@ -139,47 +146,33 @@ void print_annotations(Listing& lst, const ClassModel* model, const AttributeRec
     }
 }
 
-// The parts of a signature text that reads whole, stepped through in order.
-struct Parts {
-    const char* p;
-    const char* end;
-    explicit Parts(const char* text) : p(text), end(text + std::strlen(text)) {}
-    bool take(char c) {
-        if (p == end || *p != c) return false;
-        ++p;
-        return true;
-    }
-    bool at(char c) const { return p != end && *p == c; }
-    // Prints the next part; `varargs`: an array shown with "..." for its
-    // last "[]" (a varargs method's last parameter).
-    void print(Listing& lst, SignaturePart part, bool varargs = false) {
-        const char* to = skip_signature_part(p, end, part);
-        if (to == nullptr) {  // cannot happen for a text that reads whole
-            p = end;
-            return;
-        }
-        if (varargs && *p == '[') {
-            print_signature_part(lst, p + 1, to, part);
-            out_lit(lst.out, "...");
-        } else {
-            print_signature_part(lst, p, to, part);
-        }
-        p = to;
-    }
-    void skip(SignaturePart part) {
-        const char* to = skip_signature_part(p, end, part);
-        p = to == nullptr ? end : to;
-    }
-};
+// A part of a signature; `varargs`: an array shown with "..." for its last
+// "[]" (a varargs method's last parameter).
+void print_part(Listing& lst, const SignaturePiece& piece, bool varargs = false) {
+    if (!varargs || *piece.from != '[') return print_signature_part(lst, piece);
+    print_signature_part(lst, SignaturePiece{piece.role, piece.from + 1, piece.to, piece.position});
+    out_lit(lst.out, "...");
+}
+
+// The next part of `parts` when it has `role`: printed, and `parts` moved
+// past it.
+bool print_part_of_role(Listing& lst, SignatureParts& parts, SignatureRole role) {
+    SignatureParts ahead = parts;
+    SignaturePiece piece;
+    if (!next_signature_part(ahead, piece) || piece.role != role) return false;
+    print_part(lst, piece);
+    parts = ahead;
+    return true;
+}
 
 // One type of a descriptor, `varargs` as above.
-void print_descriptor_type(Listing& lst, const ClassModel* model, const char* p, bool varargs) {
+void print_descriptor_type(Listing& lst, const char* p, bool varargs) {
     if (varargs && *p == '[') {
-        print_type_name(lst, model, p + 1);
+        print_type_name(lst, p + 1);
         out_lit(lst.out, "...");
         return;
     }
-    print_type_name(lst, model, p);
+    print_type_name(lst, p);
 }
 
 bool same_text(const ClassModel* model, const char* value, const char* text) {
@@ -211,7 +204,7 @@ void print_components(Listing& lst, const ClassModel* model, const AttributeReco
         if (signature != nullptr) {
             print_signature(lst, signature, SignatureForm::TYPE);
         } else {
-            print_type_name(lst, model, descriptor.tag == TAG_UTF8 ? descriptor.value : nullptr);
+            print_type_name(lst, descriptor.tag == TAG_UTF8 ? descriptor.value : nullptr);
         }
         out_char(lst.out, ' ');
         put_text(lst, model, pool_entry_at(model, component.name).value, false);
@@ -220,22 +213,20 @@ void print_components(Listing& lst, const ClassModel* model, const AttributeReco
 
 // " extends ...", " implements ...": the supertypes, from the Signature or
 // the file's names; the kind's implied ones left out.
-void print_supertypes(Listing& lst, const ClassModel* model, const KindRow& kind, const char* signature) {
+void print_supertypes(Listing& lst, const ClassModel* model, const KindRow& kind, SignatureParts* signature) {
     bool is_interface = (model->access_flags & (kInterface | kAnnotation)) != 0;
     bool super_shown = model->super_class_name != nullptr && !same_text(model, model->super_class_name, kind.implied_super);
     const char* list_word = is_interface ? " extends " : " implements ";
     if (signature != nullptr) {
-        Parts parts(signature);
-        if (parts.at('<')) parts.skip(SignaturePart::TYPE_PARAMETERS);
-        if (super_shown) {
-            out_lit(lst.out, " extends ");
-            parts.print(lst, SignaturePart::TYPE);
-        } else {
-            parts.skip(SignaturePart::TYPE);
-        }
-        for (bool first = true; parts.p != parts.end; first = false) {
-            out_str(lst.out, first ? list_word : ", ");
-            parts.print(lst, SignaturePart::TYPE);
+        SignaturePiece piece;
+        while (next_signature_part(*signature, piece)) {
+            if (piece.role == SignatureRole::SUPERCLASS && super_shown) {
+                out_lit(lst.out, " extends ");
+                print_part(lst, piece);
+            } else if (piece.role == SignatureRole::INTERFACE) {
+                out_str(lst.out, piece.position == 0 ? list_word : ", ");
+                print_part(lst, piece);
+            }
         }
         return;
     }
@@ -270,22 +261,20 @@ void print_class_header(Listing& lst, const ClassModel* model) {
     const KindRow& kind = class_kind(model);
     const AttributeRecord* permits =
         find_attribute(model, model->attributes, model->attribute_count, "PermittedSubclasses");
-    print_modifier_words(lst, model->access_flags & kClassModifiers & ~kind.implied_flags, FlagKind::CLASS, true);
+    print_modifier_words(lst, model->access_flags & kClassModifiers & ~kind.implied_flags, FlagKind::CLASS);
     if (permits != nullptr) out_lit(lst.out, "sealed ");
     out_str(lst.out, kind.word);
     out_char(lst.out, ' ');
     put_text(lst, model, model->this_class_name, true);
-    const char* signature = signature_of(model, model->attributes, model->attribute_count, SignatureForm::CLASS);
-    if (signature != nullptr && signature[0] == '<') {
-        Parts parts(signature);
-        parts.print(lst, SignaturePart::TYPE_PARAMETERS);
-    }
+    SignatureParts parts;
+    bool signature = open_signature_of(model, model->attributes, model->attribute_count, SignatureForm::CLASS, parts);
+    if (signature) print_part_of_role(lst, parts, SignatureRole::TYPE_PARAMETERS);
     if (kind.record) {
         out_char(lst.out, '(');
         print_components(lst, model, find_attribute(model, model->attributes, model->attribute_count, "Record"));
         out_char(lst.out, ')');
     }
-    print_supertypes(lst, model, kind, signature);
+    print_supertypes(lst, model, kind, signature ? &parts : nullptr);
     if (permits != nullptr) print_permits(lst, model, permits);
     out_lit(lst.out, " {\n");
 }
@@ -309,12 +298,12 @@ void print_field(Listing& lst, const ClassModel* model, const FieldRecord& f) {
     if (!member_visible(lst, f.access_flags)) return;
     print_annotations(lst, model, f.attributes, f.attribute_count, kIndent);
     out_lit(lst.out, kIndent);
-    print_modifier_words(lst, f.access_flags & kFieldModifiers, FlagKind::FIELD, true);
+    print_modifier_words(lst, f.access_flags & kFieldModifiers, FlagKind::FIELD);
     const char* descriptor = f.descriptor ? shown_text(model, f.descriptor) : nullptr;
     if (const char* signature = signature_of(model, f.attributes, f.attribute_count, SignatureForm::TYPE)) {
         print_signature(lst, signature, SignatureForm::TYPE);
     } else {
-        print_type_name(lst, model, descriptor);
+        print_type_name(lst, descriptor);
     }
     out_char(lst.out, ' ');
     put_text(lst, model, f.name, false);
@@ -352,20 +341,20 @@ struct ParameterAnnotations {
     static constexpr const char* kNames[] = {"RuntimeVisibleParameterAnnotations",
                                              "RuntimeInvisibleParameterAnnotations"};
     const AttributeRecord* attributes[2] = {};
-    int32_t counts[2] = {};
-    // Where each attribute's walk stands: the parameters are printed in order.
-    ParameterAnnotationsAt at[2];
+    bool read[2] = {};
+    // Each attribute's walk: the parameters are printed in order.
+    AnnotationCursor items[2];
 
-    ParameterAnnotations(Listing& lst, const ClassModel* model, const MethodRecord& m) {
+    ParameterAnnotations(const ClassModel* model, const MethodRecord& m) {
         for (int k = 0; k < 2; ++k) {
             attributes[k] = find_attribute(model, m.attributes, m.attribute_count, kNames[k]);
-            if (attributes[k] != nullptr) counts[k] = parameter_annotations_read(lst, model, attributes[k]);
+            if (attributes[k] != nullptr) read[k] = open_parameter_annotations(attributes[k], items[k]);
         }
     }
     // Before the first parameter: the attributes that do not read.
     void print_malformed_ones(Listing& lst, const ClassModel* model) const {
         for (int k = 0; k < 2; ++k) {
-            if (attributes[k] == nullptr || counts[k] >= 0) continue;
+            if (attributes[k] == nullptr || read[k]) continue;
             print_malformed(lst, model, attributes[k]);
             out_char(lst.out, ' ');
         }
@@ -373,10 +362,10 @@ struct ParameterAnnotations {
     // Before parameter `index` of `shown`.
     void print(Listing& lst, const ClassModel* model, uint32_t index, uint32_t shown) {
         for (int k = 0; k < 2; ++k) {
-            if (attributes[k] == nullptr || counts[k] < 0) continue;
-            auto count = static_cast<uint32_t>(counts[k]);
+            if (attributes[k] == nullptr || !read[k]) continue;
+            uint32_t count = items[k].parameters;
             uint32_t skipped = shown > count ? shown - count : 0;
-            if (index >= skipped) print_parameter_annotations(lst, model, attributes[k], index - skipped, at[k]);
+            if (index >= skipped) print_parameter_annotations(lst, model, items[k], index - skipped);
         }
     }
 };
@@ -384,26 +373,28 @@ struct ParameterAnnotations {
 // The method's name (a constructor's as its class's), "(", the parameters
 // and ")".
 void print_name_and_parameters(Listing& lst, const ClassModel* model, const MethodRecord& m, bool constructor,
-                               Parts* signature, const char* descriptor) {
+                               SignatureParts* signature, const char* descriptor) {
     if (constructor) {
         put_constructor_name(lst, model);
     } else {
         put_text(lst, model, m.name, false);
     }
     out_char(lst.out, '(');
-    ParameterAnnotations annotations(lst, model, m);
+    ParameterAnnotations annotations(model, m);
     annotations.print_malformed_ones(lst, model);
-    bool varargs = (m.access_flags & kVarargs) != 0;
+    bool varargs = (m.access_flags & method_flags_named(kVarargs, model->major_version)) != 0;
     if (signature != nullptr) {
-        signature->take('(');
+        // Up to and with the result, which the caller has printed.
         uint32_t shown = 0;
-        for (Parts count = *signature; !count.take(')') && count.p != count.end; ++shown)
-            count.skip(SignaturePart::TYPE);
-        for (uint32_t index = 0; !signature->take(')') && signature->p != signature->end; ++index) {
+        SignaturePiece piece;
+        for (SignatureParts count = *signature; next_signature_part(count, piece) && piece.role != SignatureRole::RESULT;)
+            shown += piece.role == SignatureRole::PARAMETER ? 1 : 0;
+        while (next_signature_part(*signature, piece) && piece.role != SignatureRole::RESULT) {
+            if (piece.role != SignatureRole::PARAMETER) continue;
+            uint32_t index = piece.position;
             if (index > 0) out_lit(lst.out, ", ");
             annotations.print(lst, model, index, shown);
-            const char* after = skip_signature_part(signature->p, signature->end, SignaturePart::TYPE);
-            signature->print(lst, SignaturePart::TYPE, varargs && after != nullptr && *after == ')');
+            print_part(lst, piece, varargs && index + 1 == shown);
         }
     } else if (const char* p = descriptor ? std::strchr(descriptor, '(') : nullptr) {
         ++p;
@@ -413,7 +404,7 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
             if (index > 0) out_lit(lst.out, ", ");
             annotations.print(lst, model, index, shown);
             const char* next = skip_parameter_type(p);
-            print_descriptor_type(lst, model, p, varargs && *next == ')');
+            print_descriptor_type(lst, p, varargs && *next == ')');
             p = next;
         }
     }
@@ -422,14 +413,16 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
 
 // " throws A, B": the Signature's thrown types when it names any, else
 // Exceptions.
-void print_throws(Listing& lst, const ClassModel* model, const MethodRecord& m, Parts* signature) {
-    if (signature != nullptr && signature->at('^')) {
-        for (bool first = true; signature->take('^'); first = false) {
-            out_str(lst.out, first ? " throws " : ", ");
-            signature->print(lst, SignaturePart::TYPE);
-        }
-        return;
+void print_throws(Listing& lst, const ClassModel* model, const MethodRecord& m, SignatureParts* signature) {
+    bool thrown = false;
+    SignaturePiece piece;
+    while (signature != nullptr && next_signature_part(*signature, piece)) {
+        if (piece.role != SignatureRole::THROWN) continue;
+        out_str(lst.out, piece.position == 0 ? " throws " : ", ");
+        print_part(lst, piece);
+        thrown = true;
     }
+    if (thrown) return;
     const AttributeRecord* a = find_attribute(model, m.attributes, m.attribute_count, "Exceptions");
     if (a == nullptr) return;
     Rows<IndexRow> classes;
@@ -449,8 +442,10 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
     if (!member_visible(lst, m.access_flags)) return;
     print_annotations(lst, model, m.attributes, m.attribute_count, kIndent);
     out_lit(lst.out, kIndent);
-    print_modifier_words(lst, m.access_flags & kMethodModifiers, FlagKind::METHOD, true);
-    if (m.access_flags & kStrict) out_lit(lst.out, "strictfp ");
+    // Varargs and strict are shown another way only in the versions where the bits mean them.
+    uint16_t shown_apart = method_flags_named(static_cast<uint16_t>(~kMethodModifiers), model->major_version);
+    print_method_words(lst, static_cast<uint16_t>(m.access_flags & ~shown_apart), model->major_version);
+    if (m.access_flags & shown_apart & kStrict) out_lit(lst.out, "strictfp ");
     // An interface's instance method with a body is declared `default`.
     if ((model->access_flags & kInterface) && (m.access_flags & (kAbstract | kStatic | kPrivate)) == 0)
         out_lit(lst.out, "default ");
@@ -461,30 +456,25 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
     }
     bool constructor = std::strcmp(name, "<init>") == 0;
     const char* descriptor = m.descriptor ? shown_text(model, m.descriptor) : nullptr;
-    const char* text = signature_of(model, m.attributes, m.attribute_count, SignatureForm::METHOD);
-    Parts parts(text ? text : "");
-    Parts* signature = text ? &parts : nullptr;
-    if (signature != nullptr && signature->at('<')) {
-        signature->print(lst, SignaturePart::TYPE_PARAMETERS);
-        out_char(lst.out, ' ');
-    }
+    SignatureParts parts;
+    SignatureParts* signature =
+        open_signature_of(model, m.attributes, m.attribute_count, SignatureForm::METHOD, parts) ? &parts : nullptr;
+    if (signature != nullptr && print_part_of_role(lst, parts, SignatureRole::TYPE_PARAMETERS)) out_char(lst.out, ' ');
     // The result stands before the name: read past the parameters for it.
     if (!constructor) {
         if (signature != nullptr) {
-            Parts result = *signature;
-            result.take('(');
-            while (!result.take(')') && result.p != result.end) result.skip(SignaturePart::TYPE);
-            result.print(lst, SignaturePart::RESULT);
+            SignaturePiece piece;
+            for (SignatureParts result = *signature; next_signature_part(result, piece);)
+                if (piece.role == SignatureRole::RESULT) print_part(lst, piece);
         } else if (descriptor == nullptr) {
             out_str(lst.out, nullptr);
         } else {
             const char* close = std::strchr(descriptor, ')');
-            print_type_name(lst, model, close ? close + 1 : descriptor + std::strlen(descriptor));
+            print_type_name(lst, close ? close + 1 : descriptor + std::strlen(descriptor));
         }
         out_char(lst.out, ' ');
     }
     print_name_and_parameters(lst, model, m, constructor, signature, descriptor);
-    if (signature != nullptr) signature->skip(SignaturePart::RESULT);
     print_throws(lst, model, m, signature);
     if (const AttributeRecord* a = find_attribute(model, m.attributes, m.attribute_count, "AnnotationDefault")) {
         out_lit(lst.out, " default ");
@@ -525,7 +515,7 @@ void print_inner_classes(Listing& lst, const ClassModel* model) {
         while (kind->bit != 0 && (flags & kind->bit) == 0) ++kind;
         uint16_t implied = (flags & (kInterface | kAnnotation)) ? kAbstract : 0;
         out_lit(lst.out, kIndent);
-        print_modifier_words(lst, flags & kInnerModifiers & ~implied, FlagKind::INNER_CLASS, true);
+        print_modifier_words(lst, flags & kInnerModifiers & ~implied, FlagKind::INNER_CLASS);
         out_str(lst.out, kind->word);
         out_char(lst.out, ' ');
         out_escaped(lst.out, name, std::strlen(name), true);
@@ -559,7 +549,7 @@ void put_list(Listing& lst, const ClassModel* model, Rows<IndexRow> indexes, con
 void print_directives(Listing& lst, const ClassModel* model, const ModuleView& module) {
     for (RequiresRow row : module.required) {
         out_lit(lst.out, "  requires ");
-        print_modifier_words(lst, row.flags, FlagKind::REQUIRES, true);
+        print_modifier_words(lst, row.flags, FlagKind::REQUIRES);
         put_named(lst, model, row.module, false);
         put_version(lst, model, row.version);
         out_lit(lst.out, ";\n");
@@ -571,7 +561,7 @@ void print_directives(Listing& lst, const ClassModel* model, const ModuleView& m
     for (const Section& section : {Section{module.exports, "  exports "}, Section{module.opens, "  opens "}}) {
         for (ExportsRow row : section.rows) {
             out_str(lst.out, section.word);
-            print_modifier_words(lst, row.flags, FlagKind::EXPORTS, true);
+            print_modifier_words(lst, row.flags, FlagKind::EXPORTS);
             put_named(lst, model, row.package, true);
             put_list(lst, model, row.targets, " to ", false);
             out_lit(lst.out, ";\n");
@@ -603,7 +593,7 @@ void print_module(Listing& lst, const ClassModel* model) {
         out_lit(lst.out, " {\n}\n");
         return;
     }
-    print_modifier_words(lst, module.flags, FlagKind::MODULE, true);
+    print_modifier_words(lst, module.flags, FlagKind::MODULE);
     out_lit(lst.out, "module ");
     put_named(lst, model, module.name, false);
     put_version(lst, model, module.version);

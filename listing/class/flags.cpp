@@ -10,6 +10,11 @@ struct FlagWord {
     uint16_t bit;
     const char* word;
     bool classic;  // also named in krel's listing
+    // The class-file major versions in which the bit means the word; krelx
+    // shows it outside them as a bit without a word (krel shows its classic
+    // words in every version).
+    uint16_t first_version = 0;
+    uint16_t last_version = 0xFFFF;
 };
 
 constexpr FlagWord kClassFlags[] = {
@@ -33,11 +38,14 @@ constexpr FlagWord kFieldFlags[] = {
     {0x0080, "transient", true}, {0x1000, "synthetic", false}, {0x4000, "enum", false},
 };
 
+// A method's 0x0800 is strict only from version 46 to 60: before it the bit
+// had no meaning, and since 61 every method is strict and the bit has none
+// again. Bridge and varargs mean something from version 49 on.
 constexpr FlagWord kMethodFlags[] = {
-    {0x0001, "public", true},       {0x0002, "private", true},   {0x0004, "protected", true},
-    {0x0008, "static", true},       {0x0010, "final", true},     {0x0020, "synchronized", true},
-    {0x0040, "bridge", false},      {0x0080, "varargs", false},  {0x0100, "native", true},
-    {0x0400, "abstract", true},     {0x0800, "strict", true},    {0x1000, "synthetic", false},
+    {0x0001, "public", true},          {0x0002, "private", true},      {0x0004, "protected", true},
+    {0x0008, "static", true},          {0x0010, "final", true},        {0x0020, "synchronized", true},
+    {0x0040, "bridge", false, 49},     {0x0080, "varargs", false, 49}, {0x0100, "native", true},
+    {0x0400, "abstract", true},        {0x0800, "strict", true, 46, 60}, {0x1000, "synthetic", false},
 };
 
 constexpr FlagWord kParameterFlags[] = {
@@ -78,18 +86,28 @@ constexpr FlagTable kFlagTables[] = {
     {kParameterFlags, false}, {kModuleFlags, false},    {kRequiresFlags, false}, {kExportsFlags, false},
 };
 
+// The version passed for the kinds whose words hold in every version.
+constexpr uint16_t kVersionless = 0xFFFF;
+
+// The bits of the words that krelx names for `kind` in a class of this major version.
+uint16_t named_bits(FlagKind kind, uint16_t major_version) {
+    uint16_t named = 0;
+    for (const FlagWord& f : kFlagTables[static_cast<unsigned>(kind)].words)
+        if (major_version >= f.first_version && major_version <= f.last_version)
+            named = static_cast<uint16_t>(named | f.bit);
+    return named;
+}
+
 // Calls write(word) for each word of `flags`. Returns the bits without a
 // word that krelx's listing shows in hex after the words, where the table
 // says so; 0 for none.
 template <typename Write>
-uint16_t for_each_word(uint16_t flags, FlagKind kind, bool extended, Write write) {
+uint16_t for_each_word(uint16_t flags, FlagKind kind, uint16_t major_version, bool krelx, Write write) {
     const FlagTable& table = kFlagTables[static_cast<unsigned>(kind)];
-    uint16_t named = 0;
-    for (const FlagWord& f : table.words) {
-        named = static_cast<uint16_t>(named | f.bit);
-        if ((flags & f.bit) && (extended || f.classic)) write(f.word);
-    }
-    return extended && table.unnamed_in_hex ? static_cast<uint16_t>(flags & ~named) : 0;
+    uint16_t named = krelx ? named_bits(kind, major_version) : 0;
+    for (const FlagWord& f : table.words)
+        if ((flags & f.bit) && (krelx ? (named & f.bit) != 0 : f.classic)) write(f.word);
+    return krelx && table.unnamed_in_hex ? static_cast<uint16_t>(flags & ~named) : 0;
 }
 
 // "0x0840": the bits without a word.
@@ -98,11 +116,22 @@ void out_unnamed_bits(Output& out, uint16_t bits) {
     out_hex4(out, bits);
 }
 
+// The words each followed by one space, as a member line opens.
+void print_words_spaced(Listing& lst, uint16_t flags, FlagKind kind, uint16_t major_version) {
+    uint16_t unnamed = for_each_word(flags, kind, major_version, krelx_listing(lst), [&](const char* word) {
+        out_str(lst.out, word);
+        out_char(lst.out, ' ');
+    });
+    if (unnamed == 0) return;
+    out_unnamed_bits(lst.out, unnamed);
+    out_char(lst.out, ' ');
+}
+
 }  // namespace
 
-void print_flag_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended) {
+void print_flag_words(Listing& lst, uint16_t flags, FlagKind kind) {
     const char* separator = "";
-    uint16_t unnamed = for_each_word(flags, kind, extended, [&](const char* word) {
+    uint16_t unnamed = for_each_word(flags, kind, kVersionless, krelx_listing(lst), [&](const char* word) {
         out_str(lst.out, separator);
         out_str(lst.out, word);
         separator = " ";
@@ -112,12 +141,14 @@ void print_flag_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended
     out_unnamed_bits(lst.out, unnamed);
 }
 
-void print_modifier_words(Listing& lst, uint16_t flags, FlagKind kind, bool extended) {
-    uint16_t unnamed = for_each_word(flags, kind, extended, [&](const char* word) {
-        out_str(lst.out, word);
-        out_char(lst.out, ' ');
-    });
-    if (unnamed == 0) return;
-    out_unnamed_bits(lst.out, unnamed);
-    out_char(lst.out, ' ');
+void print_modifier_words(Listing& lst, uint16_t flags, FlagKind kind) {
+    print_words_spaced(lst, flags, kind, kVersionless);
+}
+
+void print_method_words(Listing& lst, uint16_t flags, uint16_t major_version) {
+    print_words_spaced(lst, flags, FlagKind::METHOD, major_version);
+}
+
+uint16_t method_flags_named(uint16_t bits, uint16_t major_version) {
+    return static_cast<uint16_t>(bits & named_bits(FlagKind::METHOD, major_version));
 }

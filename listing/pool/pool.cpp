@@ -44,7 +44,7 @@ void print_index_and_text(Listing& lst, const ClassModel* model, uint32_t index)
     out_char(lst.out, '#');
     out_u(lst.out, index);
     out_char(lst.out, '=');
-    out_model_text(lst.out, model, pool_entry_at(model, index).value);
+    out_model_text(lst, model, pool_entry_at(model, index).value);
 }
 
 // "NAME=#%u=%s, DESCRIPTOR=#%u=%s": the body of a NameAndType.
@@ -98,7 +98,7 @@ void print_constant_value(Listing& lst, const ClassModel* model, const PoolEntry
         case TAG_FLOAT:
         case TAG_DOUBLE: {
             char text[kFloatingTextCapacity];
-            out_write(lst.out, text, format_floating(model, e, text));
+            out_write(lst.out, text, format_floating(lst, e, text));
             break;
         }
         case TAG_LONG: out_str(lst.out, long_to_decimal(lst, long_value(e))); break;
@@ -109,10 +109,10 @@ void print_constant_value(Listing& lst, const ClassModel* model, const PoolEntry
             const char* shown = shown_text(model, text.value);
             // The diff form shows no index, so it quotes the text: a String
             // "42" never reads as the Integer 42.
-            if (lst.style->quoted_strings && model->extended)
+            if (lst.style->quoted_strings && krelx_listing(lst))
                 return out_quoted(lst.out, shown, length == kTextToTerminator ? std::strlen(shown) : length);
             print_pool_index(lst, e.first, '=');
-            print_pool_text(lst, length, shown, model->extended);
+            print_pool_text(lst, length, shown);
             break;
         }
         default: break;
@@ -129,7 +129,7 @@ uint32_t print_pool_entry(Listing& lst, uint32_t index, const ClassModel* model)
     out_write(lst.out, kind.body_lead.data(), kind.body_lead.size());
     switch (e.tag) {
         case TAG_UTF8:
-            print_pool_text(lst, e.first, shown_text(model, e.value), model->extended);
+            print_pool_text(lst, e.first, shown_text(model, e.value));
             break;
         case TAG_INTEGER:
         case TAG_FLOAT:

@@ -27,8 +27,8 @@ namespace {
 
 constexpr char kEmptyText[] = "";
 
-// Appends to the reference buffer, cutting at the limit; or, for a class
-// listed by krelx (`stream`), writes each piece at once through out_escaped,
+// Appends to the reference buffer, cutting at the limit; or, in krelx's
+// listing (`stream`), writes each piece at once through out_escaped,
 // whole, '/' written as '.' while `dotted`.
 struct ReferenceWriter {
     Listing& lst;
@@ -90,9 +90,9 @@ struct ReferenceWriter {
         if (v < 0) *--p = '-';
         add(p, static_cast<size_t>(s + sizeof s - p));
     }
-    void add_floating(const ClassModel* model, const PoolEntry& e) {
+    void add_floating(const PoolEntry& e) {
         char s[kFloatingTextCapacity];
-        add(s, format_floating(model, e, s));
+        add(s, format_floating(lst, e, s));
     }
     const char* finish() {
         lst.reference[used] = 0;
@@ -248,7 +248,7 @@ const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, cons
             return nullptr;
         case TAG_FLOAT:
             w.lit("{FLOAT: ");
-            w.add_floating(model, e);
+            w.add_floating(e);
             w.lit("}");
             return nullptr;
         case TAG_LONG:
@@ -258,7 +258,7 @@ const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, cons
             return nullptr;
         case TAG_DOUBLE:
             w.lit("{DOUBLE: ");
-            w.add_floating(model, e);
+            w.add_floating(e);
             w.lit("}");
             return nullptr;
         case TAG_STRING:
@@ -343,8 +343,8 @@ const char* format_pool_ref(Listing& lst, int32_t index, const ClassModel* model
 }
 
 void print_pool_ref(Listing& lst, int32_t index, const ClassModel* model) {
-    if (!model->extended) return out_str(lst.out, format_pool_ref(lst, index, model));
+    if (!krelx_listing(lst)) return out_str(lst.out, format_pool_ref(lst, index, model));
     ReferenceWriter w{lst};
     w.stream = true;
-    if (const char* text = write_pool_ref(lst, w, index, model)) out_listed_text(lst.out, model, text);
+    if (const char* text = write_pool_ref(lst, w, index, model)) out_listed_text(lst, text);
 }

@@ -63,12 +63,13 @@ int32_t decode_modified_utf8(const char* text, uint16_t* units, size_t capacity)
     return result;
 }
 
-void print_pool_text(Listing& lst, uint32_t length, const char* text, bool extended) {
+void print_pool_text(Listing& lst, uint32_t length, const char* text) {
     if (text == nullptr) {
         out_str(lst.out, text);
         return;
     }
-    if (extended) return out_escaped(lst.out, text, length == kTextToTerminator ? std::strlen(text) : length);
+    if (krelx_listing(lst))
+        return out_escaped(lst.out, text, length == kTextToTerminator ? std::strlen(text) : length);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     // Sequences may begin only before `end`: the terminator or the last start.
     size_t end = strnlen(text, kLastSequenceStart);
@@ -131,9 +132,9 @@ const char* base_type_name(char code) {
     return t != nullptr ? t->name.data() : nullptr;
 }
 
-void print_type_name(Listing& lst, const ClassModel* model, const char* descriptor) {
+void print_type_name(Listing& lst, const char* descriptor) {
     if (descriptor == nullptr) return out_lit(lst.out, "(null)");
-    if (!model->extended) return out_str(lst.out, type_name(lst, descriptor));
+    if (!krelx_listing(lst)) return out_str(lst.out, type_name(lst, descriptor));
     out_type_name(lst.out, descriptor);
 }
 
@@ -216,10 +217,10 @@ double double_value(const PoolEntry& e) {
 
 double float_value(const PoolEntry& e) { return std::bit_cast<float>(e.first); }
 
-size_t format_floating(const ClassModel* model, const PoolEntry& e, char* out) {
+size_t format_floating(const Listing& lst, const PoolEntry& e, char* out) {
     static_assert(kFloatingTextCapacity >= kJavaNumberCapacity);
     if (e.tag != TAG_FLOAT && e.tag != TAG_DOUBLE) return 0;
-    if (model->extended)
+    if (krelx_listing(lst))
         return e.tag == TAG_FLOAT ? format_java_float_bits(e.first, out)
                                   : format_java_double_bits(static_cast<uint64_t>(e.second) << 32 | e.first, out);
     int n = std::snprintf(out, kFloatingTextCapacity, "%g", e.tag == TAG_FLOAT ? float_value(e) : double_value(e));
@@ -265,21 +266,49 @@ const char* method_handle_kind_name(uint32_t kind) {
 
 namespace {
 
-// The characters above U+007F that out_escaped writes as \uXXXX.
+// The characters above U+007F that out_escaped writes as \uXXXX (those past
+// U+FFFF as the two units of their surrogate pair): the C1 controls, the
+// line and paragraph separators, the surrogates that are not part of a
+// pair, the noncharacters and the invisible format characters (Unicode's
+// general category Cf, the bidirectional controls among them).
 struct EscapedRange {
-    uint16_t first, last;
+    uint32_t first, last;
 };
-constexpr EscapedRange kEscapedUnits[] = {
+constexpr EscapedRange kFormatChars[] = {
+#include "listing/text/format_chars.inc"
+};
+constexpr EscapedRange kOtherEscaped[] = {
     {0x0080, 0x009F},  // C1 controls (0x9B is a terminal's CSI)
     {0x2028, 0x2029},  // line and paragraph separators
-    {0x202A, 0x202E},  // bidirectional embeddings and overrides
-    {0x2066, 0x2069},  // bidirectional isolates
     {0xD800, 0xDFFF},  // surrogates that are not part of a pair
+    {0xFDD0, 0xFDEF},  // the noncharacters that are not the last two of a plane
 };
 
-bool escaped_unit(uint32_t unit) {
-    for (const EscapedRange& r : kEscapedUnits)
-        if (unit >= r.first && unit <= r.last) return true;
+// True for the last two code points of each plane, U+FFFE, U+FFFF,
+// U+1FFFE ... U+10FFFF: the other noncharacters.
+constexpr bool plane_end(uint32_t c) { return (c & 0xFFFE) == 0xFFFE; }
+
+// One bit per character below U+10000: set when out_escaped escapes it, so
+// that a two- or three-byte character costs one look-up.
+constexpr size_t kUnitWords = 0x10000 / 64;
+constexpr auto kEscapedUnits = [] {
+    std::array<uint64_t, kUnitWords> bits{};
+    auto mark = [&](const EscapedRange& r) {
+        for (uint32_t c = r.first; c <= r.last && c < 0x10000; ++c) bits[c >> 6] |= uint64_t{1} << (c & 63);
+    };
+    for (const EscapedRange& r : kFormatChars) mark(r);
+    for (const EscapedRange& r : kOtherEscaped) mark(r);
+    mark({0xFFFE, 0xFFFF});  // the end of this plane (plane_end)
+    return bits;
+}();
+
+inline bool escaped_unit(uint32_t unit) { return (kEscapedUnits[unit >> 6] >> (unit & 63) & 1) != 0; }
+
+// The same for a character past U+FFFF (a surrogate pair joined).
+inline bool escaped_supplementary(uint32_t c) {
+    if (plane_end(c)) return true;
+    for (const EscapedRange& r : kFormatChars)
+        if (c >= r.first && c <= r.last) return true;
     return false;
 }
 
@@ -294,6 +323,21 @@ inline char* put_unit_escape(char* d, uint32_t unit) {
     d[4] = kHexDigits[unit >> 4 & 15];
     d[5] = kHexDigits[unit & 15];
     return d + 6;
+}
+
+// A character past U+FFFF at d, as its four UTF-8 bytes or, escaped, as the
+// two \uXXXX of its surrogate pair; returns the end.
+constexpr size_t kMostPerSupplementary = 12;
+inline char* put_supplementary(char* d, uint32_t c) {
+    if (escaped_supplementary(c)) {
+        d = put_unit_escape(d, 0xD800 + ((c - 0x10000) >> 10));
+        return put_unit_escape(d, 0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    d[0] = static_cast<char>(0xF0 | c >> 18);
+    d[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    d[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    d[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return d + 4;
 }
 
 // A backslash and `c` at d; returns the end.
@@ -398,7 +442,7 @@ inline char* put_escaped(char* d, const unsigned char* p, size_t& i, size_t leng
     if ((b & 0xE0) == 0xC0 && i + 1 < length && continuation(p[i + 1])) {
         uint32_t unit = (b & 0x1F) << 6 | (p[i + 1] & 0x3F);
         if (unit >= 0x80 || unit == 0) {  // C0 80 is U+0000; other short forms are not
-            if (unit < 0xA0) {  // a short form of U+0000, or a C1 control (escaped_unit's only range here)
+            if (unit < 0x80 || escaped_unit(unit)) {  // U+0000, or a character of the table
                 d = put_unit_escape(d, unit);
             } else {
                 d[0] = static_cast<char>(b);
@@ -415,13 +459,8 @@ inline char* put_escaped(char* d, const unsigned char* p, size_t& i, size_t leng
                 (p[i + 4] & 0xF0) == 0xB0 && continuation(p[i + 5])) {
                 // A surrogate pair: one character, four UTF-8 bytes.
                 uint32_t low = 0xD000 | (p[i + 4] & 0x3F) << 6 | (p[i + 5] & 0x3F);
-                uint32_t c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                d[0] = static_cast<char>(0xF0 | c >> 18);
-                d[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-                d[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-                d[3] = static_cast<char>(0x80 | (c & 0x3F));
                 i += 6;
-                return d + 4;
+                return put_supplementary(d, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
             }
             if (escaped_unit(unit)) {
                 d = put_unit_escape(d, unit);
@@ -493,12 +532,17 @@ void out_escaped(Output& out, const char* text, size_t length, bool dotted) {
     }
 }
 
-void out_listed_text(Output& out, const ClassModel* model, const char* text) {
-    if (!model->extended) return out_str(out, text);
-    if (text == nullptr) text = "(null)";
-    out_escaped(out, text, std::strlen(text));
+void out_supplementary(Output& out, uint32_t c) {
+    char shown[kMostPerSupplementary];
+    out_write(out, shown, static_cast<size_t>(put_supplementary(shown, c) - shown));
 }
 
-void out_model_text(Output& out, const ClassModel* model, const char* value) {
-    out_listed_text(out, model, shown_text(model, value));
+void out_listed_text(Listing& lst, const char* text) {
+    if (!krelx_listing(lst)) return out_str(lst.out, text);
+    if (text == nullptr) text = "(null)";
+    out_escaped(lst.out, text, std::strlen(text));
+}
+
+void out_model_text(Listing& lst, const ClassModel* model, const char* value) {
+    out_listed_text(lst, shown_text(model, value));
 }

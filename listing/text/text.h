@@ -23,32 +23,43 @@ int32_t decode_modified_utf8(const char* text, uint16_t* units, size_t capacity)
 // not match the text (a String naming some other kind of entry) is harmless.
 // An absent text prints "(null)".
 //
-// For a class listed by krelx (`extended`), the text is written whole through
+// In krelx's listing, the text is written whole through
 // out_escaped instead: `length` bytes when it is kTextToTerminator, else up to
 // the terminator. The caller passes a length only for a Utf8 entry's own
 // text, which the model holds with exactly that many bytes.
 constexpr uint32_t kTextToTerminator = UINT32_MAX;
-void print_pool_text(Listing& lst, uint32_t length, const char* text, bool extended = false);
+void print_pool_text(Listing& lst, uint32_t length, const char* text);
 
 // krelx's one text writer: `length` bytes of modified UTF-8 written as UTF-8,
-// every character a terminal or a line-based tool could act on escaped, so
-// the line stays one line, the listing is valid UTF-8 and the bytes can be
-// read back exactly:
+// every character a terminal or a line-based tool could act on escaped, and
+// every invisible one, so the line stays one line, the listing is valid
+// UTF-8, what it shows is what the bytes hold and they can be read back
+// exactly:
 //   \\         the backslash itself
 //   \n \t \r   newline, tab, carriage return
 //   \uXXXX     one 16-bit unit, four upper-case hex digits: the other C0
 //              controls, DEL, an encoded U+0000 (C0 80), the C1 controls
 //              U+0080..U+009F, a surrogate without its partner, the line and
-//              paragraph separators U+2028 and U+2029 and the bidirectional
-//              controls U+202A..U+202E and U+2066..U+2069
+//              paragraph separators U+2028 and U+2029, every invisible format
+//              character (Unicode's general category Cf: the bidirectional
+//              controls U+202A..U+202E and U+2066..U+2069, U+200B, U+FEFF,
+//              U+2060, U+00AD, ...; the table is format_chars.inc, made by
+//              make_format_chars.py) and the 66 noncharacters (U+FDD0..U+FDEF
+//              and the last two code points of every plane, U+FFFE, U+FFFF,
+//              U+1FFFE, ...); one past U+FFFF as the two units of its
+//              surrogate pair (U+E0001: \uDB40\uDC01)
 //   \xHH       one byte that is not part of a well-formed modified UTF-8
 //              sequence (a stray continuation byte, a lead byte without its
 //              continuation, an overlong form other than C0 80, a byte F0 and
 //              above, a raw 00)
 // A high surrogate followed by a low one is joined into one character and
-// written as its four-byte UTF-8 form. Everything else is copied as it
-// stands; with `dotted`, each '/' is written as '.'.
+// written as its four-byte UTF-8 form (unless it is escaped). Everything
+// else is copied as it stands; with `dotted`, each '/' is written as '.'.
 void out_escaped(Output& out, const char* text, size_t length, bool dotted = false);
+
+// A character past U+FFFF as out_escaped writes a surrogate pair of it: its
+// four UTF-8 bytes, or its two \uXXXX.
+void out_supplementary(Output& out, uint32_t c);
 
 // `length` bytes between double quotes, through out_escaped, each quote
 // written as \" (a backslash is already \\): wherever krelx quotes a text,
@@ -57,10 +68,10 @@ void out_quoted(Output& out, const char* text, size_t length);
 
 // A text the listing prints (a model text already through shown_text, a type
 // name, a reference text): as it stands in krel's listing, through
-// out_escaped in krelx's (`model->extended`).
-void out_listed_text(Output& out, const ClassModel* model, const char* text);
+// out_escaped in krelx's.
+void out_listed_text(Listing& lst, const char* text);
 // A model text as the listing shows it: shown_text, then out_listed_text.
-void out_model_text(Output& out, const ClassModel* model, const char* value);
+void out_model_text(Listing& lst, const ClassModel* model, const char* value);
 
 // The Java type name of the descriptor at the start of `descriptor` ("int",
 // "java.lang.String[]"). The result lives in the listing's scratch until
@@ -68,10 +79,10 @@ void out_model_text(Output& out, const ClassModel* model, const char* value);
 // nullptr gives the empty text.
 constexpr size_t kTypeNameLimit = 4095;
 const char* type_name(Listing& lst, const char* descriptor, size_t limit = kTypeNameLimit);
-// Prints the type name of `descriptor` as the listing of `model` shows it:
-// cut at kTypeNameLimit in krel's listing; whole and through out_escaped in
+// Prints the type name of `descriptor` as the listing shows it: cut at
+// kTypeNameLimit in krel's listing; whole and through out_escaped in
 // krelx's, written straight from the descriptor. nullptr prints "(null)".
-void print_type_name(Listing& lst, const ClassModel* model, const char* descriptor);
+void print_type_name(Listing& lst, const char* descriptor);
 // The type name of `descriptor` as krelx's listing shows it (whole, through
 // out_escaped, dotted), written straight from the descriptor; nullptr and
 // the empty descriptor write nothing.
@@ -95,13 +106,13 @@ int64_t long_value(const PoolEntry& e);
 double double_value(const PoolEntry& e);
 double float_value(const PoolEntry& e);
 
-// A Float or Double constant as the listing of `model` shows it, written into
+// A Float or Double constant as the listing shows it, written into
 // `out` (room for kFloatingTextCapacity bytes), its length returned: "%g" in
 // krel's listing; in krelx's the shortest text that reads back to the same
 // bits, spelt as Java spells it, with the bits of a NaN that is not the
 // canonical one (java_number.h). Any other kind writes nothing.
 constexpr size_t kFloatingTextCapacity = 64;
-size_t format_floating(const ClassModel* model, const PoolEntry& e, char* out);
+size_t format_floating(const Listing& lst, const PoolEntry& e, char* out);
 
 // How the listing shows a model text wherever it prints one with "%s":
 //  - absent (index 0, or a slot that resolution left unresolved): "(null)";

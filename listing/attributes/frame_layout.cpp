@@ -1,0 +1,139 @@
+// The stack map view (frame_layout.h): one reader of a frame, run over the
+// whole table once to check it and then frame by frame for the records.
+#include "listing/attributes/frame_layout.h"
+
+#include "classfile/reader.h"
+
+namespace {
+
+// By tag, 0 to 8; any higher tag does not fit.
+constexpr VerificationTag kVerificationTags[] = {
+    {"top", TypeOperand::NONE},
+    {"int", TypeOperand::NONE},
+    {"float", TypeOperand::NONE},
+    {"double", TypeOperand::NONE},
+    {"long", TypeOperand::NONE},
+    {"null", TypeOperand::NONE},
+    {"uninitialized this", TypeOperand::NONE},
+    {nullptr, TypeOperand::CLASS_INDEX},
+    {nullptr, TypeOperand::NEW_OFFSET},
+};
+constexpr uint32_t kVerificationTagCount = sizeof kVerificationTags / sizeof kVerificationTags[0];
+
+// Frame types 128 to 246 are in no row: such a frame does not fit.
+constexpr FrameKind kFrameKinds[] = {
+    {0, 63, "same", FrameLayout::SAME},
+    {64, 127, "same_locals_1_stack_item", FrameLayout::SAME_STACK_1},
+    {247, 247, "same_locals_1_stack_item_extended", FrameLayout::DELTA_STACK_1},
+    {248, 250, "chop", FrameLayout::DELTA},
+    {251, 251, "same_extended", FrameLayout::DELTA},
+    {252, 254, "append", FrameLayout::DELTA_APPEND},
+    {255, 255, "full", FrameLayout::FULL},
+};
+
+const FrameKind* frame_kind(uint32_t type) {
+    for (const FrameKind& k : kFrameKinds)
+        if (type >= k.first && type <= k.last) return &k;
+    return nullptr;
+}
+
+// Reads `count` verification types; false (the reader failed) when one has an
+// unknown tag or runs past the end.
+bool read_types(ByteReader& r, uint32_t count, VerificationTypes& list) {
+    const size_t from = r.pos;
+    list.start = r.data + from;
+    list.count = count;
+    for (uint32_t i = 0; i < count && !r.failed; ++i) {
+        uint32_t tag = r.u1();
+        if (tag >= kVerificationTagCount) {
+            r.failed = true;
+            break;
+        }
+        if (kVerificationTags[tag].operand != TypeOperand::NONE) r.u2();
+    }
+    list.size = r.failed ? 0 : static_cast<uint32_t>(r.pos - from);
+    return !r.failed;
+}
+
+bool read_table_frame(ByteReader& r, StackFrame& f) {
+    f.type = r.u1();
+    f.kind = frame_kind(f.type);
+    if (r.failed || f.kind == nullptr) return false;
+    switch (f.kind->layout) {
+        case FrameLayout::SAME:
+            f.delta = f.type;
+            return true;
+        case FrameLayout::SAME_STACK_1:
+            f.delta = f.type - 64;
+            return read_types(r, 1, f.stack);
+        case FrameLayout::DELTA_STACK_1:
+            f.delta = r.u2();
+            return read_types(r, 1, f.stack);
+        case FrameLayout::DELTA:
+            f.delta = r.u2();
+            f.chopped = f.type < 251 ? 251 - f.type : 0;
+            return !r.failed;
+        case FrameLayout::DELTA_APPEND:
+            f.delta = r.u2();
+            return read_types(r, f.type - 251, f.locals);
+        case FrameLayout::FULL:
+            f.delta = r.u2();
+            if (!read_types(r, r.u2(), f.locals)) return false;
+            return read_types(r, r.u2(), f.stack);
+    }
+    return false;
+}
+
+bool read_old_frame(ByteReader& r, StackFrame& f) {
+    f.delta = r.u2();
+    if (!read_types(r, r.u2(), f.locals)) return false;
+    return read_types(r, r.u2(), f.stack);
+}
+
+// The one reader of a frame: at the cursor's place, then past it.
+bool read_frame(FrameCursor& frames, StackFrame& frame) {
+    if (frames.read >= frames.count) return false;
+    ByteReader r(frames.data, frames.length);
+    r.pos = frames.pos;
+    frame = StackFrame{};
+    bool ok = frames.table == FrameTable::STACK_MAP_TABLE ? read_table_frame(r, frame) : read_old_frame(r, frame);
+    if (!ok || r.failed) return false;
+    frames.pos = static_cast<uint32_t>(r.pos);
+    ++frames.read;
+    if (frames.table == FrameTable::STACK_MAP)
+        frames.offset = frame.delta;
+    else
+        frames.offset = frames.read == 1 ? frame.delta : frames.offset + frame.delta + 1;
+    frame.offset = frames.offset;
+    return true;
+}
+
+}  // namespace
+
+bool next_verification_type(VerificationTypeCursor& types, VerificationType& type) {
+    if (types.left == 0 || types.p >= types.end) return false;
+    uint32_t tag = *types.p;
+    if (tag >= kVerificationTagCount) return false;  // not in a run read_types checked
+    type.tag = &kVerificationTags[tag];
+    type.operand = 0;
+    if (type.tag->operand != TypeOperand::NONE) {
+        if (types.end - types.p < 3) return false;
+        type.operand = u2_at(types.p + 1);
+        types.p += 2;
+    }
+    ++types.p;
+    --types.left;
+    return true;
+}
+
+bool open_frames(const AttributeRecord* a, FrameTable table, FrameCursor& frames) {
+    if (a->length < 2) return false;
+    frames = FrameCursor{a->data, a->length, 2, table, u2_at(a->data), 0, 0};
+    FrameCursor check = frames;
+    StackFrame frame;
+    while (check.read < check.count)
+        if (!read_frame(check, frame)) return false;
+    return true;
+}
+
+bool next_frame(FrameCursor& frames, StackFrame& frame) { return read_frame(frames, frame); }

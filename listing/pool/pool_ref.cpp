@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "classfile/reader.h"
+#include "listing/attributes/layouts.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
@@ -206,13 +207,16 @@ void add_bootstrap(ReferenceWriter& w, const ClassModel* model, const PoolEntry&
         if (const char* text = write_pool_ref(w.lst, w, static_cast<int32_t>(index), model)) w.add(text);
         w.dotted = true;
     };
-    add_entry(u2_at(method));
+    const BootstrapMethodRow row = BootstrapMethodRow::read(method);
+    add_entry(row.method_handle);
     w.lit("(");
-    uint32_t arguments = u2_at(method + 2);
+    uint32_t arguments = row.arguments.count;
     uint32_t shown = arguments < kShownBootstrapArguments ? arguments : kShownBootstrapArguments;
-    for (uint32_t i = 0; i < shown && w.open(); ++i) {
-        if (i > 0) w.lit(", ");
-        add_entry(u2_at(method + 4 + 2 * i));
+    uint32_t i = 0;
+    for (IndexRow argument : row.arguments) {
+        if (i == shown || !w.open()) break;
+        if (i++ > 0) w.lit(", ");
+        add_entry(argument.index);
     }
     if (shown < arguments) {
         w.lit(", ... ");

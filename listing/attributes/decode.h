@@ -40,7 +40,7 @@ constexpr int kAttributeNestingLimit = 16;
 bool nesting_full(Listing& lst);
 // Held while an attribute prints the attributes nested in it.
 struct NestingLevel {
-    explicit NestingLevel(Listing& lst) : depth(lst.attribute_depth) { ++depth; }
+    explicit NestingLevel(Listing& lst) : depth(lst.line.attribute_depth) { ++depth; }
     ~NestingLevel() { --depth; }
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;

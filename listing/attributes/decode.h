@@ -84,8 +84,10 @@ struct CodeWalk {
     uint32_t target_count = 0;
     bool ended_whole = false;  // the last instruction ends at the code length
 };
-// Walks the code as disassemble_code lists it; an array left nullptr is only
-// counted. Defined in bytecode.cpp.
+// Walks the code with the decoder that disassemble_code lists it with
+// (next_instruction, listing/code/instruction.h), so it meets the same
+// instructions and stops where the listing stops; an array left nullptr is
+// only counted. Defined in bytecode.cpp.
 void walk_code(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk);
 // The digest of the instructions that start at `starts` up to `end_start`
 // (instruction starts, ascending), the last one ending at `code_end`.

@@ -273,11 +273,11 @@ void decode_compact_code(Listing& lst, const ClassModel* model, const AttributeR
     put_lines_in_margin(labels, model, c);
     disassemble_code(lst, c.code, model, static_cast<int32_t>(c.code_length));
     print_exception_table(lst, model, c, indent);
-    // Should the listing of the code have passed a row by (it walks the
-    // code as the labels were gathered, so it does not), the table is
-    // listed as well: no line number is ever left out.
-    bool all_in_margin = labels.line_rows != nullptr && labels.next_line_row == labels.line_row_count;
-    list_nested_attributes(lst, model, c, indent, all_in_margin ? 1 : 0);
+    // The rows put in the margin stand at instruction starts of a code
+    // walked whole, and the listing steps through the same instructions
+    // (both with next_instruction): each row was shown, and the table is
+    // left out.
+    list_nested_attributes(lst, model, c, indent, labels.line_rows != nullptr ? 1 : 0);
 }
 
 void print_exception_table(Listing& lst, const ClassModel* model, const CodeView& c, const char* indent) {

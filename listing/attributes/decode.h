@@ -1,5 +1,6 @@
-// What the attribute decoders share: the line openings, pool references,
-// the nesting bound, and the one table of decoders by name.
+// What the attribute decoders share: pool references, the nesting bound, and
+// the one table of decoders by name; their lines open through the line
+// printer (listing/text/lines.h).
 //
 // A decoder prints the whole body of its attribute under the header line
 // that print_attribute has printed. It reads the attribute through its view
@@ -17,17 +18,6 @@
 #include "listing/attributes/layouts.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
-
-// The indent and the six spaces that open most decoded lines; in the diff
-// form, the two spaces after the header line that the first body line joins
-// (join_header).
-void print_line_start(Listing& lst, const char* indent);
-// "%3u) ": the number of a row in a table that krelx alone decodes, right-
-// aligned in three columns (wider when it needs more digits) as the classic
-// LineNumberTable and LocalVariableTable rows are; it follows the opening of
-// the level the row is on (print_line_start, and six more spaces under a
-// heading inside the body). The diff form prints it too.
-void print_row_number(Listing& lst, uint32_t number);
 
 // "#%u=%s": a pool index and the text of the entry it names, whatever the
 // index ("#0=(null)").
@@ -51,7 +41,7 @@ constexpr int kAttributeNestingLimit = 16;
 bool nesting_full(Listing& lst);
 // Held while an attribute prints the attributes nested in it.
 struct NestingLevel {
-    explicit NestingLevel(Listing& lst) : depth(lst.attribute_depth) { ++depth; }
+    explicit NestingLevel(Listing& lst) : depth(lst.line.attribute_depth) { ++depth; }
     ~NestingLevel() { --depth; }
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;

@@ -109,7 +109,7 @@ void decode_stack_map_table(Listing& lst, const ClassModel* model, const Attribu
         print_frame_start(lst, indent, k, f.offset);
         // The diff form names the frame's position only: the delta from the
         // frame before changes with any instruction inserted between them.
-        if (!lst.options.diff_form) {
+        if (lst.style->frame_deltas) {
             out_lit(lst.out, " (delta ");
             out_u(lst.out, f.delta);
             out_char(lst.out, ')');

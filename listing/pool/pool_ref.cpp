@@ -57,7 +57,7 @@ struct ReferenceWriter {
             return;
         }
         if (n > kReferenceLimit - used) n = kReferenceLimit - used;
-        std::memcpy(lst.reference.get() + used, s, n);
+        std::memcpy(lst.scratch.reference.get() + used, s, n);
         used += n;
     }
     void add(const char* s) { add(s, std::strlen(s)); }
@@ -97,8 +97,8 @@ struct ReferenceWriter {
         add(s, format_floating(lst, e, s));
     }
     const char* finish() {
-        lst.reference[used] = 0;
-        return lst.reference.get();
+        lst.scratch.reference[used] = 0;
+        return lst.scratch.reference.get();
     }
 };
 
@@ -190,7 +190,8 @@ constexpr uint32_t kShownBootstrapArguments = 256;
 // bootstrap method (so that one call site shows one bootstrap method).
 void add_bootstrap(ReferenceWriter& w, const ClassModel* model, const PoolEntry& e) {
     w.lit(", BOOTSTRAP=");
-    const uint8_t* method = w.lst.options.diff_form && !w.in_bootstrap ? bootstrap_method_at(w.lst, e.first) : nullptr;
+    const bool at_call_site = w.lst.style->bootstrap_at_call_sites && !w.in_bootstrap;
+    const uint8_t* method = at_call_site ? bootstrap_method_at(w.lst, e.first) : nullptr;
     if (method == nullptr) {
         w.add_i(static_cast<int32_t>(e.first));
         w.lit("}");
@@ -223,7 +224,7 @@ void add_bootstrap(ReferenceWriter& w, const ClassModel* model, const PoolEntry&
 
 void dot_slashes(Listing& lst, size_t used) {
     for (size_t i = 0; i < used; ++i)
-        if (lst.reference[i] == '/') lst.reference[i] = '.';
+        if (lst.scratch.reference[i] == '/') lst.scratch.reference[i] = '.';
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "classfile/access_flags.h"
+
 struct PoolEntry {
     uint8_t tag;             // 1, 3..12 (and 15..20 in the extended mode); 0 in slot 0
     const char* value;       // Utf8: its text; Class/String/NameAndType and
@@ -113,5 +115,3 @@ enum PoolTag : uint8_t {
 
 // One past the highest tag any mode accepts.
 constexpr unsigned kPoolTagLimit = 21;
-
-constexpr uint16_t ACC_STATIC = 0x0008;

@@ -13,6 +13,7 @@
 #include "listing/text/output.h"
 
 struct CodeLabels;
+struct LineStyle;
 
 // The views of a class. Full: the whole listing (summary, attributes, pool,
 // members, code). Declarations: the declarations only, in the shape of Java
@@ -48,46 +49,70 @@ struct ListingOptions {
     Visibility visibility = Visibility::Private;
 };
 
+// The line layout of a listing with these options (listing/text/lines.h).
+const LineStyle& line_style_for(const ListingOptions& options);
+
 // Long enough for the type name of any descriptor a class file can hold (at
 // most 65535 bytes, each '[' becoming "[]").
 constexpr size_t kWholeTypeNameLimit = 2 * 65536;
 // The reference texts of krel's bytecode listing are cut at this length.
 constexpr size_t kReferenceLimit = 4095;
 
-struct Listing {
-    explicit Listing(ListingOptions chosen = {}, OutputTarget target = OutputTarget::Stdout)
-        : out(target), options(chosen) {}
-    Listing(const Listing&) = delete;
-    Listing& operator=(const Listing&) = delete;
-
-    Output out;
-    ListingOptions options;
-
-    // The labels of the Code attribute being listed (the diff form), or
-    // nullptr; each nested Code attribute's labels point at the enclosing ones.
-    CodeLabels* labels = nullptr;
-    // Attributes being decoded around the current one (Code attributes, and
-    // in krelx's listing also record components).
-    int attribute_depth = 0;
-    // The diff form: an attribute's header line ("    * Name") is left open
-    // for its first body line, which print_line_start (listing/attributes/
-    // decode.h) then joins to it after two spaces; `line_joined` says that
-    // the line being written was so joined, so that no row-number blanks
-    // follow. print_attribute closes a header that no body line joined.
-    bool header_open = false;
-    bool line_joined = false;
+// What lives for one class: from the start of its listing to the end.
+struct ClassScratch {
     // The diff form: where each bootstrap method of the class starts, from
     // index_bootstrap_methods (listing/listing.h) to the end of the class's
     // listing; nullptr outside it.
     const uint8_t** bootstrap_rows = nullptr;
     uint32_t bootstrap_count = 0;
-
     // Scratch texts, each valid until the next call that fills it: type_name,
     // format_pool_ref and long_to_decimal. The large ones live on the heap, as
     // a listing may run on a thread with a small stack.
     std::unique_ptr<char[]> type_name{new char[kWholeTypeNameLimit + 1]};
     std::unique_ptr<char[]> reference{new char[kReferenceLimit + 1]};
     char decimal[24] = {};
+};
+
+// What lives for one Code attribute.
+struct CodeState {
+    // The labels of the Code attribute being listed (the diff form), or
+    // nullptr; each nested Code attribute's labels point at the enclosing ones.
+    CodeLabels* labels = nullptr;
+};
+
+// The line being written. The line printer's own (listing/text/lines.cpp):
+// in the diff form an attribute's header line ("    * Name") is left open
+// for its first body line, which print_line_start then joins to it after
+// two spaces; `line_joined` says that the line being written was so joined,
+// so that no row-number blanks follow. close_header ends a header that no
+// body line joined.
+struct LineState {
+    bool header_open = false;
+    bool line_joined = false;
+    // Attributes being decoded around the current one (Code attributes, and
+    // in krelx's listing also record components): the nesting bound
+    // (NestingLevel, listing/attributes/decode.h).
+    int attribute_depth = 0;
+};
+
+// A listing, its parts by how long they live: the output and the options for
+// the whole listing, the style for each class (chosen from the options when
+// its listing starts), the scratch of one class, the state of one Code
+// attribute and of the line being written.
+struct Listing {
+    explicit Listing(ListingOptions chosen = {}, OutputTarget target = OutputTarget::Stdout)
+        : out(target), options(chosen), style(&line_style_for(chosen)) {}
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    Output out;
+    ListingOptions options;
+    // How the lines are laid out (listing/text/lines.h), chosen again by
+    // start_lines when a class's listing starts.
+    const LineStyle* style;
+    ClassScratch scratch;
+    CodeState code;
+    LineState line;
 };
 
 // True when the listing is krelx's.

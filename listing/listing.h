@@ -1,19 +1,14 @@
 // The printers of a parsed class. Each takes the listing context
-// (listing/context.h) first and writes through its Output.
+// (listing/context.h) first and writes through its Output, its lines opened
+// and numbered by the line printer (listing/text/lines.h).
 #pragma once
 
 #include <cstdint>
 
 #include "classfile/model.h"
 #include "listing/context.h"
+#include "listing/text/lines.h"
 
-// "#N" and `after`, the way every pool index opens the text it names; in the
-// diff form and the declarations view nothing, as they show no pool index.
-void print_pool_index(Listing& lst, uint32_t index, char after);
-// "%<width>u) ", the running number of a member or a table entry; in the
-// diff form as many spaces, as one entry added would renumber every later
-// one.
-void print_entry_number(Listing& lst, uint32_t number, int width);
 
 // Calls visit(list, k) for every member of a class's static and instance
 // lists (fields: FieldRecord*, methods: MethodRecord**) in file order: each
@@ -80,13 +75,6 @@ void print_attribute(Listing& lst, const ClassModel* model, const AttributeRecor
 
 // The hex dump of an attribute's bytes, 16 to a line.
 void print_raw_attribute(Listing& lst, const AttributeRecord* attribute, const char* indent);
-
-// The diff form's joined header lines (Listing::header_open): when a header
-// is open, join_header writes the two spaces that put the next text on its
-// line and returns true; a body line opens with it instead of its indent.
-// close_header ends an open header line that nothing joined.
-bool join_header(Listing& lst);
-void close_header(Listing& lst);
 
 // The reference text of a pool entry for the bytecode listing: constants with
 // their values, classes dotted, fields and methods as source-style signatures.

@@ -240,19 +240,11 @@ inline size_t leading_spaces(std::string_view line) {
     return n;
 }
 
-// The attributes that krelx decodes and krel dumps.
+// The attributes that krelx decodes and krel dumps, as the decoder table
+// says.
 inline bool decoded_by_krelx_only(std::string_view name) {
-    static constexpr std::string_view names[] = {
-        "BootstrapMethods", "StackMapTable", "StackMap", "Signature", "LocalVariableTypeTable", "Record",
-        "MethodParameters", "RuntimeVisibleAnnotations", "RuntimeInvisibleAnnotations",
-        "RuntimeVisibleParameterAnnotations", "RuntimeInvisibleParameterAnnotations",
-        "RuntimeVisibleTypeAnnotations", "RuntimeInvisibleTypeAnnotations", "AnnotationDefault", "Module",
-        "ModulePackages", "ModuleMainClass", "ModuleHashes", "ModuleResolution", "ModuleTarget", "NestHost",
-        "NestMembers", "PermittedSubclasses", "EnclosingMethod", "Synthetic", "Deprecated",
-        "SourceDebugExtension", "CharacterRangeTable", "SourceID", "CompilationID"};
-    for (std::string_view n : names)
-        if (name == n) return true;
-    return false;
+    std::string text(name);
+    return find_decoder(text.c_str(), true) != nullptr && find_decoder(text.c_str(), false) == nullptr;
 }
 
 // Drops the body lines under every header "N) Name" of an attribute that

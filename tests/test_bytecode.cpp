@@ -1,4 +1,5 @@
-// The bytecode listing, on code arrays assembled by hand.
+// The bytecode listing, the instruction decoder under it and the label walk,
+// on code arrays assembled by hand.
 //
 // Every code array is placed at the very end of a readable page with an
 // unreadable page after it, so a listing that reads a byte at or past
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "class_builder.h"
+#include "listing/attributes/decode.h"
+#include "listing/code/instruction.h"
 #include "listing/listing.h"
 #include "test_platform.h"
 #include "test_support.h"
@@ -352,4 +355,238 @@ TEST(Bytecode, SixDigitOffsetsWidenThePrefix) {
     std::string tail = "               99999    nop\n               100000    return\n";
     ASSERT_GE(s.size(), tail.size());
     EXPECT_EQ(s.substr(s.size() - tail.size()), tail);
+}
+
+namespace {
+
+// What next_instruction read, field by field as far as the form has them:
+// the mnemonic ("?" for an unrecognised byte), "widened", "wide-after",
+// "cut" (nothing past the opcode read) or "entries-cut", the offset after
+// it, then its operands; a switch's entries as match:target.
+std::string describe(const Instruction& in) {
+    std::string s = in.op->mnemonic_length > 0 ? in.op->mnemonic : "?";
+    if (in.widened) s += " widened";
+    if (in.wide_after) s += " wide-after";
+    if (!in.operands_fit)
+        s += " cut";
+    else if (in.cut)
+        s += " entries-cut";
+    else
+        s += " next=" + std::to_string(in.next);
+    if (in.has_index) s += " index=" + std::to_string(in.index);
+    if (!in.operands_fit) {
+        if (in.form == OpForm::TABLE_SWITCH || in.form == OpForm::LOOKUP_SWITCH)
+            s += " padding=" + std::to_string(in.padding);
+        return s;
+    }
+    switch (in.form) {
+        case OpForm::LOCAL:
+            return s + " local=" + std::to_string(in.index);
+        case OpForm::INCREMENT:
+            return s + " local=" + std::to_string(in.index) + " by=" + std::to_string(in.value);
+        case OpForm::BYTE_IMMEDIATE:
+        case OpForm::SHORT_IMMEDIATE:
+        case OpForm::PRIMITIVE_ARRAY:
+        case OpForm::INTERFACE_CALL:
+        case OpForm::ARRAY_OF_ARRAYS:
+            return s + " value=" + std::to_string(in.value);
+        case OpForm::SHORT_BRANCH:
+        case OpForm::LONG_BRANCH:
+            return s + " target=" + std::to_string(in.target);
+        case OpForm::TABLE_SWITCH:
+        case OpForm::LOOKUP_SWITCH:
+            break;
+        default:
+            return s;
+    }
+    s += " padding=" + std::to_string(in.padding) + " default=" + std::to_string(in.target);
+    if (in.form == OpForm::TABLE_SWITCH)
+        s += " low=" + std::to_string(in.low) + " high=" + std::to_string(in.high);
+    else
+        s += " npairs=" + std::to_string(in.npairs);
+    s += " entries=" + std::to_string(in.entries) + " whole=" + std::to_string(in.whole);
+    for (uint32_t i = 0; i < in.whole; ++i) {
+        SwitchEntry e = switch_entry(in, i);
+        s += " " + std::to_string(e.match) + ":" + std::to_string(e.target);
+    }
+    return s;
+}
+
+struct DecodeCase {
+    const char* what;
+    std::vector<uint8_t> code;
+    int32_t offset;
+    bool wide;  // a wide waits for the instruction
+    std::string expected;
+};
+
+// Each case decoded at the end of a guarded page, so that a read past the
+// code crashes instead of passing.
+std::string decode(const std::vector<uint8_t>& code, int32_t offset, bool wide, bool invoke_dynamic = false) {
+    GuardedCode g(code);
+    return describe(next_instruction(CodeArray{g.data(), static_cast<int32_t>(code.size()), invoke_dynamic}, offset, wide));
+}
+
+}  // namespace
+
+// next_instruction over hand-assembled bytes; the expected fields are read
+// off the bytes.
+TEST(Instruction, DecodesOneInstruction) {
+    const std::vector<DecodeCase> cases = {
+        {"nop", {0x00}, 0, false, "nop next=1"},
+        {"bipush 0x80", {0x10, 0x80}, 0, false, "bipush next=2 value=-128"},
+        {"sipush 0x8001", {0x11, 0x80, 0x01}, 0, false, "sipush next=3 value=-32767"},
+        {"ldc 0xFE", {0x12, 0xFE}, 0, false, "ldc next=2 index=254"},
+        {"getfield 0x0102", {0xB4, 0x01, 0x02}, 0, false, "getfield next=3 index=258"},
+        {"iload 0xFF", {0x15, 0xFF}, 0, false, "iload next=2 local=255"},
+        {"iinc 3, -1", {0x84, 0x03, 0xFF}, 0, false, "iinc next=3 local=3 by=-1"},
+        {"newarray int", {0xBC, 0x0A}, 0, false, "newarray next=2 value=10"},
+        {"invokeinterface #9, 2", {0xB9, 0x00, 0x09, 0x02, 0x00}, 0, false, "invokeinterface next=5 index=9 value=2"},
+        {"multianewarray #258, 3", {0xC5, 0x01, 0x02, 0x03}, 0, false, "multianewarray next=4 index=258 value=3"},
+        {"unrecognised 0xFE", {0xFE, 0x00}, 0, false, "? next=1"},
+
+        // Branches: the offset plus the delta, wrapping as 32 bits.
+        {"ifeq +0x7FFF at 1", {0x00, 0x99, 0x7F, 0xFF}, 1, false, "ifeq next=4 target=32768"},
+        {"goto -3 at 2", {0x00, 0x00, 0xA7, 0xFF, 0xFD}, 2, false, "goto next=5 target=4294967295"},
+        {"goto_w 0x80000000 at 1", {0x00, 0xC8, 0x80, 0x00, 0x00, 0x00}, 1, false, "goto_w next=6 target=2147483649"},
+
+        // wide: the prefix waits for the next local or iinc, and widens it.
+        {"wide", {0xC4, 0x84, 0x01, 0x02, 0xFF, 0xFE}, 0, false, "wide wide-after next=1"},
+        {"wide iinc", {0xC4, 0x84, 0x01, 0x02, 0xFF, 0xFE}, 1, true, "iinc widened next=6 local=258 by=-2"},
+        {"wide iload", {0xC4, 0x15, 0x01, 0x00}, 1, true, "iload widened next=4 local=256"},
+        {"wide ret", {0xC4, 0xA9, 0xFF, 0xFF}, 1, true, "ret widened next=4 local=65535"},
+        {"wide before bipush: it still waits", {0xC4, 0x10, 0x80}, 1, true, "bipush wide-after next=3 value=-128"},
+        {"wide before ldc: it still waits", {0xC4, 0x12, 0x05}, 1, true, "ldc wide-after next=3 index=5"},
+        {"wide before a wide", {0xC4, 0xC4}, 1, true, "wide wide-after next=2"},
+        {"the iload after wide, bipush", {0xC4, 0x10, 0x80, 0x15, 0x00, 0x07}, 3, true,
+         "iload widened next=6 local=7"},
+
+        // The alignment: zero bytes up to the 4-byte boundary.
+        {"tableswitch at 0: 3 bytes of alignment",
+         std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(20) + s4(1) + s4(2) + s4(-1) + s4(30), 0, false,
+         "tableswitch next=24 padding=3 default=20 low=1 high=2 entries=2 whole=2 1:4294967295 2:30"},
+        {"tableswitch at 1: 2 bytes",
+         std::vector<uint8_t>{0x00, 0xAA, 0, 0} + s4(20) + s4(-2) + s4(-2) + s4(5), 1, false,
+         "tableswitch next=20 padding=2 default=21 low=-2 high=-2 entries=1 whole=1 -2:6"},
+        {"lookupswitch at 2: 1 byte",
+         std::vector<uint8_t>{0x00, 0x00, 0xAB, 0} + s4(-2) + s4(2) + s4(-5) + s4(10) + s4(7) + s4(11), 2, false,
+         "lookupswitch next=28 padding=1 default=0 npairs=2 entries=2 whole=2 -5:12 7:13"},
+        {"lookupswitch at 3: none", nops(3) + std::vector<uint8_t>{0xAB} + s4(1) + s4(1) + s4(9) + s4(2), 3, false,
+         "lookupswitch next=20 padding=0 default=4 npairs=1 entries=1 whole=1 9:5"},
+        {"a nonzero byte ends the alignment where it stands",
+         std::vector<uint8_t>{0xAA, 0x00} + s4(0x05000010) + s4(0) + s4(0) + s4(7), 0, false,
+         "tableswitch next=18 padding=1 default=83886096 low=0 high=0 entries=1 whole=1 0:7"},
+        {"low above high", std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(8) + s4(1) + s4(0), 0, false,
+         "tableswitch next=16 padding=3 default=8 low=1 high=0 entries=0 whole=0"},
+        {"npairs negative", std::vector<uint8_t>{0xAB, 0, 0, 0} + s4(8) + s4(INT32_MIN), 0, false,
+         "lookupswitch next=12 padding=3 default=8 npairs=-2147483648 entries=0 whole=0"},
+
+        // The code ends inside the instruction.
+        {"bipush without its byte", {0x10}, 0, false, "bipush cut"},
+        {"ldc without its byte", {0x12}, 0, false, "ldc cut"},
+        {"getfield with one byte", {0xB4, 0x00}, 0, false, "getfield cut"},
+        {"goto_w with three bytes", {0xC8, 0x00, 0x00, 0x01}, 0, false, "goto_w cut"},
+        {"invokeinterface with three bytes: the index is there", {0xB9, 0x00, 0x05, 0x01}, 0, false,
+         "invokeinterface cut index=5"},
+        {"invokeinterface with one byte", {0xB9, 0x00}, 0, false, "invokeinterface cut"},
+        {"multianewarray with two bytes: the index is there", {0xC5, 0x00, 0x03}, 0, false,
+         "multianewarray cut index=3"},
+        {"iinc with one byte", {0x84, 0x01}, 0, false, "iinc cut"},
+        {"wide iload with one byte", {0xC4, 0x15, 0x01}, 1, true, "iload widened cut"},
+        {"wide iinc with three bytes", {0xC4, 0x84, 0x00, 0x01, 0x00}, 1, true, "iinc widened cut"},
+        {"tableswitch: the alignment reaches the end", {0x00, 0xAA, 0x00, 0x00}, 1, false, "tableswitch cut padding=2"},
+        {"tableswitch without high", std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(1) + s4(0) + u2(0), 0, false,
+         "tableswitch cut padding=3"},
+        {"lookupswitch without npairs", std::vector<uint8_t>{0xAB, 0, 0, 0} + s4(1) + u2(0), 0, false,
+         "lookupswitch cut padding=3"},
+        {"tableswitch: 2 of 10 entries whole",
+         std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(4) + s4(0) + s4(9) + s4(5) + s4(6) + u2(0), 0, false,
+         "tableswitch entries-cut padding=3 default=4 low=0 high=9 entries=10 whole=2 0:5 1:6"},
+        {"tableswitch over the whole int range",
+         std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(4) + s4(INT32_MIN) + s4(INT32_MAX) + s4(1), 0, false,
+         "tableswitch entries-cut padding=3 default=4 low=-2147483648 high=2147483647 entries=4294967296 whole=1 "
+         "-2147483648:1"},
+        {"lookupswitch: 1 of 2 pairs whole",
+         std::vector<uint8_t>{0xAB, 0, 0, 0} + s4(4) + s4(2) + s4(3) + s4(30) + s4(4), 0, false,
+         "lookupswitch entries-cut padding=3 default=4 npairs=2 entries=2 whole=1 3:30"},
+    };
+    for (const DecodeCase& c : cases) EXPECT_EQ(decode(c.code, c.offset, c.wide), c.expected) << c.what;
+}
+
+// 0xBA is invokedynamic only in a class whose pool holds an InvokeDynamic
+// entry; elsewhere it is one unrecognised byte.
+TEST(Instruction, InvokedynamicOnlyWithAnInvokeDynamicEntry) {
+    ClassBuilder with;
+    with.this_class = with.class_named("A");
+    with.invoke_dynamic(0, with.name_and_type("run", "()V"));
+    ClassBuilder without;
+    without.this_class = without.class_named("A");
+    without.method_type(without.utf8("()V"));
+    ParsedClass a(with.build(), PoolKinds::EXTENDED), b(without.build(), PoolKinds::EXTENDED);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    const std::vector<uint8_t> code = {0xBA, 0x00, 0x07, 0x00, 0x00};
+    EXPECT_EQ(decode(code, 0, false, a->has_invoke_dynamic), "invokedynamic next=5 index=7");
+    EXPECT_EQ(decode(code, 0, false, b->has_invoke_dynamic), "? next=1");
+    EXPECT_EQ(decode({0xBA, 0x00, 0x07, 0x00}, 0, false, true), "invokedynamic cut index=7");
+}
+
+// The label walk: an instruction after a "wide " shares its start; the
+// targets come in listing order; a walk ends whole only when the last
+// instruction ends at the code's length.
+TEST(Instruction, WalkTakesStartsAndTargets) {
+    struct WalkCase {
+        const char* what;
+        std::vector<uint8_t> code;
+        std::vector<uint32_t> starts, targets;
+        bool whole;
+    };
+    const std::vector<WalkCase> cases = {
+        {"wide, nop, then the widened iload, goto back",
+         {0xC4, 0x00, 0x15, 0x01, 0x02, 0xA7, 0xFF, 0xFB},
+         {0, 2, 5},
+         {0},
+         true},
+        {"switch: default then entries", nops(1) + std::vector<uint8_t>{0xAB, 0, 0} + s4(-1) + s4(1) + s4(3) + s4(9),
+         {0, 1},
+         {0, 10},
+         true},
+        {"entries cut: the whole ones are taken",
+         std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(4) + s4(0) + s4(9) + s4(5) + u2(0),
+         {0},
+         {4, 5},
+         false},
+        {"header cut", std::vector<uint8_t>{0x00, 0xAA, 0, 0} + s4(1), {0, 1}, {}, false},
+        {"cut operands: the start without its target", {0x00, 0xA7, 0x00}, {0, 1}, {}, false},
+        {"wide as the last byte", {0x00, 0xC4}, {0, 1}, {}, true},
+    };
+    for (const WalkCase& c : cases) {
+        GuardedCode g(c.code);
+        const ClassModel* model = pool().parsed.model;
+        const int32_t length = static_cast<int32_t>(c.code.size());
+        CodeWalk counted;
+        walk_code(g.data(), model, length, counted);
+        std::vector<uint32_t> starts(counted.start_count), targets(counted.target_count);
+        CodeWalk walk;
+        walk.starts = starts.data();
+        walk.targets = targets.data();
+        walk_code(g.data(), model, length, walk);
+        EXPECT_EQ(starts, c.starts) << c.what;
+        EXPECT_EQ(targets, c.targets) << c.what;
+        EXPECT_EQ(walk.ended_whole, c.whole) << c.what;
+        // One array given, the other only counted.
+        std::vector<uint32_t> starts_alone(counted.start_count);
+        CodeWalk half;
+        half.starts = starts_alone.data();
+        walk_code(g.data(), model, length, half);
+        EXPECT_EQ(starts_alone, c.starts) << c.what;
+        EXPECT_EQ(half.target_count, c.targets.size()) << c.what;
+        EXPECT_EQ(half.ended_whole, c.whole) << c.what;
+    }
+    CodeWalk none;
+    walk_code(nullptr, pool().parsed.model, -1, none);
+    EXPECT_EQ(none.start_count, 0u);
+    EXPECT_FALSE(none.ended_whole);
+    walk_code(nullptr, pool().parsed.model, 0, none);
+    EXPECT_TRUE(none.ended_whole);
 }

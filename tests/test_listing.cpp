@@ -298,3 +298,44 @@ TEST(ClassListing, MissingOrNumericTextsInMemberLines) {
     EXPECT_EQ(members_section(s, "METHODS:"),
               "   1) (null) x();\n      Attributes:\n   2)  ();\n      Attributes:\n");
 }
+
+// A listing's line style is chosen when a class starts, from the options as
+// they are then: a context whose options change between two classes (as the
+// fuzzers' does) lists each in the form asked for, nothing of one form
+// leaking into the next.
+TEST(ClassListing, StyleFollowsTheOptionsOfEachClass) {
+    ClassBuilder b = summary_class(0x0021);
+    uint16_t source_file = b.utf8("SourceFile");
+    uint16_t file = b.utf8("Hello.java");
+    b.attributes.push_back({source_file, {0, static_cast<uint8_t>(file)}});
+    ParsedClass c(b.build());
+    ASSERT_TRUE(c);
+    std::string numbered_first, diff, numbered_again;
+    capture([&](Listing& lst) {
+        auto listed = [&] {
+            lst.out.captured.clear();
+            print_class(lst, c.model);
+            out_flush(lst.out);
+            return lst.out.captured;
+        };
+        numbered_first = listed();
+        lst.options.diff_form = true;
+        diff = listed();
+        lst.options.diff_form = false;
+        numbered_again = listed();
+    });
+    EXPECT_EQ(diff,
+              "Class:               pkg/Hello\n"
+              "Super Class:         java/lang/Object\n"
+              "Version:             50.3\n"
+              "Flags:               public super\n"
+              "ATTRIBUTES:\n"
+              "    * SourceFile  Hello.java\n"
+              "FIELDS:\n"
+              "METHODS:\n");
+    EXPECT_EQ(numbered_first, numbered_again);
+    EXPECT_NE(numbered_first.find("\n\n\nATTRIBUTES:\n===========\n   1) SourceFile\n      Hello.java\n\n\n"
+                                  "CONSTANT POOL:\n==============\n"),
+              std::string::npos)
+        << numbered_first;
+}

@@ -5,47 +5,14 @@
 #include "listing/text/text.h"
 
 
-void print_pool_index(Listing& lst, uint32_t index, char after) {
-    if (lst.options.diff_form || lst.options.view == ListingView::Declarations) return;
-    out_char(lst.out, '#');
-    out_u(lst.out, index);
-    out_char(lst.out, after);
-}
-
-void print_entry_number(Listing& lst, uint32_t number, int width) {
-    if (lst.options.diff_form) {
-        // A row joined to its attribute's header line starts right after it.
-        if (lst.line_joined) {
-            lst.line_joined = false;
-            return;
-        }
-        return out_spaces(lst.out, static_cast<size_t>(width) + 2);
-    }
-    out_u(lst.out, number, width);
-    out_lit(lst.out, ") ");
-}
-
 void print_attribute(Listing& lst, const ClassModel* model, const AttributeRecord* attributes, int32_t index,
                      const char* indent) {
     const AttributeRecord* a = index >= 0 ? attributes + index : attributes;
     uint32_t number = index >= 0 ? static_cast<uint32_t>(index) + 1 : 0u - static_cast<uint32_t>(index) + 1;
-    close_header(lst);
-    lst.line_joined = false;
-    out_str(lst.out, indent);
-    // The diff form marks the header instead of numbering it, as an
-    // attribute added would renumber every later one, and leaves it open
-    // for the first line of the body, so that an attribute of one line
-    // (SourceFile, ConstantValue, a table of one row) takes one line.
     const char* name = shown_text(model, a->name);
-    if (lst.options.diff_form) {
-        out_lit(lst.out, "    * ");
-        out_listed_text(lst, name);
-        lst.header_open = true;
-    } else {
-        print_entry_number(lst, number, 4);
-        out_listed_text(lst, name);
-        out_char(lst.out, '\n');
-    }
+    print_header_start(lst, indent, number);
+    out_listed_text(lst, name);
+    print_header_end(lst);
     AttributeDecoder decode = nullptr;
     if (lst.options.expand_attributes && a->name != nullptr) decode = find_decoder(name, krelx_listing(lst));
     if (decode != nullptr)
@@ -53,21 +20,6 @@ void print_attribute(Listing& lst, const ClassModel* model, const AttributeRecor
     else
         print_raw_attribute(lst, a, indent);
     close_header(lst);
-    lst.line_joined = false;
-}
-
-bool join_header(Listing& lst) {
-    if (!lst.header_open) return false;
-    lst.header_open = false;
-    lst.line_joined = true;
-    out_lit(lst.out, "  ");
-    return true;
-}
-
-void close_header(Listing& lst) {
-    if (!lst.header_open) return;
-    lst.header_open = false;
-    out_char(lst.out, '\n');
 }
 
 namespace {

@@ -1,5 +1,6 @@
-// What the attribute decoders share: the line openings, pool references,
-// the nesting bound, and the one table of decoders by name.
+// What the attribute decoders share: pool references, the nesting bound, and
+// the one table of decoders by name; their lines open through the line
+// printer (listing/text/lines.h).
 //
 // A decoder prints the whole body of its attribute under the header line
 // that print_attribute has printed. It reads the attribute through its view
@@ -11,22 +12,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "classfile/model.h"
 #include "listing/attributes/layouts.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
-
-// The indent and the six spaces that open most decoded lines; in the diff
-// form, the two spaces after the header line that the first body line joins
-// (join_header).
-void print_line_start(Listing& lst, const char* indent);
-// "%3u) ": the number of a row in a table that krelx alone decodes, right-
-// aligned in three columns (wider when it needs more digits) as the classic
-// LineNumberTable and LocalVariableTable rows are; it follows the opening of
-// the level the row is on (print_line_start, and six more spaces under a
-// heading inside the body). The diff form prints it too.
-void print_row_number(Listing& lst, uint32_t number);
 
 // "#%u=%s": a pool index and the text of the entry it names, whatever the
 // index ("#0=(null)").
@@ -50,7 +41,7 @@ constexpr int kAttributeNestingLimit = 16;
 bool nesting_full(Listing& lst);
 // Held while an attribute prints the attributes nested in it.
 struct NestingLevel {
-    explicit NestingLevel(Listing& lst) : depth(lst.attribute_depth) { ++depth; }
+    explicit NestingLevel(Listing& lst) : depth(lst.line.attribute_depth) { ++depth; }
     ~NestingLevel() { --depth; }
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
@@ -94,8 +85,10 @@ struct CodeWalk {
     uint32_t target_count = 0;
     bool ended_whole = false;  // the last instruction ends at the code length
 };
-// Walks the code as disassemble_code lists it; an array left nullptr is only
-// counted. Defined in bytecode.cpp.
+// Walks the code with the decoder that disassemble_code lists it with
+// (next_instruction, listing/code/instruction.h), so it meets the same
+// instructions and stops where the listing stops; an array left nullptr is
+// only counted. Defined in bytecode.cpp.
 void walk_code(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk);
 // The digest of the instructions that start at `starts` up to `end_start`
 // (instruction starts, ascending), the last one ending at `code_end`.
@@ -183,43 +176,27 @@ struct DecoderRow {
     AttributeDecoder decode;
     bool extended_only;
 };
+// The decoder table, the one list of the attributes the listing decodes
+// (find_decoder reads it): the rows of each group file, listed by
+// decoders.cpp. Each name stands in it once.
+using DecoderGroup = std::span<const DecoderRow> (*)();
+std::span<const DecoderGroup> decoder_groups();
 
-// The decoders, one file per group (listing/attributes/<group>.cpp).
-// frames.cpp
-void decode_stack_map_table(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                            const char* indent);
-void decode_stack_map(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-// annotations.cpp
-void decode_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                                  const char* indent);
-void decode_type_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                             const char* indent);
-void decode_annotation_default(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                               const char* indent);
-// signatures.cpp
-void decode_signature(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_local_variable_type_table(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                                      const char* indent);
-void decode_record(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_method_parameters(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                              const char* indent);
-// module.cpp
-void decode_module(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_module_hashes(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_module_resolution(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                              const char* indent);
-// references.cpp
+// The decoders, one file per group (listing/attributes/<group>.cpp), each
+// file with its own rows of the decoder table; decoders.cpp holds the
+// classic seven and BootstrapMethods, and lists the groups. A decoder is a
+// function and a row in its group's file.
+std::span<const DecoderRow> frame_decoders();       // frames.cpp
+std::span<const DecoderRow> annotation_decoders();  // annotations.cpp
+std::span<const DecoderRow> signature_decoders();   // signatures.cpp
+std::span<const DecoderRow> module_decoders();      // module.cpp
+std::span<const DecoderRow> reference_decoders();   // references.cpp
+
+// Shared by the rows of module.cpp and references.cpp (defined in
+// references.cpp).
 // An attribute that is one u2 pool index (NestHost, ModuleMainClass,
 // ModuleTarget, SourceID, CompilationID): "#N=text" on one line.
 void decode_one_reference(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
 // A u2 count and that many u2 pool indexes (NestMembers,
 // PermittedSubclasses, ModulePackages): "%3u) #N=text" per index.
 void decode_reference_list(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_enclosing_method(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                             const char* indent);
-void decode_marker(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_source_debug_extension(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                                   const char* indent);
-void decode_character_range_table(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                                  const char* indent);

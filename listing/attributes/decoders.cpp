@@ -48,7 +48,7 @@ constexpr char kNestedIndent[] = "            ";
 
 }  // namespace
 
-bool nesting_full(Listing& lst) { return lst.attribute_depth >= kAttributeNestingLimit; }
+bool nesting_full(Listing& lst) { return lst.line.attribute_depth >= kAttributeNestingLimit; }
 
 // Shared with the decoders of listing/attributes/decode.h.
 // Index 0 names no entry and never moves: it shows as "#0" in the diff form
@@ -64,16 +64,6 @@ void print_reference(Listing& lst, const ClassModel* model, uint32_t index) {
     print_pool_index(lst, index, '=');
     out_model_text(lst, model, pool_entry_at(model, index).value);
 }
-
-// The indent and the six spaces that open most decoded lines.
-void print_line_start(Listing& lst, const char* indent) {
-    lst.line_joined = false;
-    if (join_header(lst)) return;
-    out_str(lst.out, indent);
-    out_lit(lst.out, "      ");
-}
-
-void print_row_number(Listing& lst, uint32_t number) { print_entry_number(lst, number, 3); }
 
 void print_local_variable_row(Listing& lst, const ClassModel* model, const char* indent, uint32_t number,
                               const LocalVariableRow& row, const char* type_label) {
@@ -99,7 +89,7 @@ void decode_source_file(Listing& lst, const ClassModel* model, const AttributeRe
     uint32_t name;
     if (!read_single(a, name)) return print_raw_attribute(lst, a, indent);
     // Six spaces and the name, whatever the indent.
-    if (!join_header(lst)) out_lit(lst.out, "      ");
+    print_line_start(lst, "");
     out_model_text(lst, model, pool_entry_at(model, name).value);
     out_char(lst.out, '\n');
 }
@@ -149,7 +139,7 @@ void decode_constant_value(Listing& lst, const ClassModel* model, const Attribut
 void decode_line_numbers(Listing& lst, const ClassModel*, const AttributeRecord* a, const char* indent) {
     Rows<LineNumberRow> rows;
     if (!read_table(a, rows)) return print_raw_attribute(lst, a, indent);
-    if (CodeLabels* labels = lst.labels) labels->gathering_lines = labels->gathering;
+    if (CodeLabels* labels = lst.code.labels) labels->gathering_lines = labels->gathering;
     int64_t before = -1;
     uint32_t k = 0;
     for (LineNumberRow row : rows) {
@@ -159,7 +149,7 @@ void decode_line_numbers(Listing& lst, const ClassModel*, const AttributeRecord*
         print_code_position(lst, row.start_pc);
         out_lit(lst.out, ", Line=");
         uint32_t line = row.line;
-        if (lst.options.diff_form) {
+        if (lst.style->line_steps) {
             print_line_step(lst, before, line);
             before = line;
         } else {
@@ -167,7 +157,7 @@ void decode_line_numbers(Listing& lst, const ClassModel*, const AttributeRecord*
         }
         out_char(lst.out, '\n');
     }
-    if (CodeLabels* labels = lst.labels) labels->gathering_lines = false;
+    if (CodeLabels* labels = lst.code.labels) labels->gathering_lines = false;
 }
 
 void decode_local_variables(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
@@ -181,14 +171,12 @@ void decode_local_variables(Listing& lst, const ClassModel* model, const Attribu
 }
 
 // The attributes nested in a Code attribute, under their "Attributes:" line
-// (the diff form has none: each header is marked), from the `first`.
+// (a layout line: the diff form has none, each header being marked), from
+// the `first`.
 void list_nested_attributes(Listing& lst, const ClassModel* model, const CodeView& c, const char* indent,
                             uint32_t first = 0) {
     if (c.attributes.count <= first) return;
-    if (!lst.options.diff_form) {
-        print_line_start(lst, indent);
-        out_lit(lst.out, "Attributes:\n");
-    }
+    print_attributes_heading(lst, indent);
     // The indexes 0, -1, -2, ... number them 1, 2, 3, ...
     NestingLevel level(lst);
     uint32_t i = 0;
@@ -211,7 +199,9 @@ bool named(const ClassModel* model, const NestedAttribute& attribute, const char
 // instructions with labels, in ascending order, in code that was walked to
 // its end. Then the labels get the table's rows; else the table is listed.
 void put_lines_in_margin(CodeLabels& labels, const ClassModel* model, const CodeView& c) {
-    if (!labels.active || labels.labels == nullptr || !labels.ended_whole || c.attributes.count == 0) return;
+    if (!labels.listing.style->lines_in_margin || !labels.active || labels.labels == nullptr || !labels.ended_whole ||
+        c.attributes.count == 0)
+        return;
     bool first = true;
     for (NestedAttribute attribute : c.attributes) {
         if (named(model, attribute, "LineNumberTable") != first) return;
@@ -230,8 +220,8 @@ void put_lines_in_margin(CodeLabels& labels, const ClassModel* model, const Code
     labels.line_row_count = rows.count;
 }
 
-void decode_code_diff_form(Listing& lst, const ClassModel* model, const AttributeRecord* a, const CodeView& c,
-                           const char* indent);
+void decode_compact_code(Listing& lst, const ClassModel* model, const AttributeRecord* a, const CodeView& c,
+                         const char* indent);
 void print_exception_table(Listing& lst, const ClassModel* model, const CodeView& c, const char* indent);
 
 void decode_code(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
@@ -241,7 +231,7 @@ void decode_code(Listing& lst, const ClassModel* model, const AttributeRecord* a
     if (gathering_positions(lst)) return;
     CodeView c;
     if (nesting_full(lst) || !read_code(a, c)) return print_raw_attribute(lst, a, indent);
-    if (lst.options.diff_form) return decode_code_diff_form(lst, model, a, c, indent);
+    if (lst.style->compact_code) return decode_compact_code(lst, model, a, c, indent);
     print_line_start(lst, indent);
     out_lit(lst.out, "Maximum Operand Stack:    ");
     out_u(lst.out, c.max_stack);
@@ -259,11 +249,12 @@ void decode_code(Listing& lst, const ClassModel* model, const AttributeRecord* a
     list_nested_attributes(lst, model, c, indent);
 }
 
-// The diff form of a Code attribute: its limits on the header's line, the
-// code with its labels (and, when they are shown there, its line numbers)
-// in the margin, the exception table, the nested attributes.
-void decode_code_diff_form(Listing& lst, const ClassModel* model, const AttributeRecord* a, const CodeView& c,
-                           const char* indent) {
+// The compact Code attribute of the diff form (LineStyle::compact_code):
+// its limits on the header's line, the code with its labels (and, when they
+// are shown there, its line numbers) in the margin, the exception table, the
+// nested attributes.
+void decode_compact_code(Listing& lst, const ClassModel* model, const AttributeRecord* a, const CodeView& c,
+                         const char* indent) {
     print_line_start(lst, indent);
     out_lit(lst.out, "stack=");
     out_u(lst.out, c.max_stack);
@@ -282,11 +273,11 @@ void decode_code_diff_form(Listing& lst, const ClassModel* model, const Attribut
     put_lines_in_margin(labels, model, c);
     disassemble_code(lst, c.code, model, static_cast<int32_t>(c.code_length));
     print_exception_table(lst, model, c, indent);
-    // Should the listing of the code have passed a row by (it walks the
-    // code as the labels were gathered, so it does not), the table is
-    // listed as well: no line number is ever left out.
-    bool all_in_margin = labels.line_rows != nullptr && labels.next_line_row == labels.line_row_count;
-    list_nested_attributes(lst, model, c, indent, all_in_margin ? 1 : 0);
+    // The rows put in the margin stand at instruction starts of a code
+    // walked whole, and the listing steps through the same instructions
+    // (both with next_instruction): each row was shown, and the table is
+    // left out.
+    list_nested_attributes(lst, model, c, indent, labels.line_rows != nullptr ? 1 : 0);
 }
 
 void print_exception_table(Listing& lst, const ClassModel* model, const CodeView& c, const char* indent) {
@@ -319,24 +310,27 @@ void index_bootstrap_methods(Listing& lst, const ClassModel* model) {
         Rows<BootstrapMethodRow> methods;
         if (a->name == nullptr || std::strcmp(a->name, "BootstrapMethods") != 0 || !read_bootstrap_methods(a, methods))
             continue;
-        lst.bootstrap_rows =
-            static_cast<const uint8_t**>(obtain_block(sizeof(const uint8_t*) * (methods.count + 1)));
-        if (lst.bootstrap_rows == nullptr) return;
-        lst.bootstrap_count = methods.count;
+        ClassScratch& scratch = lst.scratch;
+        const size_t bytes = sizeof(const uint8_t*) * (methods.count + 1);
+        scratch.bootstrap_rows = static_cast<const uint8_t**>(obtain_block(bytes));
+        if (scratch.bootstrap_rows == nullptr) return;
+        scratch.bootstrap_count = methods.count;
         uint32_t k = 0;
-        for (BootstrapMethodRow method : methods) lst.bootstrap_rows[k++] = method.start;
+        for (BootstrapMethodRow method : methods) scratch.bootstrap_rows[k++] = method.start;
         return;
     }
 }
 
 void release_bootstrap_methods(Listing& lst) {
-    release_block(static_cast<void*>(lst.bootstrap_rows));
-    lst.bootstrap_rows = nullptr;
-    lst.bootstrap_count = 0;
+    release_block(static_cast<void*>(lst.scratch.bootstrap_rows));
+    lst.scratch.bootstrap_rows = nullptr;
+    lst.scratch.bootstrap_count = 0;
 }
 
 const uint8_t* bootstrap_method_at(Listing& lst, uint32_t number) {
-    return lst.bootstrap_rows != nullptr && number < lst.bootstrap_count ? lst.bootstrap_rows[number] : nullptr;
+    const ClassScratch& scratch = lst.scratch;
+    return scratch.bootstrap_rows != nullptr && number < scratch.bootstrap_count ? scratch.bootstrap_rows[number]
+                                                                                  : nullptr;
 }
 
 namespace {
@@ -351,7 +345,7 @@ void decode_bootstrap_methods(Listing& lst, const ClassModel* model, const Attri
     Rows<BootstrapMethodRow> methods;
     if (!read_bootstrap_methods(a, methods)) return print_raw_attribute(lst, a, indent);
     // The diff form shows each bootstrap method where it is used instead.
-    if (lst.options.diff_form) return;
+    if (lst.style->bootstrap_at_call_sites) return;
     uint32_t k = 0;
     for (BootstrapMethodRow method : methods) {
         print_line_start(lst, indent);
@@ -367,8 +361,10 @@ void decode_bootstrap_methods(Listing& lst, const ClassModel* model, const Attri
     }
 }
 
-// Compared in this order, exactly and case-sensitively.
-constexpr DecoderRow kDecoders[] = {
+// The classic seven, then BootstrapMethods (krelx only). The attribute
+// names of bench/attribute_coverage.py and fuzz/class.dict follow the table
+// (tests/test_attribute_names.cpp).
+constexpr DecoderRow kClassicDecoders[] = {
     {"SourceFile", decode_source_file, false},
     {"InnerClasses", decode_inner_classes, false},
     {"Exceptions", decode_exceptions, false},
@@ -377,43 +373,25 @@ constexpr DecoderRow kDecoders[] = {
     {"LocalVariableTable", decode_local_variables, false},
     {"Code", decode_code, false},
     {"BootstrapMethods", decode_bootstrap_methods, true},
-    // Decoded by krelx only; krel dumps them.
-    {"StackMapTable", decode_stack_map_table, true},
-    {"StackMap", decode_stack_map, true},
-    {"Signature", decode_signature, true},
-    {"LocalVariableTypeTable", decode_local_variable_type_table, true},
-    {"Record", decode_record, true},
-    {"MethodParameters", decode_method_parameters, true},
-    {"RuntimeVisibleAnnotations", decode_annotations, true},
-    {"RuntimeInvisibleAnnotations", decode_annotations, true},
-    {"RuntimeVisibleParameterAnnotations", decode_parameter_annotations, true},
-    {"RuntimeInvisibleParameterAnnotations", decode_parameter_annotations, true},
-    {"RuntimeVisibleTypeAnnotations", decode_type_annotations, true},
-    {"RuntimeInvisibleTypeAnnotations", decode_type_annotations, true},
-    {"AnnotationDefault", decode_annotation_default, true},
-    {"Module", decode_module, true},
-    {"ModulePackages", decode_reference_list, true},
-    {"ModuleMainClass", decode_one_reference, true},
-    {"ModuleHashes", decode_module_hashes, true},
-    {"ModuleResolution", decode_module_resolution, true},
-    {"ModuleTarget", decode_one_reference, true},
-    {"NestHost", decode_one_reference, true},
-    {"NestMembers", decode_reference_list, true},
-    {"PermittedSubclasses", decode_reference_list, true},
-    {"EnclosingMethod", decode_enclosing_method, true},
-    {"Synthetic", decode_marker, true},
-    {"Deprecated", decode_marker, true},
-    {"SourceDebugExtension", decode_source_debug_extension, true},
-    {"CharacterRangeTable", decode_character_range_table, true},
-    {"SourceID", decode_one_reference, true},
-    {"CompilationID", decode_one_reference, true},
+};
+
+std::span<const DecoderRow> classic_decoders() { return kClassicDecoders; }
+
+// The decoder table: the rows of each group, in this order. The names are
+// compared exactly and case-sensitively, and each stands in the table once,
+// so the order decides nothing but the time a lookup takes.
+constexpr DecoderGroup kDecoderGroups[] = {
+    classic_decoders, frame_decoders, signature_decoders, annotation_decoders, module_decoders, reference_decoders,
 };
 
 }  // namespace
 
 AttributeDecoder find_decoder(const char* name, bool krelx) {
     if (name == nullptr) return nullptr;
-    for (const DecoderRow& row : kDecoders)
-        if ((krelx || !row.extended_only) && std::strcmp(name, row.name) == 0) return row.decode;
+    for (DecoderGroup group : kDecoderGroups)
+        for (const DecoderRow& row : group())
+            if ((krelx || !row.extended_only) && std::strcmp(name, row.name) == 0) return row.decode;
     return nullptr;
 }
+
+std::span<const DecoderGroup> decoder_groups() { return kDecoderGroups; }

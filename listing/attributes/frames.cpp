@@ -109,7 +109,7 @@ void decode_stack_map_table(Listing& lst, const ClassModel* model, const Attribu
         print_frame_start(lst, indent, k, f.offset);
         // The diff form names the frame's position only: the delta from the
         // frame before changes with any instruction inserted between them.
-        if (!lst.options.diff_form) {
+        if (lst.style->frame_deltas) {
             out_lit(lst.out, " (delta ");
             out_u(lst.out, f.delta);
             out_char(lst.out, ')');
@@ -153,3 +153,11 @@ void decode_stack_map(Listing& lst, const ClassModel* model, const AttributeReco
         out_char(lst.out, '\n');
     }
 }
+
+// This file's rows of the decoder table (listing/attributes/decoders.cpp).
+constexpr DecoderRow kFrameDecoders[] = {
+    {"StackMapTable", decode_stack_map_table, true},
+    {"StackMap", decode_stack_map, true},
+};
+
+std::span<const DecoderRow> frame_decoders() { return kFrameDecoders; }

@@ -40,6 +40,7 @@
 #include "listing/attributes/decode.h"
 #include "listing/attributes/layouts.h"
 #include "listing/attributes/decode_parts.h"
+#include "listing/text/descriptor.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
@@ -63,14 +64,14 @@ void print_name_and_type_reference(Listing& lst, const ClassModel* model, uint32
         out_model_text(lst, model, nat.value);
         return;
     }
-    const char* close = std::strchr(d, ')');
-    print_type_name(lst, close ? close + 1 : d + std::strlen(d));
+    print_type_name(lst, descriptor_result(d));
     out_char(lst.out, ' ');
     out_model_text(lst, model, nat.value);
     out_char(lst.out, '(');
-    for (const char* p = d + 1; *p != ')' && *p != 0; p = skip_parameter_type(p)) {
-        if (p != d + 1) out_lit(lst.out, ", ");
-        print_type_name(lst, p);
+    DescriptorParameter parameter;
+    for (ParameterWalk walk = descriptor_parameters(d); next_parameter(walk, parameter);) {
+        if (!parameter.opens) out_lit(lst.out, ", ");
+        print_type_name(lst, parameter.type);
     }
     out_char(lst.out, ')');
 }
@@ -177,3 +178,19 @@ void decode_character_range_table(Listing& lst, const ClassModel*, const Attribu
         out_char(lst.out, '\n');
     }
 }
+
+// This file's rows of the decoder table (listing/attributes/decoders.cpp).
+constexpr DecoderRow kReferenceDecoders[] = {
+    {"NestHost", decode_one_reference, true},
+    {"NestMembers", decode_reference_list, true},
+    {"PermittedSubclasses", decode_reference_list, true},
+    {"EnclosingMethod", decode_enclosing_method, true},
+    {"Synthetic", decode_marker, true},
+    {"Deprecated", decode_marker, true},
+    {"SourceDebugExtension", decode_source_debug_extension, true},
+    {"CharacterRangeTable", decode_character_range_table, true},
+    {"SourceID", decode_one_reference, true},
+    {"CompilationID", decode_one_reference, true},
+};
+
+std::span<const DecoderRow> reference_decoders() { return kReferenceDecoders; }

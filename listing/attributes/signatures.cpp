@@ -165,13 +165,6 @@ void decode_record(Listing& lst, const ClassModel* model, const AttributeRecord*
     }
 }
 
-namespace {
-
-// The parameter flags that have words (final, synthetic, mandated).
-constexpr uint32_t kNamedParameterFlags = 0x0010 | 0x1000 | 0x8000;
-
-}  // namespace
-
 void decode_method_parameters(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     Rows<MethodParameterRow> rows;
     if (!read_table(a, rows)) return print_raw_attribute(lst, a, indent);
@@ -183,8 +176,18 @@ void decode_method_parameters(Listing& lst, const ClassModel* model, const Attri
         print_optional_reference(lst, model, row.name);
         out_lit(lst.out, ", Flags=0x");
         out_hex4(lst.out, row.flags);
-        if (row.flags & kNamedParameterFlags) out_char(lst.out, ' ');
+        if (row.flags & flags_with_words(FlagKind::PARAMETER)) out_char(lst.out, ' ');
         print_flag_words(lst, row.flags, FlagKind::PARAMETER);
         out_char(lst.out, '\n');
     }
 }
+
+// This file's rows of the decoder table (listing/attributes/decoders.cpp).
+constexpr DecoderRow kSignatureDecoders[] = {
+    {"Signature", decode_signature, true},
+    {"LocalVariableTypeTable", decode_local_variable_type_table, true},
+    {"Record", decode_record, true},
+    {"MethodParameters", decode_method_parameters, true},
+};
+
+std::span<const DecoderRow> signature_decoders() { return kSignatureDecoders; }

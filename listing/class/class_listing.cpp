@@ -1,8 +1,10 @@
 #include <cstring>
 
+#include "classfile/access_flags.h"
 #include "classfile/reader.h"
 #include "listing/class/flags.h"
 #include "listing/listing.h"
+#include "listing/text/descriptor.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
@@ -10,15 +12,14 @@ namespace {
 
 // What each visibility level lets through: a member is shown when it has one
 // of the `any` bits (or `any` is 0) and none of the `none` bits. By Visibility.
-constexpr uint16_t kPublicBit = 0x0001, kPrivateBit = 0x0002, kProtectedBit = 0x0004;
 struct VisibilityRow {
     uint16_t any;
     uint16_t none;
 };
 constexpr VisibilityRow kVisibilityRows[] = {
-    {kPublicBit, 0},                  // Public
-    {kPublicBit | kProtectedBit, 0},  // Protected
-    {0, kPrivateBit},                 // Package
+    {ACC_PUBLIC, 0},                  // Public
+    {ACC_PUBLIC | ACC_PROTECTED, 0},  // Protected
+    {0, ACC_PRIVATE},                 // Package
     {0, 0},                           // Private
 };
 
@@ -29,23 +30,6 @@ void print_member_attributes(Listing& lst, const ClassModel* model, const Attrib
         print_attribute(lst, model, attributes, static_cast<int32_t>(i), kMemberIndent);
 }
 
-// A section's heading: after two empty lines and underlined; in the diff
-// form the heading alone, as lines that only space the listing out would
-// count whenever a class that one build has and the other lacks is
-// compared.
-void print_section(Listing& lst, const char* heading) {
-    if (lst.options.diff_form) {
-        out_str(lst.out, heading);
-        out_lit(lst.out, ":\n");
-        return;
-    }
-    out_lit(lst.out, "\n\n");
-    out_str(lst.out, heading);
-    out_lit(lst.out, ":\n");
-    for (const char* c = heading; *c != 0; ++c) out_char(lst.out, '=');
-    out_lit(lst.out, "=\n");
-}
-
 // krelx's interface section, between the summary and the attributes: one
 // numbered line per interface in file order, "#index=name" as the pool names
 // the class (an index outside the pool shows as slot 0, "(null)").
@@ -54,7 +38,7 @@ void print_section(Listing& lst, const char* heading) {
 //   ===========
 //      1) #7=java/lang/Runnable
 void print_interfaces(Listing& lst, const ClassModel* model) {
-    print_section(lst, "INTERFACES");
+    print_section_heading(lst, "INTERFACES");
     for (uint32_t i = 0; i < model->interface_count; ++i) {
         uint32_t index = u2_at(model->interfaces + 2 * i);
         print_entry_number(lst, i + 1, 4);
@@ -64,8 +48,8 @@ void print_interfaces(Listing& lst, const ClassModel* model) {
     }
 }
 
-// The diff form lists the members in file order. The numbers handed on are
-// not shown in the diff form.
+// The diff form lists the members in file order (LineStyle::file_order). The
+// numbers handed on are not shown there.
 void print_fields_in_file_order(Listing& lst, const ClassModel* model) {
     for_each_in_file_order(model->static_fields, model->static_field_count, model->instance_fields,
                            model->instance_field_count,
@@ -98,8 +82,7 @@ void print_field(Listing& lst, uint32_t index, const FieldRecord* fields, const 
     out_model_text(lst, model, f.name);
     out_lit(lst.out, ";\n");
     if (f.attribute_count > 0) {
-        // The diff form has no "Attributes:" lines: each header is marked.
-        if (!lst.options.diff_form) out_lit(lst.out, "      Attributes:\n");
+        print_attributes_heading(lst, "");
         print_member_attributes(lst, model, f.attributes, f.attribute_count);
     }
 }
@@ -118,26 +101,24 @@ void print_method(Listing& lst, uint32_t index, MethodRecord* const* methods, co
         out_char(lst.out, '(');
     } else {
         const char* d = shown_text(model, m.descriptor);
-        const char* close = std::strchr(d, ')');
-        print_type_name(lst, close ? close + 1 : d + std::strlen(d));
+        print_type_name(lst, descriptor_result(d));
         out_char(lst.out, ' ');
         out_model_text(lst, model, m.name);
         out_char(lst.out, '(');
-        if (const char* p = std::strchr(d, '(')) {
-            ++p;
-            for (bool first = true; *p && *p != ')'; first = false) {
-                if (!first) out_lit(lst.out, ", ");
-                print_type_name(lst, p);
-                p = skip_parameter_type(p);
-            }
+        DescriptorParameter parameter;
+        for (ParameterWalk walk = descriptor_parameters(d); next_parameter(walk, parameter);) {
+            if (!parameter.opens) out_lit(lst.out, ", ");
+            print_type_name(lst, parameter.type);
         }
     }
     out_lit(lst.out, ");\n");
-    if (!lst.options.diff_form) out_lit(lst.out, "      Attributes:\n");
+    print_attributes_heading(lst, "");
     print_member_attributes(lst, model, m.attributes, m.attribute_count);
 }
 
 int print_class(Listing& lst, const ClassModel* model) {
+    start_lines(lst);
+    const LineStyle& style = *lst.style;
     out_lit(lst.out, "Class:               ");
     out_model_text(lst, model, model->this_class_name);
     out_lit(lst.out, "\nSuper Class:         ");
@@ -150,7 +131,7 @@ int print_class(Listing& lst, const ClassModel* model) {
     print_flag_words(lst, model->access_flags, FlagKind::CLASS);
     // The diff form shows no counts: each repeats what its section lists, and
     // one member or constant added would change it.
-    if (!lst.options.diff_form) {
+    if (style.counts) {
         out_lit(lst.out, "\nAttributes Count:    ");
         out_u(lst.out, model->attribute_count);
         out_lit(lst.out, "\nConstant Pool Count: ");
@@ -160,24 +141,24 @@ int print_class(Listing& lst, const ClassModel* model) {
         out_lit(lst.out, "\nMethods Count:       ");
         out_u(lst.out, static_cast<uint32_t>(model->static_method_count) + model->instance_method_count);
     }
-    if (lst.options.diff_form && krelx_listing(lst)) index_bootstrap_methods(lst, model);
+    if (style.bootstrap_at_call_sites && krelx_listing(lst)) index_bootstrap_methods(lst, model);
     out_char(lst.out, '\n');
 
     if (krelx_listing(lst)) print_interfaces(lst, model);
 
-    print_section(lst, "ATTRIBUTES");
+    print_section_heading(lst, "ATTRIBUTES");
     for (uint32_t i = 0; i < model->attribute_count; ++i)
         print_attribute(lst, model, model->attributes, static_cast<int32_t>(i), "");
 
     // The diff form leaves the pool out: its slots renumber with every
     // constant added.
-    if (!lst.options.diff_form) {
-        print_section(lst, "CONSTANT POOL");
+    if (style.pool_section) {
+        print_section_heading(lst, "CONSTANT POOL");
         for (uint32_t i = 1; i < model->pool_count;) i += print_pool_entry(lst, i, model);
     }
 
-    print_section(lst, "FIELDS");
-    if (lst.options.diff_form) {
+    print_section_heading(lst, "FIELDS");
+    if (style.file_order) {
         print_fields_in_file_order(lst, model);
     } else {
         uint32_t n = 0;
@@ -186,8 +167,8 @@ int print_class(Listing& lst, const ClassModel* model) {
             print_field(lst, i, model->instance_fields, model, n++);
     }
 
-    print_section(lst, "METHODS");
-    if (lst.options.diff_form) {
+    print_section_heading(lst, "METHODS");
+    if (style.file_order) {
         print_methods_in_file_order(lst, model);
     } else {
         uint32_t n = 0;
@@ -197,11 +178,12 @@ int print_class(Listing& lst, const ClassModel* model) {
             print_method(lst, i, model->instance_methods, model, n++);
     }
 
-    if (!lst.options.diff_form) out_char(lst.out, '\n');
+    print_listing_end(lst);
     release_bootstrap_methods(lst);
     return 1;
 }
 
 int list_class(Listing& lst, const ClassModel* model) {
+    start_lines(lst);
     return lst.options.view == ListingView::Declarations ? print_declarations(lst, model) : print_class(lst, model);
 }

@@ -27,6 +27,7 @@
 // wrong kind as the annotation printer shows it ("?" and its text).
 #include <cstring>
 
+#include "classfile/access_flags.h"
 #include "classfile/reader.h"
 #include "listing/attributes/annotation_text.h"
 #include "listing/attributes/decode.h"
@@ -34,17 +35,13 @@
 #include "listing/attributes/signature.h"
 #include "listing/class/flags.h"
 #include "listing/listing.h"
+#include "listing/text/descriptor.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
 namespace {
 
 constexpr char kIndent[] = "  ";
-
-constexpr uint16_t kPublic = 0x0001, kPrivate = 0x0002, kProtected = 0x0004, kStatic = 0x0008, kFinal = 0x0010;
-constexpr uint16_t kVarargs = 0x0080, kStrict = 0x0800, kInterface = 0x0200, kAbstract = 0x0400;
-constexpr uint16_t kSynthetic = 0x1000, kAnnotation = 0x2000, kEnum = 0x4000, kModule = 0x8000;
-
 
 // The kinds of class, first match wins. `bit` 0 with `record` set: a class
 // with a Record attribute. The supertype each kind has without saying so is
@@ -58,9 +55,9 @@ struct KindRow {
     uint16_t implied_flags;         // modifiers the kind word already says
 };
 constexpr KindRow kKinds[] = {
-    {kAnnotation, false, "@interface", "java/lang/Object", "java/lang/annotation/Annotation", kAbstract},
-    {kInterface, false, "interface", "java/lang/Object", nullptr, kAbstract},
-    {kEnum, false, "enum", "java/lang/Enum", nullptr, 0},
+    {ACC_ANNOTATION, false, "@interface", "java/lang/Object", "java/lang/annotation/Annotation", ACC_ABSTRACT},
+    {ACC_INTERFACE, false, "interface", "java/lang/Object", nullptr, ACC_ABSTRACT},
+    {ACC_ENUM, false, "enum", "java/lang/Enum", nullptr, 0},
     {0, true, "record", "java/lang/Record", nullptr, 0},
     {0, false, "class", "java/lang/Object", nullptr, 0},
 };
@@ -69,10 +66,11 @@ constexpr KindRow kKinds[] = {
 // the declaration does not show another way (the kind words, `super`, a
 // method's varargs as "...", an enum constant's `enum`), and a method's
 // strict as the keyword `strictfp`, after the others.
-constexpr uint16_t kClassModifiers = kPublic | kFinal | kAbstract | kSynthetic;
-constexpr uint16_t kInnerModifiers = kPublic | kPrivate | kProtected | kStatic | kFinal | kAbstract | kSynthetic;
-constexpr uint16_t kFieldModifiers = static_cast<uint16_t>(~kEnum);
-constexpr uint16_t kMethodModifiers = static_cast<uint16_t>(~(kVarargs | kStrict));
+constexpr uint16_t kClassModifiers = ACC_PUBLIC | ACC_FINAL | ACC_ABSTRACT | ACC_SYNTHETIC;
+constexpr uint16_t kInnerModifiers =
+    ACC_PUBLIC | ACC_PRIVATE | ACC_PROTECTED | ACC_STATIC | ACC_FINAL | ACC_ABSTRACT | ACC_SYNTHETIC;
+constexpr uint16_t kFieldModifiers = static_cast<uint16_t>(~ACC_ENUM);
+constexpr uint16_t kMethodModifiers = static_cast<uint16_t>(~(ACC_VARARGS | ACC_STRICT));
 
 // The kind words of an InnerClasses entry, first match wins.
 struct InnerKindRow {
@@ -80,7 +78,7 @@ struct InnerKindRow {
     const char* word;
 };
 constexpr InnerKindRow kInnerKinds[] = {
-    {kAnnotation, "@interface"}, {kInterface, "interface"}, {kEnum, "enum"}, {0, "class"},
+    {ACC_ANNOTATION, "@interface"}, {ACC_INTERFACE, "interface"}, {ACC_ENUM, "enum"}, {0, "class"},
 };
 
 // A model text, escaped; with `dotted` each '/' as '.'.
@@ -214,7 +212,7 @@ void print_components(Listing& lst, const ClassModel* model, const AttributeReco
 // " extends ...", " implements ...": the supertypes, from the Signature or
 // the file's names; the kind's implied ones left out.
 void print_supertypes(Listing& lst, const ClassModel* model, const KindRow& kind, SignatureParts* signature) {
-    bool is_interface = (model->access_flags & (kInterface | kAnnotation)) != 0;
+    bool is_interface = (model->access_flags & (ACC_INTERFACE | ACC_ANNOTATION)) != 0;
     bool super_shown = model->super_class_name != nullptr && !same_text(model, model->super_class_name, kind.implied_super);
     const char* list_word = is_interface ? " extends " : " implements ";
     if (signature != nullptr) {
@@ -382,7 +380,7 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
     out_char(lst.out, '(');
     ParameterAnnotations annotations(model, m);
     annotations.print_malformed_ones(lst, model);
-    bool varargs = (m.access_flags & method_flags_named(kVarargs, model->major_version)) != 0;
+    bool varargs = (m.access_flags & method_flags_named(ACC_VARARGS, model->major_version)) != 0;
     if (signature != nullptr) {
         // Up to and with the result, which the caller has printed.
         uint32_t shown = 0;
@@ -396,16 +394,15 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
             annotations.print(lst, model, index, shown);
             print_part(lst, piece, varargs && index + 1 == shown);
         }
-    } else if (const char* p = descriptor ? std::strchr(descriptor, '(') : nullptr) {
-        ++p;
+    } else {
+        DescriptorParameter parameter;
         uint32_t shown = 0;
-        for (const char* q = p; *q && *q != ')'; q = skip_parameter_type(q)) ++shown;
-        for (uint32_t index = 0; *p && *p != ')'; ++index) {
-            if (index > 0) out_lit(lst.out, ", ");
+        for (ParameterWalk count = descriptor_parameters(descriptor); next_parameter(count, parameter);) ++shown;
+        ParameterWalk walk = descriptor_parameters(descriptor);
+        for (uint32_t index = 0; next_parameter(walk, parameter); ++index) {
+            if (!parameter.opens) out_lit(lst.out, ", ");
             annotations.print(lst, model, index, shown);
-            const char* next = skip_parameter_type(p);
-            print_descriptor_type(lst, p, varargs && *next == ')');
-            p = next;
+            print_descriptor_type(lst, parameter.type, varargs && at_parameters_close(walk));
         }
     }
     out_char(lst.out, ')');
@@ -445,9 +442,9 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
     // Varargs and strict are shown another way only in the versions where the bits mean them.
     uint16_t shown_apart = method_flags_named(static_cast<uint16_t>(~kMethodModifiers), model->major_version);
     print_method_words(lst, static_cast<uint16_t>(m.access_flags & ~shown_apart), model->major_version);
-    if (m.access_flags & shown_apart & kStrict) out_lit(lst.out, "strictfp ");
+    if (m.access_flags & shown_apart & ACC_STRICT) out_lit(lst.out, "strictfp ");
     // An interface's instance method with a body is declared `default`.
-    if ((model->access_flags & kInterface) && (m.access_flags & (kAbstract | kStatic | kPrivate)) == 0)
+    if ((model->access_flags & ACC_INTERFACE) && (m.access_flags & (ACC_ABSTRACT | ACC_STATIC | ACC_PRIVATE)) == 0)
         out_lit(lst.out, "default ");
     const char* name = m.name ? shown_text(model, m.name) : "";
     if (std::strcmp(name, "<clinit>") == 0) {
@@ -469,8 +466,7 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
         } else if (descriptor == nullptr) {
             out_str(lst.out, nullptr);
         } else {
-            const char* close = std::strchr(descriptor, ')');
-            print_type_name(lst, close ? close + 1 : descriptor + std::strlen(descriptor));
+            print_type_name(lst, descriptor_result(descriptor));
         }
         out_char(lst.out, ' ');
     }
@@ -513,7 +509,7 @@ void print_inner_classes(Listing& lst, const ClassModel* model) {
         if (!member && !local) continue;
         const InnerKindRow* kind = kInnerKinds;
         while (kind->bit != 0 && (flags & kind->bit) == 0) ++kind;
-        uint16_t implied = (flags & (kInterface | kAnnotation)) ? kAbstract : 0;
+        uint16_t implied = (flags & (ACC_INTERFACE | ACC_ANNOTATION)) ? ACC_ABSTRACT : 0;
         out_lit(lst.out, kIndent);
         print_modifier_words(lst, flags & kInnerModifiers & ~implied, FlagKind::INNER_CLASS);
         out_str(lst.out, kind->word);
@@ -606,7 +602,7 @@ void print_module(Listing& lst, const ClassModel* model) {
 
 int print_declarations(Listing& lst, const ClassModel* model) {
     print_annotations(lst, model, model->attributes, model->attribute_count, "");
-    if (model->access_flags & kModule) {
+    if (model->access_flags & ACC_MODULE) {
         print_module(lst, model);
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "classfile/access_flags.h"
 #include "listing/text/output.h"
 
 namespace {
@@ -18,58 +19,58 @@ struct FlagWord {
 };
 
 constexpr FlagWord kClassFlags[] = {
-    {0x0001, "public", true},     {0x0010, "final", true},       {0x0020, "super", true},
-    {0x0200, "interface", true},  {0x0400, "abstract", true},    {0x1000, "synthetic", false},
-    {0x2000, "annotation", false}, {0x4000, "enum", false},      {0x8000, "module", false},
+    {ACC_PUBLIC, "public", true}, {ACC_FINAL, "final", true}, {ACC_SUPER, "super", true},
+    {ACC_INTERFACE, "interface", true}, {ACC_ABSTRACT, "abstract", true}, {ACC_SYNTHETIC, "synthetic", false},
+    {ACC_ANNOTATION, "annotation", false}, {ACC_ENUM, "enum", false}, {ACC_MODULE, "module", false},
 };
 
 // krel shows an inner class's flags with the class words, 0x0020 "super"
 // included; krelx adds the words that only a member class can have.
 constexpr FlagWord kInnerClassFlags[] = {
-    {0x0001, "public", true},     {0x0002, "private", false},   {0x0004, "protected", false},
-    {0x0008, "static", false},    {0x0010, "final", true},      {0x0020, "super", true},
-    {0x0200, "interface", true},  {0x0400, "abstract", true},   {0x1000, "synthetic", false},
-    {0x2000, "annotation", false}, {0x4000, "enum", false},
+    {ACC_PUBLIC, "public", true}, {ACC_PRIVATE, "private", false}, {ACC_PROTECTED, "protected", false},
+    {ACC_STATIC, "static", false}, {ACC_FINAL, "final", true}, {ACC_SUPER, "super", true},
+    {ACC_INTERFACE, "interface", true}, {ACC_ABSTRACT, "abstract", true}, {ACC_SYNTHETIC, "synthetic", false},
+    {ACC_ANNOTATION, "annotation", false}, {ACC_ENUM, "enum", false},
 };
 
 constexpr FlagWord kFieldFlags[] = {
-    {0x0001, "public", true},    {0x0002, "private", true},   {0x0004, "protected", true},
-    {0x0008, "static", true},    {0x0010, "final", true},     {0x0040, "volatile", true},
-    {0x0080, "transient", true}, {0x1000, "synthetic", false}, {0x4000, "enum", false},
+    {ACC_PUBLIC, "public", true}, {ACC_PRIVATE, "private", true}, {ACC_PROTECTED, "protected", true},
+    {ACC_STATIC, "static", true}, {ACC_FINAL, "final", true}, {ACC_VOLATILE, "volatile", true},
+    {ACC_TRANSIENT, "transient", true}, {ACC_SYNTHETIC, "synthetic", false}, {ACC_ENUM, "enum", false},
 };
 
 // A method's 0x0800 is strict only from version 46 to 60: before it the bit
 // had no meaning, and since 61 every method is strict and the bit has none
 // again. Bridge and varargs mean something from version 49 on.
 constexpr FlagWord kMethodFlags[] = {
-    {0x0001, "public", true},          {0x0002, "private", true},      {0x0004, "protected", true},
-    {0x0008, "static", true},          {0x0010, "final", true},        {0x0020, "synchronized", true},
-    {0x0040, "bridge", false, 49},     {0x0080, "varargs", false, 49}, {0x0100, "native", true},
-    {0x0400, "abstract", true},        {0x0800, "strict", true, 46, 60}, {0x1000, "synthetic", false},
+    {ACC_PUBLIC, "public", true}, {ACC_PRIVATE, "private", true}, {ACC_PROTECTED, "protected", true},
+    {ACC_STATIC, "static", true}, {ACC_FINAL, "final", true}, {ACC_SYNCHRONIZED, "synchronized", true},
+    {ACC_BRIDGE, "bridge", false, 49}, {ACC_VARARGS, "varargs", false, 49}, {ACC_NATIVE, "native", true},
+    {ACC_ABSTRACT, "abstract", true}, {ACC_STRICT, "strict", true, 46, 60}, {ACC_SYNTHETIC, "synthetic", false},
 };
 
 constexpr FlagWord kParameterFlags[] = {
-    {0x0010, "final", false},
-    {0x1000, "synthetic", false},
-    {0x8000, "mandated", false},
+    {ACC_FINAL, "final", false},
+    {ACC_SYNTHETIC, "synthetic", false},
+    {ACC_MANDATED, "mandated", false},
 };
 
 constexpr FlagWord kModuleFlags[] = {
-    {0x0020, "open", false},
-    {0x1000, "synthetic", false},
-    {0x8000, "mandated", false},
+    {ACC_OPEN, "open", false},
+    {ACC_SYNTHETIC, "synthetic", false},
+    {ACC_MANDATED, "mandated", false},
 };
 
 constexpr FlagWord kRequiresFlags[] = {
-    {0x0020, "transitive", false},
-    {0x0040, "static", false},
-    {0x1000, "synthetic", false},
-    {0x8000, "mandated", false},
+    {ACC_TRANSITIVE, "transitive", false},
+    {ACC_STATIC_PHASE, "static", false},
+    {ACC_SYNTHETIC, "synthetic", false},
+    {ACC_MANDATED, "mandated", false},
 };
 
 constexpr FlagWord kExportsFlags[] = {
-    {0x1000, "synthetic", false},
-    {0x8000, "mandated", false},
+    {ACC_SYNTHETIC, "synthetic", false},
+    {ACC_MANDATED, "mandated", false},
 };
 
 struct FlagTable {
@@ -152,3 +153,5 @@ void print_method_words(Listing& lst, uint16_t flags, uint16_t major_version) {
 uint16_t method_flags_named(uint16_t bits, uint16_t major_version) {
     return static_cast<uint16_t>(bits & named_bits(FlagKind::METHOD, major_version));
 }
+
+uint16_t flags_with_words(FlagKind kind) { return named_bits(kind, kVersionless); }

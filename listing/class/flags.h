@@ -40,3 +40,7 @@ void print_method_words(Listing& lst, uint16_t flags, uint16_t major_version);
 // Of `bits`, those that krelx names as a method's flags in a class of this
 // major version.
 uint16_t method_flags_named(uint16_t bits, uint16_t major_version);
+
+// The bits that krelx names for `kind` (any kind but METHOD, whose words
+// depend on the version: method_flags_named).
+uint16_t flags_with_words(FlagKind kind);

@@ -1,100 +1,19 @@
 // The bytecode listing: one line per instruction, each opened by a prefix
-// with the instruction's offset.
-//
-// Every opcode byte has one row in listing/code/opcodes.def; its form fixes the
-// operands and the length. Nothing is read at or past `length`: each form
-// checks that its operands are present before it reads them, and a switch
-// lists only the entries that lie whole within the code.
+// with the instruction's offset; the walk of the code that gathers its
+// labels, and the digest that names them. All three step through the code
+// with next_instruction (listing/code/instruction.h), so the labels are
+// gathered from the instructions as they are listed.
 #include <cstdint>
 #include <cstring>
 
 #include "classfile/reader.h"
 #include "listing/attributes/decode.h"
+#include "listing/code/instruction.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
 namespace {
-
-enum class OpForm : uint8_t {
-    PLAIN,            // no operands
-    BYTE_IMMEDIATE,   // s1 value
-    SHORT_IMMEDIATE,  // s2 value
-    NARROW_POOL,      // u1 pool index
-    POOL,             // u2 pool index
-    LOCAL,            // u1 local index; u2 after wide
-    INCREMENT,        // u1 index, s1 constant; u2 index, s2 constant after wide
-    SHORT_BRANCH,     // s2 branch offset
-    LONG_BRANCH,      // s4 branch offset
-    INTERFACE_CALL,   // u2 pool index, u1 count, one byte not shown
-    DYNAMIC_CALL,     // u2 pool index, two bytes not shown; only in a class
-                      // whose pool holds an InvokeDynamic, else UNKNOWN
-    ARRAY_OF_ARRAYS,  // u2 pool index, u1 dimensions
-    PRIMITIVE_ARRAY,  // u1 array type
-    TABLE_SWITCH,     // alignment, s4 default, s4 low, s4 high, s4 offsets
-    LOOKUP_SWITCH,    // alignment, s4 default, s4 npairs, (s4 match, s4 offset) pairs
-    WIDE,             // prefix that widens the next local index or iinc
-    UNKNOWN,          // not a recognised opcode
-};
-
-struct Opcode {
-    const char* mnemonic;
-    uint8_t mnemonic_length;
-    OpForm form;
-};
-
-constexpr Opcode kOpcodes[256] = {
-#define OPCODE(value, mnemonic, form) {mnemonic, sizeof(mnemonic) - 1, OpForm::form},
-#include "listing/code/opcodes.def"
-};
-
-// The table has one row per byte value, in order.
-constexpr bool opcode_rows_in_order() {
-    constexpr unsigned values[] = {
-#define OPCODE(value, mnemonic, form) value,
-#include "listing/code/opcodes.def"
-    };
-    if (sizeof values / sizeof values[0] != 256) return false;
-    for (unsigned i = 0; i < 256; ++i)
-        if (values[i] != i) return false;
-    return true;
-}
-static_assert(opcode_rows_in_order(), "opcodes.def must list 0x00 to 0xFF in order");
-
-// What a DYNAMIC_CALL byte is in a class without InvokeDynamic entries.
-constexpr Opcode kUnrecognised = {"", 0, OpForm::UNKNOWN};
-
-// The row of an opcode byte; invokedynamic is unrecognised in a class
-// without InvokeDynamic entries.
-const Opcode& opcode_in(const ClassModel* model, uint8_t byte) {
-    const Opcode& row = kOpcodes[byte];
-    return row.form == OpForm::DYNAMIC_CALL && !model->has_invoke_dynamic ? kUnrecognised : row;
-}
-
-// Operand bytes after the opcode, for the forms of fixed length; the wide
-// forms of LOCAL and INCREMENT are handled where they are read.
-constexpr uint8_t operand_bytes(OpForm form) {
-    switch (form) {
-        case OpForm::BYTE_IMMEDIATE:
-        case OpForm::NARROW_POOL:
-        case OpForm::LOCAL:
-        case OpForm::PRIMITIVE_ARRAY:
-            return 1;
-        case OpForm::SHORT_IMMEDIATE:
-        case OpForm::POOL:
-        case OpForm::INCREMENT:
-        case OpForm::SHORT_BRANCH:
-            return 2;
-        case OpForm::ARRAY_OF_ARRAYS:
-            return 3;
-        case OpForm::LONG_BRANCH:
-        case OpForm::INTERFACE_CALL:
-        case OpForm::DYNAMIC_CALL:
-            return 4;
-        default:
-            return 0;
-    }
-}
 
 // newarray's type names by atype; any other atype prints "???".
 constexpr const char* kArrayTypes[12] = {
@@ -106,148 +25,177 @@ constexpr size_t kMnemonicField = 14;
 constexpr char kCaseIndent[] = "                                      ";
 static_assert(sizeof kCaseIndent - 1 == 38);
 
-int32_t s1_at(const uint8_t* p) { return static_cast<int8_t>(p[0]); }
-int32_t s2_at(const uint8_t* p) { return static_cast<int16_t>(u2_at(p)); }
-int32_t s4_at(const uint8_t* p) { return static_cast<int32_t>(u4_at(p)); }
-
-// base + delta as a 32-bit sum that wraps instead of overflowing.
-uint32_t target(int32_t base, int32_t delta) { return static_cast<uint32_t>(base) + static_cast<uint32_t>(delta); }
+// The mnemonic field of each opcode, made from its row: the mnemonic padded
+// with spaces to kMnemonicField columns, or followed by one space when it
+// fills them; written in one piece.
+constexpr size_t longest_mnemonic() {
+    size_t n = 0;
+    for (const Opcode& op : kOpcodes) n = op.mnemonic_length > n ? op.mnemonic_length : n;
+    return n;
+}
+struct MnemonicField {
+    char text[longest_mnemonic() + 1 > kMnemonicField ? longest_mnemonic() + 1 : kMnemonicField];
+    uint8_t length;
+};
+struct MnemonicFields {
+    MnemonicField of[256];
+};
+constexpr MnemonicFields mnemonic_fields() {
+    MnemonicFields t{};
+    for (size_t b = 0; b < 256; ++b) {
+        const Opcode& op = kOpcodes[b];
+        MnemonicField& f = t.of[b];
+        size_t n = 0;
+        for (; n < op.mnemonic_length; ++n) f.text[n] = op.mnemonic[n];
+        do f.text[n++] = ' '; while (n < kMnemonicField);
+        f.length = static_cast<uint8_t>(n);
+    }
+    return t;
+}
+constexpr MnemonicFields kMnemonicFields = mnemonic_fields();
 
 void print_line_prefix(Listing& lst, int32_t offset) {
     print_instruction_margin(lst, static_cast<uint32_t>(offset));
     out_lit(lst.out, "    ");
 }
 
-void print_mnemonic_field(Listing& lst, const Opcode& op) {
-    out_write(lst.out, op.mnemonic, op.mnemonic_length);
-    if (op.mnemonic_length < kMnemonicField)
-        out_spaces(lst.out, kMnemonicField - op.mnemonic_length);
-    else
-        out_char(lst.out, ' ');
+void print_mnemonic_field(Listing& lst, const Instruction& in) {
+    const MnemonicField& f = kMnemonicFields.of[in.opcode];
+    out_write(lst.out, f.text, f.length);
 }
 
-// The code ends inside this instruction: its operands, or its switch header
-// (the alignment, default, low and high, or default and npairs), run past the
-// end. The line shows the mnemonic alone and the listing stops there. A switch
-// whose header fits but whose entries run past the end shows its default line
-// and the entries that fit, and then stops. A "wide " that is the last byte
-// of the code is closed with a line end. Every line thus ends with "\n", so
-// the caller's next line starts on a fresh line.
-void print_cut_instruction(Listing& lst, const Opcode& op) {
-    out_write(lst.out, op.mnemonic, op.mnemonic_length);
-    out_char(lst.out, '\n');
-}
-
-// A tableswitch or lookupswitch at `offset`. Returns the offset after its
-// table, or -1 when the code ends inside it (the listing then stops).
-int32_t list_switch(Listing& lst, const Opcode& op, const uint8_t* code, int32_t offset, int32_t length) {
-    int64_t pos = static_cast<int64_t>(offset) + 1;
-    while (pos < length && pos % 4 != 0 && code[pos] == 0) ++pos;
-    bool table = op.form == OpForm::TABLE_SWITCH;
-    int64_t header = table ? 12 : 8;
-    if (pos + header > length) {
-        print_cut_instruction(lst, op);
-        return -1;
-    }
-    const uint8_t* p = code + pos;
-    print_mnemonic_field(lst, op);
+// A switch: its default line, then a line for each entry that lies whole
+// within the code.
+void list_switch(Listing& lst, const Instruction& in) {
+    print_mnemonic_field(lst, in);
     out_lit(lst.out, "default: ");
-    print_switch_target(lst, static_cast<int32_t>(target(offset, s4_at(p))));
+    print_switch_target(lst, static_cast<int32_t>(in.target));
     out_char(lst.out, '\n');
-    pos += header;
-
-    int64_t entry_bytes = table ? 4 : 8;
-    int64_t entries = 0;
-    int32_t low = 0;
-    if (table) {
-        low = s4_at(p + 4);
-        int32_t high = s4_at(p + 8);
-        entries = high >= low ? static_cast<int64_t>(high) - low + 1 : 0;
-    } else {
-        int32_t npairs = s4_at(p + 4);
-        entries = npairs > 0 ? npairs : 0;
-    }
-    int64_t fit = (length - pos) / entry_bytes;
-    int64_t shown = entries < fit ? entries : fit;
-    for (int64_t i = 0; i < shown; ++i, pos += entry_bytes) {
-        const uint8_t* e = code + pos;
+    const bool table = in.form == OpForm::TABLE_SWITCH;
+    for (uint32_t i = 0; i < in.whole; ++i) {
+        const SwitchEntry e = switch_entry(in, i);
         out_write(lst.out, kCaseIndent, sizeof kCaseIndent - 1);
-        if (table) {
-            out_i(lst.out, static_cast<int32_t>(low + i));
-            out_lit(lst.out, ": ");
-            print_switch_target(lst, static_cast<int32_t>(target(offset, s4_at(e))));
-        } else {
-            out_lit(lst.out, "match ");
-            out_i(lst.out, s4_at(e));
-            out_lit(lst.out, ": ");
-            print_switch_target(lst, static_cast<int32_t>(target(offset, s4_at(e + 4))));
-        }
+        if (!table) out_lit(lst.out, "match ");
+        out_i(lst.out, e.match);
+        out_lit(lst.out, ": ");
+        print_switch_target(lst, static_cast<int32_t>(e.target));
         out_char(lst.out, '\n');
     }
-    if (shown < entries) return -1;
-    return static_cast<int32_t>(pos);
 }
 
-// Hands each instruction start and each branch and switch target to `walk`
-// in listing order (a switch's default, then its entries); an array left
-// nullptr is only counted. Instructions are stepped over as disassemble_code
-// steps over them, and the walk stops where the listing stops.
-void take(uint32_t* to, uint32_t& count, uint32_t value) {
-    if (to != nullptr) to[count] = value;
-    ++count;
-}
-
-void walk_instructions(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk) {
-    int32_t offset = 0;
-    bool wide = false;
-    bool after_wide = false;  // the instruction shares the line of the "wide " before it
-    walk.ended_whole = false;
-    while (offset < length) {
-        if (!after_wide) take(walk.starts, walk.start_count, static_cast<uint32_t>(offset));
-        const Opcode& op = opcode_in(model, code[offset]);
-        after_wide = op.form == OpForm::WIDE;
-        const uint8_t* p = code + offset + 1;
-        int32_t operands = operand_bytes(op.form);
-        bool widened = wide && (op.form == OpForm::LOCAL || op.form == OpForm::INCREMENT);
-        if (widened) operands *= 2;
-        if (op.form == OpForm::LOCAL || op.form == OpForm::INCREMENT) wide = false;
-        if (operands > length - offset - 1) return;
-        if (op.form == OpForm::SHORT_BRANCH) take(walk.targets, walk.target_count, target(offset, s2_at(p)));
-        if (op.form == OpForm::LONG_BRANCH) take(walk.targets, walk.target_count, target(offset, s4_at(p)));
-        if (op.form == OpForm::WIDE) wide = true;
-        if (op.form == OpForm::TABLE_SWITCH || op.form == OpForm::LOOKUP_SWITCH) {
-            int64_t pos = static_cast<int64_t>(offset) + 1;
-            while (pos < length && pos % 4 != 0 && code[pos] == 0) ++pos;
-            bool table = op.form == OpForm::TABLE_SWITCH;
-            int64_t header = table ? 12 : 8;
-            if (pos + header > length) return;
-            const uint8_t* h = code + pos;
-            take(walk.targets, walk.target_count, target(offset, s4_at(h)));
-            pos += header;
-            int64_t entries = 0;
-            if (table) {
-                int32_t low = s4_at(h + 4), high = s4_at(h + 8);
-                entries = high >= low ? static_cast<int64_t>(high) - low + 1 : 0;
-            } else {
-                entries = s4_at(h + 4) > 0 ? s4_at(h + 4) : 0;
-            }
-            int64_t entry_bytes = table ? 4 : 8;
-            int64_t fit = (length - pos) / entry_bytes;
-            int64_t shown = entries < fit ? entries : fit;
-            for (int64_t i = 0; i < shown; ++i, pos += entry_bytes)
-                take(walk.targets, walk.target_count, target(offset, s4_at(code + pos + (table ? 0 : 4))));
-            if (shown < entries) return;
-            offset = static_cast<int32_t>(pos);
-            continue;
+// The line of an instruction whose operands lie within the code, after its
+// prefix. A "wide " is left open: the instruction after it follows on the
+// same line.
+void list_instruction(Listing& lst, const Instruction& in, const ClassModel* model) {
+    const Opcode& op = *in.op;
+    switch (in.form) {
+        case OpForm::PLAIN:
+            out_write(lst.out, op.mnemonic, op.mnemonic_length);
+            break;
+        case OpForm::BYTE_IMMEDIATE:
+        case OpForm::SHORT_IMMEDIATE:
+            print_mnemonic_field(lst, in);
+            out_i(lst.out, in.value);
+            break;
+        case OpForm::NARROW_POOL:
+        case OpForm::POOL:
+        case OpForm::DYNAMIC_CALL:  // its last two operand bytes are not shown
+            print_mnemonic_field(lst, in);
+            print_pool_operand(lst, in.index, model);
+            break;
+        case OpForm::LOCAL:
+            print_mnemonic_field(lst, in);
+            out_u(lst.out, in.index);
+            break;
+        case OpForm::INCREMENT:
+            print_mnemonic_field(lst, in);
+            out_u(lst.out, in.index);
+            out_lit(lst.out, ", ");
+            out_i(lst.out, in.value);
+            break;
+        case OpForm::SHORT_BRANCH:
+        case OpForm::LONG_BRANCH:
+            print_mnemonic_field(lst, in);
+            print_code_position(lst, in.target);
+            break;
+        case OpForm::INTERFACE_CALL:  // its fourth operand byte is not shown
+        case OpForm::ARRAY_OF_ARRAYS:
+            print_mnemonic_field(lst, in);
+            print_pool_operand(lst, in.index, model);
+            out_lit(lst.out, ", ");
+            out_u(lst.out, static_cast<uint32_t>(in.value));
+            break;
+        case OpForm::PRIMITIVE_ARRAY: {
+            const char* type = in.value < 12 ? kArrayTypes[in.value] : nullptr;
+            print_mnemonic_field(lst, in);
+            if (type != nullptr)
+                out_str(lst.out, type);
+            else
+                out_lit(lst.out, "???");
+            break;
         }
-        offset += 1 + operands;
+        case OpForm::TABLE_SWITCH:
+        case OpForm::LOOKUP_SWITCH:
+            return list_switch(lst, in);
+        case OpForm::WIDE:
+            out_write(lst.out, op.mnemonic, op.mnemonic_length);
+            out_char(lst.out, ' ');
+            return;
+        case OpForm::UNKNOWN:
+            out_lit(lst.out, "unknown code: ");
+            out_hex2(lst.out, in.opcode);
+            break;
     }
-    walk.ended_whole = length >= 0;
+    out_char(lst.out, '\n');
 }
 
-}  // namespace
+// Which of a CodeWalk's arrays a walk stores into: both, neither (it only
+// counts), or each that is there.
+enum class Kept : uint8_t { BOTH, NEITHER, EACH };
 
-namespace {
+// walk_code's loop: each instruction start (the instruction after a "wide "
+// has none of its own) and each branch and switch target in listing order (a
+// switch's default, then its entries); it stops where the listing stops.
+// True when the last instruction ends at the code's length. The counts are
+// kept apart from the CodeWalk until the walk ends, so that no store into an
+// array makes the loop read them again.
+template <Kept K>
+bool walk_instructions(const CodeArray& c, uint32_t* starts, uint32_t* targets, uint32_t& start_count,
+                       uint32_t& target_count) {
+    auto take = [](uint32_t* to, uint32_t& count, uint32_t value) {
+        if constexpr (K == Kept::BOTH) {
+            to[count] = value;
+        } else if constexpr (K == Kept::EACH) {
+            if (to != nullptr) to[count] = value;
+        }
+        ++count;
+    };
+    bool wide = false;
+    bool after_wide = false;  // the instruction shares the line and the start of the "wide " before it
+    for (int32_t offset = 0; offset < c.length;) {
+        if (!after_wide) take(starts, start_count, static_cast<uint32_t>(offset));
+        const Instruction in = next_instruction(c, offset, wide);
+        if (!in.operands_fit) return false;
+        switch (in.form) {
+            case OpForm::SHORT_BRANCH:
+            case OpForm::LONG_BRANCH:
+                take(targets, target_count, in.target);
+                break;
+            case OpForm::TABLE_SWITCH:
+            case OpForm::LOOKUP_SWITCH:
+                take(targets, target_count, in.target);
+                for (uint32_t i = 0; i < in.whole; ++i) take(targets, target_count, switch_entry(in, i).target);
+                break;
+            default:
+                break;
+        }
+        if (in.cut) return false;
+        offset = in.next;
+        wide = in.wide_after;
+        after_wide = in.form == OpForm::WIDE;
+    }
+    return c.length >= 0;
+}
 
 // iconst_m1 and ldc2_w: the opcodes from the one to the other push a constant.
 constexpr uint8_t kFirstConstantPush = 0x02;
@@ -305,6 +253,7 @@ void digest_entry(uint32_t& h, const ClassModel* model, uint32_t index, int dept
 uint32_t digest_instructions(const uint8_t* code, const ClassModel* model, const uint32_t* starts,
                              const uint32_t* end_start, uint32_t code_end) {
     uint32_t h = 2166136261u;
+    const bool invoke_dynamic = model->has_invoke_dynamic;
     for (const uint32_t* s = starts; s != end_start; ++s) {
         uint32_t at = *s;
         uint32_t next = s + 1 != end_start ? s[1] : code_end;
@@ -318,28 +267,33 @@ uint32_t digest_instructions(const uint8_t* code, const ClassModel* model, const
             digest_bytes(h, &push, 1);
             continue;
         }
-        const OpForm form = opcode_in(model, code[at]).form;
+        // Read as if the code ended at the next start: a wide and the
+        // instruction it widens are one, and the last one may be cut.
+        const CodeArray c{code, static_cast<int32_t>(next), invoke_dynamic};
         digest_bytes(h, code + at, 1);
-        const uint8_t* p = code + at + 1;
-        const uint32_t operands = next - at - 1;
-        switch (form) {
+        switch (opcode_row(c, code[at]).form) {
             case OpForm::NARROW_POOL:
-                if (operands >= 1) digest_entry(h, model, p[0], 2);
-                break;
             case OpForm::POOL:
             case OpForm::DYNAMIC_CALL:
             case OpForm::INTERFACE_CALL:
-            case OpForm::ARRAY_OF_ARRAYS:
-                if (operands >= 2) digest_entry(h, model, u2_at(p), 2);
-                if (form == OpForm::ARRAY_OF_ARRAYS && operands >= 3) digest_bytes(h, p + 2, 1);
+            case OpForm::ARRAY_OF_ARRAYS: {
+                const Instruction in = next_instruction(c, static_cast<int32_t>(at), false);
+                if (in.has_index) digest_entry(h, model, in.index, 2);
+                if (in.form == OpForm::ARRAY_OF_ARRAYS && in.operands_fit) {
+                    const uint8_t dimensions = static_cast<uint8_t>(in.value);
+                    digest_bytes(h, &dimensions, 1);
+                }
                 break;
+            }
             case OpForm::SHORT_BRANCH:
             case OpForm::LONG_BRANCH:
             case OpForm::TABLE_SWITCH:
             case OpForm::LOOKUP_SWITCH:
                 break;  // offsets, which any insertion between changes
             default:
-                digest_bytes(h, p, operands);  // locals, constants, a wide instruction
+                // locals, constants, a wide and the instruction it widens,
+                // the bytes of a cut one
+                digest_bytes(h, code + at + 1, next - at - 1);
                 break;
         }
     }
@@ -347,116 +301,43 @@ uint32_t digest_instructions(const uint8_t* code, const ClassModel* model, const
 }
 
 void walk_code(const uint8_t* code, const ClassModel* model, int32_t length, CodeWalk& walk) {
-    walk.start_count = 0;
-    walk.target_count = 0;
-    walk_instructions(code, model, length, walk);
+    uint32_t start_count = 0;
+    uint32_t target_count = 0;
+    const CodeArray c = code_array(code, length, model);
+    if (walk.starts != nullptr && walk.targets != nullptr)
+        walk.ended_whole = walk_instructions<Kept::BOTH>(c, walk.starts, walk.targets, start_count, target_count);
+    else if (walk.starts == nullptr && walk.targets == nullptr)
+        walk.ended_whole = walk_instructions<Kept::NEITHER>(c, nullptr, nullptr, start_count, target_count);
+    else
+        walk.ended_whole = walk_instructions<Kept::EACH>(c, walk.starts, walk.targets, start_count, target_count);
+    walk.start_count = start_count;
+    walk.target_count = target_count;
 }
 
+// The code ends inside an instruction whose operands (or switch header: the
+// alignment, default, low and high, or default and npairs) run past the end:
+// its line shows the mnemonic alone and the listing stops there. A switch
+// whose header fits but whose entries run past the end shows its default
+// line and the entries that fit, and then stops. A "wide " that is the last
+// byte of the code is closed with a line end. Every line thus ends with
+// "\n", so the caller's next line starts on a fresh line.
 void disassemble_code(Listing& lst, const uint8_t* code, const ClassModel* model, int32_t length) {
-    int32_t offset = 0;
+    const CodeArray c = code_array(code, length, model);
     bool wide = false;
     bool line_open = false;  // "wide " was the last thing printed
-    while (offset < length) {
+    for (int32_t offset = 0; offset < length;) {
         print_line_prefix(lst, offset);
-        line_open = false;
-        const Opcode& op = opcode_in(model, code[offset]);
-        const uint8_t* p = code + offset + 1;
-        int32_t present = length - offset - 1;  // operand bytes within the code
-        int32_t operands = operand_bytes(op.form);
-        bool widened = wide && (op.form == OpForm::LOCAL || op.form == OpForm::INCREMENT);
-        if (widened) operands *= 2;
-        if (operands > present) {
-            print_cut_instruction(lst, op);
+        const Instruction in = next_instruction(c, offset, wide);
+        if (!in.operands_fit) {
+            out_write(lst.out, in.op->mnemonic, in.op->mnemonic_length);
+            out_char(lst.out, '\n');
             return;
         }
-        switch (op.form) {
-            case OpForm::PLAIN:
-                out_write(lst.out, op.mnemonic, op.mnemonic_length);
-                out_char(lst.out, '\n');
-                break;
-            case OpForm::BYTE_IMMEDIATE:
-                print_mnemonic_field(lst, op);
-                out_i(lst.out, s1_at(p));
-                out_char(lst.out, '\n');
-                break;
-            case OpForm::SHORT_IMMEDIATE:
-                print_mnemonic_field(lst, op);
-                out_i(lst.out, s2_at(p));
-                out_char(lst.out, '\n');
-                break;
-            case OpForm::NARROW_POOL:
-                print_mnemonic_field(lst, op);
-                print_pool_operand(lst, p[0], model);
-                out_char(lst.out, '\n');
-                break;
-            case OpForm::POOL:
-            case OpForm::DYNAMIC_CALL:  // its last two operand bytes are not shown
-                print_mnemonic_field(lst, op);
-                print_pool_operand(lst, u2_at(p), model);
-                out_char(lst.out, '\n');
-                break;
-            case OpForm::LOCAL:
-                print_mnemonic_field(lst, op);
-                out_u(lst.out, widened ? u2_at(p) : p[0]);
-                out_char(lst.out, '\n');
-                wide = false;
-                break;
-            case OpForm::INCREMENT:
-                print_mnemonic_field(lst, op);
-                out_u(lst.out, widened ? u2_at(p) : p[0]);
-                out_lit(lst.out, ", ");
-                out_i(lst.out, widened ? s2_at(p + 2) : s1_at(p + 1));
-                out_char(lst.out, '\n');
-                wide = false;
-                break;
-            case OpForm::SHORT_BRANCH:
-                print_mnemonic_field(lst, op);
-                print_code_position(lst, target(offset, s2_at(p)));
-                out_char(lst.out, '\n');
-                break;
-            case OpForm::LONG_BRANCH:
-                print_mnemonic_field(lst, op);
-                print_code_position(lst, target(offset, s4_at(p)));
-                out_char(lst.out, '\n');
-                break;
-            case OpForm::INTERFACE_CALL:  // its fourth operand byte is not shown
-            case OpForm::ARRAY_OF_ARRAYS:
-                print_mnemonic_field(lst, op);
-                print_pool_operand(lst, u2_at(p), model);
-                out_lit(lst.out, ", ");
-                out_u(lst.out, p[2]);
-                out_char(lst.out, '\n');
-                break;
-            case OpForm::PRIMITIVE_ARRAY: {
-                const char* type = p[0] < 12 ? kArrayTypes[p[0]] : nullptr;
-                print_mnemonic_field(lst, op);
-                if (type != nullptr)
-                    out_str(lst.out, type);
-                else
-                    out_lit(lst.out, "???");
-                out_char(lst.out, '\n');
-                break;
-            }
-            case OpForm::TABLE_SWITCH:
-            case OpForm::LOOKUP_SWITCH: {
-                int32_t next = list_switch(lst, op, code, offset, length);
-                if (next < 0) return;
-                offset = next;
-                continue;
-            }
-            case OpForm::WIDE:
-                out_write(lst.out, op.mnemonic, op.mnemonic_length);
-                out_char(lst.out, ' ');
-                wide = true;
-                line_open = true;
-                break;
-            case OpForm::UNKNOWN:
-                out_lit(lst.out, "unknown code: ");
-                out_hex2(lst.out, code[offset]);
-                out_char(lst.out, '\n');
-                break;
-        }
-        offset += 1 + operands;
+        list_instruction(lst, in, model);
+        if (in.cut) return;
+        offset = in.next;
+        wide = in.wide_after;
+        line_open = in.form == OpForm::WIDE;
     }
     if (line_open) out_char(lst.out, '\n');
 }

@@ -40,10 +40,11 @@ const LabelRow* label_at(const CodeLabels& c, uint32_t offset) {
     return row != nullptr && row->offset == offset ? row : nullptr;
 }
 
-// The labels in force when `offset` lies within the code they label.
+// The labels in force when `offset` lies within the code they label (only
+// a style with code labels makes any).
 const CodeLabels* labels_for(Listing& lst, uint64_t offset) {
-    const CodeLabels* c = lst.labels;
-    if (!lst.options.diff_form || c == nullptr || c->labels == nullptr || c->gathering) return nullptr;
+    const CodeLabels* c = lst.code.labels;
+    if (c == nullptr || c->labels == nullptr || c->gathering) return nullptr;
     return offset <= c->code_length ? c : nullptr;
 }
 
@@ -124,10 +125,10 @@ uint32_t* obtain_label_block(uint64_t starts, uint64_t rows) {
 
 CodeLabels::CodeLabels(Listing& lst, const ClassModel* owner, const uint8_t* code_bytes, uint32_t length,
                        const uint8_t* exceptions, uint32_t exception_count, uint64_t nested_bytes)
-    : code_length(length), code(code_bytes), model(owner), listing(lst), enclosing(lst.labels) {
-    if (!lst.options.diff_form) return;
+    : code_length(length), code(code_bytes), model(owner), listing(lst), enclosing(lst.code.labels) {
+    if (!lst.style->code_labels) return;
     active = true;
-    lst.labels = this;
+    lst.code.labels = this;
     const int32_t listed = static_cast<int32_t>(length);  // as the bytecode listing reads the code
     CodeWalk walk;
     walk_code(code, model, listed, walk);
@@ -160,7 +161,7 @@ CodeLabels::CodeLabels(Listing& lst, const ClassModel* owner, const uint8_t* cod
 CodeLabels::~CodeLabels() {
     if (!active) return;
     if (gathering) out_drop_end(listing.out, dropped);
-    listing.labels = enclosing;
+    listing.code.labels = enclosing;
     release_block(starts);
 }
 
@@ -260,11 +261,11 @@ void CodeLabels::name_labels() {
     release_block(order);
 }
 
-bool gathering_positions(Listing& lst) { return lst.labels != nullptr && lst.labels->gathering; }
+bool gathering_positions(Listing& lst) { return lst.code.labels != nullptr && lst.code.labels->gathering; }
 
 void print_code_position(Listing& lst, uint64_t offset) {
-    if (lst.labels != nullptr && lst.labels->gathering) {
-        CodeLabels& c = *lst.labels;
+    if (lst.code.labels != nullptr && lst.code.labels->gathering) {
+        CodeLabels& c = *lst.code.labels;
         if (offset > c.code_length) return;
         if (c.wanted < c.room)
             c.labels[c.wanted] = LabelRow{static_cast<uint32_t>(offset), c.gathering_lines ? kLineRow : 1u, 0};
@@ -314,7 +315,7 @@ void print_line_step(Listing& lst, int64_t before, uint32_t line) {
 }
 
 void print_instruction_margin(Listing& lst, uint32_t offset) {
-    CodeLabels* labels = lst.labels;
+    CodeLabels* labels = lst.code.labels;
     if (labels_for(lst, offset) == nullptr) {
         out_lit(lst.out, "               ");
         return out_u(lst.out, offset, 5);

@@ -109,7 +109,7 @@ void print_constant_value(Listing& lst, const ClassModel* model, const PoolEntry
             const char* shown = shown_text(model, text.value);
             // The diff form shows no index, so it quotes the text: a String
             // "42" never reads as the Integer 42.
-            if (lst.options.diff_form && krelx_listing(lst))
+            if (lst.style->quoted_strings && krelx_listing(lst))
                 return out_quoted(lst.out, shown, length == kTextToTerminator ? std::strlen(shown) : length);
             print_pool_index(lst, e.first, '=');
             print_pool_text(lst, length, shown);

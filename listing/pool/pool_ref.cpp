@@ -21,6 +21,7 @@
 #include "classfile/reader.h"
 #include "listing/attributes/layouts.h"
 #include "listing/listing.h"
+#include "listing/text/descriptor.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
@@ -56,7 +57,7 @@ struct ReferenceWriter {
             return;
         }
         if (n > kReferenceLimit - used) n = kReferenceLimit - used;
-        std::memcpy(lst.reference.get() + used, s, n);
+        std::memcpy(lst.scratch.reference.get() + used, s, n);
         used += n;
     }
     void add(const char* s) { add(s, std::strlen(s)); }
@@ -96,8 +97,8 @@ struct ReferenceWriter {
         add(s, format_floating(lst, e, s));
     }
     const char* finish() {
-        lst.reference[used] = 0;
-        return lst.reference.get();
+        lst.scratch.reference[used] = 0;
+        return lst.scratch.reference.get();
     }
 };
 
@@ -121,27 +122,20 @@ void add_field(ReferenceWriter& w, const ClassModel* model, const PoolEntry& ref
 // the empty type when it has none; "(null)" when d is absent.
 void add_return_type(ReferenceWriter& w, const char* d) {
     if (d == nullptr) return w.lit("(null)");
-    const char* close = std::strchr(d, ')');
-    w.add_type(close ? close + 1 : d + std::strlen(d));
+    w.add_type(descriptor_result(d));
 }
 
 // "(parameters)" of method descriptor `d`. Every '(' met in the walk opens
 // the list afresh, without a separator; a ')' or the end closes it.
 void add_parameters(ReferenceWriter& w, const char* d) {
     w.lit("(");
-    if (const char* p = d ? std::strchr(d, '(') : nullptr) {
-        // Once the text is full nothing more can show, so the walk stops
-        // there: the work per reference stays bounded by the limit.
-        while (*p != ')' && *p != 0 && w.open()) {
-            if (*p == '(') {
-                ++p;
-                if (*p == ')') break;
-            } else {
-                w.lit(", ");
-            }
-            w.add_type(p);
-            p = skip_parameter_type(p);
-        }
+    // Once the text is full nothing more can show, so the walk stops there:
+    // the work per reference stays bounded by the limit.
+    DescriptorParameter parameter;
+    for (ParameterWalk walk = descriptor_parameters(d, ParenRule::EVERY_OPENS);
+         w.open() && next_parameter(walk, parameter);) {
+        if (!parameter.opens) w.lit(", ");
+        w.add_type(parameter.type);
     }
     w.lit(")");
 }
@@ -196,7 +190,8 @@ constexpr uint32_t kShownBootstrapArguments = 256;
 // bootstrap method (so that one call site shows one bootstrap method).
 void add_bootstrap(ReferenceWriter& w, const ClassModel* model, const PoolEntry& e) {
     w.lit(", BOOTSTRAP=");
-    const uint8_t* method = w.lst.options.diff_form && !w.in_bootstrap ? bootstrap_method_at(w.lst, e.first) : nullptr;
+    const bool at_call_site = w.lst.style->bootstrap_at_call_sites && !w.in_bootstrap;
+    const uint8_t* method = at_call_site ? bootstrap_method_at(w.lst, e.first) : nullptr;
     if (method == nullptr) {
         w.add_i(static_cast<int32_t>(e.first));
         w.lit("}");
@@ -229,7 +224,7 @@ void add_bootstrap(ReferenceWriter& w, const ClassModel* model, const PoolEntry&
 
 void dot_slashes(Listing& lst, size_t used) {
     for (size_t i = 0; i < used; ++i)
-        if (lst.reference[i] == '/') lst.reference[i] = '.';
+        if (lst.scratch.reference[i] == '/') lst.scratch.reference[i] = '.';
 }
 
 }  // namespace

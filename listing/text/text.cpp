@@ -158,7 +158,7 @@ void out_type_name(Output& out, const char* descriptor) {
 
 const char* type_name(Listing& lst, const char* descriptor, size_t limit) {
     if (limit > kWholeTypeNameLimit) limit = kWholeTypeNameLimit;
-    char* const name = lst.type_name.get();
+    char* const name = lst.scratch.type_name.get();
     size_t n = 0;
     auto put = [&](const char* s, size_t len) {
         if (len > limit - n) len = limit - n;
@@ -186,17 +186,8 @@ const char* type_name(Listing& lst, const char* descriptor, size_t limit) {
     return name;
 }
 
-const char* skip_parameter_type(const char* p) {
-    while (*p == '[') ++p;
-    if (*p == 'L') {
-        const char* semicolon = std::strchr(p, ';');
-        return semicolon ? semicolon + 1 : p + std::strlen(p);
-    }
-    return *p ? p + 1 : p;
-}
-
 const char* long_to_decimal(Listing& lst, int64_t value) {
-    char* p = lst.decimal + sizeof lst.decimal - 1;
+    char* p = lst.scratch.decimal + sizeof lst.scratch.decimal - 1;
     *p = 0;
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     do {

@@ -92,11 +92,6 @@ void out_type_name(Output& out, const char* descriptor);
 // nullptr for any other character.
 const char* base_type_name(char code);
 
-// Steps over one parameter type inside a method descriptor: any run of '[',
-// then an "L...;" name (to the end of the text when the ';' is missing) or one
-// character, unless the text has ended.
-const char* skip_parameter_type(const char* p);
-
 // Decimal text of a signed 64-bit value, in the listing's scratch until the
 // next call.
 const char* long_to_decimal(Listing& lst, int64_t value);

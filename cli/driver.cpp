@@ -1,9 +1,12 @@
 #include "cli/driver.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <thread>
 
 #include "classfile/block.h"
 #include "cli/archive.h"
@@ -148,8 +151,13 @@ namespace {
 // corrupted file, nothing on standard error, instead of an abort.
 [[noreturn]] void out_of_memory() { std::_Exit(kStatusCorrupted); }
 
-// krelx says so, and ends as a fault of the system.
+// krelx says so, once, and ends as a fault of the system. Workers that run
+// out at the same time wait for the first to end the process, so that its
+// message is whole and alone.
 [[noreturn]] void krelx_out_of_memory() {
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (said.test_and_set())
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     static const char kLine[] = "krelx: out of memory\n";
     stderr_write(kLine, sizeof kLine - 1);
     std::_Exit(kExitSystem);

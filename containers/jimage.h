@@ -105,9 +105,10 @@ bool jimage_read_index(const ZipSource& source, ImageIndex& index);
 // undone, is refused before a byte is read; a layer whose header declares
 // more than jimage_entry_weight before anything is allocated for it; the
 // string-sharing kind as soon as it would pass its declared size. `scratch`
-// holds bytes on their way and can be kept from entry to entry: it keeps at
-// most kImageKeptScratch bytes between calls. Several threads may read
-// entries of one index at once.
+// takes stored bytes of at most kImageKeptScratch and can be kept from entry
+// to entry; larger stored bytes and each layer's output get blocks of their
+// own, released as soon as they are undone. Several threads may read entries
+// of one index at once.
 constexpr size_t kImageKeptScratch = size_t{256} << 10;
 uint8_t* jimage_read_entry(const ZipSource& source, const ImageIndex& index, const ImageEntry& entry,
                            std::vector<uint8_t>& scratch, int32_t* size, ImageRefusal* refusal);

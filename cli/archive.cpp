@@ -342,7 +342,9 @@ uint8_t* read_image_item(const void* context, const Item& item, Flight& flight, 
     const auto& image = *static_cast<const ImageContext*>(context);
     const ImageEntry& entry = image.index->entries[item.index];
     *refused = kStatusCorrupted;
-    if (!admit_class(flight, entry.size)) return nullptr;
+    // Admitted for the larger of its stored and undone sizes: what reading it holds.
+    static_assert(kImageMaxResource == kMaxClassBytes);
+    if (!admit_class(flight, jimage_entry_weight(entry))) return nullptr;
     ImageRefusal refusal;
     return jimage_read_entry(*image.source, *image.index, entry, flight.scratch, size, &refusal);
 }

@@ -235,12 +235,14 @@ Container* opened(Run& run, Place& place) {
     ContainerOpen why;
     place.container = container_open(place.path.c_str(), place.kind, &why);
     if (place.container != nullptr) return place.container;
+    // A place that cannot be read is said, and the run ends with 1 whether
+    // or not a later place has the class.
     if (place.jdk)
-        say(run, std::string(run.jdk.from) + " " + run.jdk.folder,
-            why == ContainerOpen::CannotRead ? "no runtime image at " + place.path
-                                             : "its runtime image " + place.path + " is damaged");
+        missing(run, std::string(run.jdk.from) + " " + run.jdk.folder,
+                why == ContainerOpen::CannotRead ? "no runtime image at " + place.path
+                                                 : "its runtime image " + place.path + " is damaged");
     else
-        say(run, place.path, open_failure(place.kind, why));
+        missing(run, place.path, open_failure(place.kind, why));
     return nullptr;
 }
 

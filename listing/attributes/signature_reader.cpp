@@ -323,9 +323,11 @@ void print_signature(Listing& lst, const char* text, SignatureForm form) {
     // A method's result is written before its parameters: found first,
     // written before the first parameter (or the ')' when there is none).
     SignaturePiece result{};
-    for (SignatureParts ahead = parts; next_signature_part(ahead, result) && result.role != SignatureRole::RESULT;) {
-    }
     bool result_written = form != SignatureForm::METHOD;
+    if (!result_written) {
+        for (SignatureParts ahead = parts; next_signature_part(ahead, result) && result.role != SignatureRole::RESULT;) {
+        }
+    }
     SignaturePiece piece;
     while (next_signature_part(parts, piece)) {
         if (!result_written && (piece.role == SignatureRole::PARAMETER || piece.role == SignatureRole::RESULT)) {

@@ -85,26 +85,31 @@ TEST(Limits, NoAbortUnderAnyAddressSpaceLimit) {
         std::fstream f(claim, std::ios::binary | std::ios::in | std::ios::out);
         f.write(reinterpret_cast<const char*>(head.data()), 4);
     }
-    std::string refused = kBanner + "ERROR: Class file corrupted.\n\n" + kUsageX;
+    std::string refused = "krelx: " + claim + ": not a readable archive (its directory is damaged)\n";
 
+    // Memory that cannot be had is a fault of the system: status 3, one
+    // message, and what was listed before it is a part of the listing.
     struct Source {
         const char* what;
         std::string path;
         int status;  // with no limit to speak of
         const std::string& out;
+        std::string err;
     };
-    const Source sources[] = {{"large listings", jar, 1, listed}, {"a claimed 1 GiB directory", claim, 252, refused}};
+    const Source sources[] = {{"large listings", jar, kKrelxListed, listed, ""},
+                              {"a claimed 1 GiB directory", claim, kKrelxMissing, "", refused}};
     for (const Source& source : sources) {
         for (size_t limit : {16, 24, 32, 64, 128, 256, 2048}) {
             RunResult r = krelx_limited(limit, source.path);
             std::string at = std::string(source.what) + " under " + std::to_string(limit) + " MiB";
             EXPECT_FALSE(r.timed_out) << at;
-            EXPECT_EQ(r.err, "") << at;
             if (limit >= 2048 || r.status == source.status) {
                 EXPECT_EQ(r.status, source.status) << at;
+                EXPECT_EQ(r.err, source.err) << at;
                 EXPECT_TRUE(r.out == source.out) << at << ": " << r.out.size() << " bytes";
             } else {
-                EXPECT_EQ(r.status, 252) << at;
+                EXPECT_EQ(r.status, kKrelxSystem) << at;
+                EXPECT_EQ(r.err, "krelx: out of memory\n") << at;
                 EXPECT_TRUE(source.out.compare(0, r.out.size(), r.out) == 0) << at << ": not a part of the listing";
             }
         }
@@ -210,7 +215,9 @@ TEST(Limits, HostileImageResourcesWithinTheCap) {
     for (const std::string& name : refused) expected += "### " + name + "\nERROR: Class file corrupted.\n\n";
     // The cap of docs/archives.md: 64 MiB of listings and the classes they
     // come from, one 16 MiB resource past it, a few MiB for the runtime.
-    for (bool one : {true, false}) expect_within(one, {path}, 252, expected, 100);
+    // The refused entries stay in the listing; krelx ends with 1 (its summary
+    // on standard error).
+    for (bool one : {true, false}) expect_within(one, {path}, kKrelxMissing, expected, 100);
 }
 
 // A sparse image of 1 GiB whose few thousand class locations all name one
@@ -224,9 +231,9 @@ TEST(Limits, ImageNamesBoundedByTheIndex) {
     std::string long_text(0xFFFF, 'n');
     for (int i = 0; i < 5000; ++i) b.add(long_text, long_text, long_text, "class", {});
     std::string path = image_file("long_names.jimage", b.build().bytes, uint64_t{1} << 30);
-    std::string refused = kBanner + "ERROR: Class file corrupted.\n\n" + kUsageX;
+    // krelx: nothing on standard output, its message on standard error, 1.
     for (const std::vector<std::string>& args : {std::vector<std::string>{path}, {path, "no.Such"}})
-        expect_within(false, args, 252, refused, 48);
+        expect_within(false, args, kKrelxMissing, "", 48);
 }
 
 // A chain of 2,000 folders of 200-byte names with a class at the bottom (a
@@ -263,7 +270,7 @@ TEST(Limits, DeepFolderChainWithinFewMegabytes) {
     RunResult r = krel_run_result(
         run_child(kPrlimit, {"--as=" + std::to_string(64 << 20), "--", program_binary_path("krelx"), root}, "", 120));
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kKrelxListed);
     EXPECT_TRUE(r.out == "### " + relative + "Deep.class\n" + krelx_alone(deep)) << r.out.substr(0, 300);
     std::system(("rm -rf '" + root + "'").c_str());
 }

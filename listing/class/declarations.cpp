@@ -20,6 +20,10 @@
 // default values from AnnotationDefault; inner classes from InnerClasses; a
 // module's directives from Module.
 //
+// With -s (ListingOptions::descriptors), each field's and method's line is
+// followed by "    descriptor: <descriptor>", the descriptor as the file
+// holds it, escaped as names are.
+//
 // Malformed parts: an attribute whose layout does not read whole shows
 // "/* <name>: malformed */" where its part would stand, and the rest of the
 // class is listed as usual; a Signature that does not read falls back to the

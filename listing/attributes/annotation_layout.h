@@ -40,7 +40,7 @@
 constexpr uint32_t kValueNestingLimit = 64;
 
 // How each element value tag is laid out and shown.
-enum class ValueKind : uint8_t { INTEGER, LONG, FLOAT, DOUBLE, STRING, ENUM, CLASS, ANNOTATION, ARRAY };
+enum class ValueKind : uint8_t { Integer, Long, Float, Double, String, Enum, Class, Annotation, Array };
 struct ValueTag {
     char tag;
     ValueKind kind;
@@ -53,16 +53,16 @@ const ValueTag* find_value_tag(uint8_t tag);
 
 // How the target_info of each target type is laid out.
 enum class TargetLayout : uint8_t {
-    TYPE_PARAMETER,    // u1 index
-    SUPERTYPE,         // u2 interface index, 65535 for the superclass
-    BOUND,             // u1 type parameter index, u1 bound index
-    EMPTY,             // nothing
-    FORMAL_PARAMETER,  // u1 index
-    THROWS,            // u2 index into Exceptions
-    LOCAL_VARIABLE,    // u2 count, then start, length, index (u2 each)
-    CATCH,             // u2 index into the exception table
-    OFFSET,            // u2 code offset
-    TYPE_ARGUMENT,     // u2 code offset, u1 type argument index
+    TypeParameter,    // u1 index
+    Supertype,        // u2 interface index, 65535 for the superclass
+    Bound,            // u1 type parameter index, u1 bound index
+    Empty,            // nothing
+    FormalParameter,  // u1 index
+    Throws,           // u2 index into Exceptions
+    LocalVariable,    // u2 count, then start, length, index (u2 each)
+    Catch,            // u2 index into the exception table
+    Offset,           // u2 code offset
+    TypeArgument,     // u2 code offset, u1 type argument index
 };
 struct TargetType {
     uint8_t type;
@@ -110,12 +110,22 @@ struct TypePath {
 // Step `k` (below `length`).
 PathStep type_path_step(const TypePath& path, uint32_t k);
 
-enum class AnnotationItemKind : uint8_t { PARAMETER, TYPE_ANNOTATION, ANNOTATION, PAIR, CONSTANT, ENUM, CLASS, ARRAY, END };
+enum class AnnotationItemKind : uint8_t {
+    Parameter,
+    TypeAnnotation,
+    Annotation,
+    Pair,
+    Constant,
+    Enum,
+    Class,
+    Array,
+    End
+};
 
 struct AnnotationItem {
-    AnnotationItemKind kind = AnnotationItemKind::END;
+    AnnotationItemKind kind = AnnotationItemKind::End;
     // END: the kind of item it closes (ANNOTATION or ARRAY).
-    AnnotationItemKind closes = AnnotationItemKind::END;
+    AnnotationItemKind closes = AnnotationItemKind::End;
     const ValueTag* tag = nullptr;  // an element value's tag
     // Among the items of its level, from 0: a top-level annotation, parameter
     // or type annotation in its list, an element among the annotation's, a
@@ -136,21 +146,21 @@ struct AnnotationItem {
     TypePath path;      // TYPE_ANNOTATION
 };
 
-enum class AnnotationLayout : uint8_t { ANNOTATIONS, PARAMETER_ANNOTATIONS, TYPE_ANNOTATIONS, DEFAULT_VALUE };
+enum class AnnotationLayout : uint8_t { Annotations, ParameterAnnotations, TypeAnnotations, DefaultValue };
 
 // Where a walk over an attribute stands.
 struct AnnotationCursor {
     struct Open {
         AnnotationItemKind kind;  // ANNOTATION or ARRAY
         uint32_t count;
-        uint32_t next;       // the element or value yielded next
-        uint32_t level;      // the level of its values
-        bool value_due;      // ANNOTATION: a PAIR was yielded, its value is next
+        uint32_t next;   // the element or value yielded next
+        uint32_t level;  // the level of its values
+        bool value_due;  // ANNOTATION: a PAIR was yielded, its value is next
     };
     const uint8_t* data = nullptr;
     uint32_t length = 0;
     uint32_t pos = 0;
-    AnnotationLayout layout = AnnotationLayout::ANNOTATIONS;
+    AnnotationLayout layout = AnnotationLayout::Annotations;
     bool failed = false;
     // The attribute's own level: the parameters (PARAMETER_ANNOTATIONS), the
     // next one to yield, and the items left in the current list.

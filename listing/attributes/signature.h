@@ -35,7 +35,7 @@
 #include "listing/context.h"
 
 // How a text reads. UNPARSED: as none of the three forms.
-enum class SignatureForm : uint8_t { UNPARSED, CLASS, METHOD, TYPE };
+enum class SignatureForm : uint8_t { Unparsed, Class, Method, Type };
 
 // Reference types nested deeper than this do not read.
 constexpr int kSignatureDepthLimit = 64;
@@ -65,7 +65,7 @@ void print_signature(Listing& lst, const char* text, SignatureForm form);
 // TYPE_PARAMETERS is the whole "<...>"; PARAMETER a reference or base type;
 // RESULT one type or void; the others one reference type (a THROWN one a
 // class or a type variable).
-enum class SignatureRole : uint8_t { TYPE_PARAMETERS, SUPERCLASS, INTERFACE, PARAMETER, RESULT, THROWN, TYPE };
+enum class SignatureRole : uint8_t { TypeParameters, Superclass, Interface, Parameter, Result, Thrown, Type };
 
 // One part: its role, its text [from, to) and its place among the parts of
 // its role (from 0).
@@ -80,7 +80,7 @@ struct SignaturePiece {
 struct SignatureParts {
     const char* p = nullptr;
     const char* end = nullptr;
-    SignatureForm form = SignatureForm::UNPARSED;
+    SignatureForm form = SignatureForm::Unparsed;
     uint8_t state = 0;
     uint32_t count = 0;  // the parts of the current role so far
     bool failed = false;

@@ -14,6 +14,7 @@
 #include "containers/folder.h"
 #include "containers/jimage.h"
 #include "containers/zip.h"
+#include "listing/json/json.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
@@ -58,6 +59,14 @@ int print_refusal(Output& out, int status) {
         out_lit(out, "ERROR: File not found.\n\n");
     else
         out_lit(out, "ERROR: Class file corrupted.\n\n");
+    return status;
+}
+
+// An entry that could not be listed, as the listing's form writes it: the
+// refusal's line, or in the JSON listing the entry's object with its error.
+int print_entry_refusal(Listing& lst, std::string_view name, int status) {
+    if (!lst.options.json) return print_refusal(lst.out, status);
+    print_json_refusal(lst.out, name, status == kStatusFileNotFound ? "not found" : "corrupted");
     return status;
 }
 
@@ -169,9 +178,10 @@ int list_item(Listing& lst, const ClassReader& reader, const Item& item, Flight&
     int32_t size = 0;
     int refused = kStatusCorrupted;
     uint8_t* bytes = reader.read(reader.context, item, flight, &size, &refused);
-    if (bytes == nullptr) return print_refusal(lst.out, refused);
+    if (bytes == nullptr) return print_entry_refusal(lst, item.name, refused);
     ClassModel* model = parse_class(bytes, size, PoolKinds::EXTENDED);
-    int status = model == nullptr ? print_refusal(lst.out, kStatusCorrupted) : list_class(lst, model);
+    lst.scratch.source = item.name;
+    int status = model == nullptr ? print_entry_refusal(lst, item.name, kStatusCorrupted) : list_class(lst, model);
     release_class(model);
     release_block(bytes);
     return status;
@@ -235,7 +245,7 @@ int list_in_order(Output& out, const std::vector<Item>& items, const ListingOpti
             Flight flight{f, i, 0, counted, false, self.compressed};
             Output& collected = self.listing.out;
             out_collect_begin(collected, std::move(storage), {grow_listing, &flight});
-            print_naming_line(collected, items[i].name);
+            if (!options.json) print_naming_line(collected, items[i].name);
             int status = list_item(self.listing, reader, items[i], flight);
             TextBlock text = out_collect_end(collected);
             std::lock_guard<std::mutex> held(f.lock);
@@ -387,11 +397,15 @@ void keep_picked(std::vector<Item>& items, Picks& picks, EntryNaming naming) {
 
 // Each name that picked nothing: its naming line and the refusal of a
 // missing file. Returns the run's status after them.
-int report_missing(Output& out, const Picks& picks, int status) {
+int report_missing(Output& out, const Picks& picks, int status, bool json) {
     for (size_t k = 0; k < picks.names.size(); ++k) {
         if (picks.found[k]) continue;
-        print_naming_line(out, picks.names[k]);
-        print_refusal(out, kStatusFileNotFound);
+        if (json) {
+            print_json_refusal(out, picks.names[k], "not found");
+        } else {
+            print_naming_line(out, picks.names[k]);
+            print_refusal(out, kStatusFileNotFound);
+        }
         if (status == kStatusListed) status = kStatusFileNotFound;
     }
     return status;
@@ -503,7 +517,7 @@ ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& op
     ArchiveContext context{&source, &directory};
     int status = list_in_order(out, items, options, {read_archive_item, &context});
     source_close(file);
-    return {report_missing(out, picks, status), false};
+    return {report_missing(out, picks, status, options.json), false};
 }
 
 ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& options,
@@ -518,14 +532,14 @@ ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& opt
     keep_picked(items, picks, EntryNaming::Archive);
     FolderContext context{path, &found};
     int status = list_in_order(out, items, options, {read_folder_item, &context});
-    return {report_missing(out, picks, status), false};
+    return {report_missing(out, picks, status, options.json), false};
 }
 
 ManyOutcome list_image(Output& out, const char* path, const ListingOptions& options,
                        const std::vector<const char*>& classes) {
     Picks picks = make_picks(classes);
     ManyOutcome outcome = list_picked_image(out, path, options, picks);
-    if (!outcome.whole_refused) outcome.status = report_missing(out, picks, outcome.status);
+    if (!outcome.whole_refused) outcome.status = report_missing(out, picks, outcome.status, options.json);
     return outcome;
 }
 
@@ -540,5 +554,5 @@ ManyOutcome list_jdk_classes(Output& out, const std::vector<std::string>& images
     }
     if (std::find(picks.found.begin(), picks.found.end(), true) == picks.found.end())
         return {kStatusFileNotFound, true};
-    return {report_missing(out, picks, status), false};
+    return {report_missing(out, picks, status, options.json), false};
 }

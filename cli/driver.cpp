@@ -121,6 +121,7 @@ int list_class_file(Listing& lst, const char* source, Program program) {
         release_block(file.bytes);
         return fail(lst.out, kStatusCorrupted, nullptr, program);
     }
+    lst.scratch.source = source;
     int status = list_class(lst, model);
     release_block(file.bytes);
     release_class(model);

@@ -23,6 +23,7 @@ inline const std::string kUsageX =
     "  -b        not expand attributes\n"
     "  -d        diff form: no pool indexes, code labels, relative lines\n"
     "  -a        declarations only, in the shape of Java source\n"
+    "  --json    each class as one line of JSON (docs/json.md)\n"
     "  -public, -protected, -package, -private\n"
     "            members at least this visible (default: -private, all)\n"
     "  --jdk DIR the JDK whose runtime image a class name is read from\n"

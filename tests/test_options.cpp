@@ -23,7 +23,7 @@ struct Expected {
     CommandKind kind;
     const char* source = nullptr;
     std::vector<std::string> classes = {};
-    const char* flags = "";  // r: raw, d: diff, a: declarations
+    const char* flags = "";  // r: raw, d: diff, a: declarations, j: JSON
     Visibility visibility = Visibility::Private;
     const char* jdk = nullptr;
     const char* offending = nullptr;
@@ -31,7 +31,7 @@ struct Expected {
 
 std::string flags_of(const KrelxOptions& o) {
     return std::string(o.expand_attributes ? "" : "r") + (o.diff_form ? "d" : "") +
-           (o.view == ListingView::Declarations ? "a" : "");
+           (o.view == ListingView::Declarations ? "a" : "") + (o.json ? "j" : "");
 }
 
 }  // namespace
@@ -78,6 +78,13 @@ TEST(KrelxCommandLine, TableOfCommandLines) {
         {{"-private", "A.class"}, {K::List, "A.class", {}, "", V::Private}},
         {{"-a", "A.class"}, {K::List, "A.class", {}, "a"}},
         {{"-a", "-d", "A.class"}, {K::List, "A.class", {}, "da"}},
+        // The JSON listing: full or declarations, raw attributes as bytes; never the diff form.
+        {{"--json", "A.jar"}, {K::List, "A.jar", {}, "j"}},
+        {{"--json", "-a", "-public", "A.jar", "com.x.*"}, {K::List, "A.jar", {"com.x.*"}, "aj", V::Public}},
+        {{"-b", "--json", "A.class"}, {K::List, "A.class", {}, "rj"}},
+        {{"--json", "-d", "A.class"}, {K::Usage}},
+        {{"--json", "--json", "A.class"}, {K::Usage}},
+        {{"--json"}, {K::List, "--json"}},
         {{"-d", "-protected", "A.class"}, {K::List, "A.class", {}, "d", V::Protected}},
         {{"-b", "-package", "A.class"}, {K::List, "A.class", {}, "r", V::Package}},
         {{"-a", "-b", "A.class"}, {K::Usage}},

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <span>
 
+#include "listing/attributes/annotation_layout.h"
 #include "listing/attributes/decode.h"
 #include "listing/attributes/layouts.h"
+#include "listing/attributes/signature.h"
 #include "listing/class/flags.h"
 #include "listing/code/instruction.h"
 #include "listing/json/json.h"
@@ -22,6 +24,9 @@ struct Json {
     Listing& lst;
     Output& out;
     const ClassModel* model;
+    // The class's own attributes are being written (a class Signature reads
+    // in the class form first).
+    bool class_level = false;
 };
 
 // The schema's kind names, by tag: the format's own names.
@@ -444,6 +449,40 @@ bool write_single(Json& j, const AttributeRecord* a, int) {
     return true;
 }
 
+// Signature: the reference, the form the text reads as and its parts, each
+// with its role and its text as stored.
+constexpr const char* kSignatureForms[] = {"unparsed", "class", "method", "type"};
+constexpr const char* kSignatureRoles[] = {"type_parameters", "superclass", "interface", "parameter",
+                                           "result",          "thrown",     "type"};
+
+bool write_signature(Json& j, const AttributeRecord* a, int) {
+    SignatureAttribute signature;
+    if (!read_signature_attribute(j.model, a, signature)) return false;
+    out_lit(j.out, ",\"value\":");
+    ref(j, signature.index);
+    if (signature.text == nullptr) return true;
+    SignatureForm form = find_signature_form(signature.text, j.class_level);
+    out_lit(j.out, ",\"form\":\"");
+    out_str(j.out, kSignatureForms[static_cast<unsigned>(form)]);
+    out_char(j.out, '"');
+    SignatureParts parts;
+    if (form == SignatureForm::UNPARSED || !open_signature(signature.text, form, parts)) return true;
+    out_lit(j.out, ",\"parts\":[");
+    SignaturePiece piece;
+    bool first = true;
+    while (next_signature_part(parts, piece)) {
+        if (!first) out_char(j.out, ',');
+        first = false;
+        out_lit(j.out, "{\"role\":\"");
+        out_str(j.out, kSignatureRoles[static_cast<unsigned>(piece.role)]);
+        out_lit(j.out, "\",\"text\":");
+        out_json_text(j.out, piece.from, static_cast<size_t>(piece.to - piece.from));
+        out_char(j.out, '}');
+    }
+    out_char(j.out, ']');
+    return true;
+}
+
 bool write_module_resolution(Json& j, const AttributeRecord* a, int) {
     uint32_t value;
     if (!read_single(a, value)) return false;
@@ -651,6 +690,176 @@ bool write_module_hashes(Json& j, const AttributeRecord* a, int) {
     return true;
 }
 
+// The annotation attributes, from the annotation view's stream of items:
+// each annotation {"type","elements":[{"name","value"}]}, each element value
+// {"tag", then by its kind "value" | "type","name" | "class" | "type",
+// "elements" | "values"}. Open annotations and arrays are kept on a stack
+// bounded by the view's nesting limit.
+struct AnnotationWriter {
+    Json& j;
+    AnnotationLayout layout;
+    bool open_is_annotation[kValueNestingLimit + 4] = {};
+    uint32_t open = 0;
+    bool parameter_open = false;
+
+    void comma_if(uint32_t position) {
+        if (position > 0) out_char(j.out, ',');
+    }
+    // A value or a top-level annotation has been written whole.
+    void finished() {
+        if (open > 0) {
+            if (open_is_annotation[open - 1]) out_char(j.out, '}');  // the element around it
+        } else if (layout == AnnotationLayout::TYPE_ANNOTATIONS) {
+            out_char(j.out, '}');  // the type annotation around it
+        }
+    }
+    void target(const AnnotationItem& item) {
+        const TypeTarget& t = item.target;
+        out_lit(j.out, "{\"target_type\":");
+        out_u(j.out, t.type->type);
+        switch (t.type->layout) {
+            case TargetLayout::BOUND:
+                out_lit(j.out, ",\"index\":");
+                out_u(j.out, t.index);
+                out_lit(j.out, ",\"bound\":");
+                out_u(j.out, t.bound);
+                break;
+            case TargetLayout::TYPE_ARGUMENT:
+                out_lit(j.out, ",\"offset\":");
+                out_u(j.out, t.offset);
+                out_lit(j.out, ",\"type_argument\":");
+                out_u(j.out, t.type_argument);
+                break;
+            case TargetLayout::OFFSET:
+                out_lit(j.out, ",\"offset\":");
+                out_u(j.out, t.offset);
+                break;
+            case TargetLayout::LOCAL_VARIABLE:
+                out_lit(j.out, ",\"ranges\":[");
+                for (uint32_t k = 0; k < t.ranges.count; ++k) {
+                    LocalVariableRange r = local_variable_range(t.ranges, k);
+                    comma_if(k);
+                    out_lit(j.out, "{\"start_pc\":");
+                    out_u(j.out, r.start);
+                    out_lit(j.out, ",\"length\":");
+                    out_u(j.out, r.length);
+                    out_lit(j.out, ",\"slot\":");
+                    out_u(j.out, r.index);
+                    out_char(j.out, '}');
+                }
+                out_char(j.out, ']');
+                break;
+            case TargetLayout::EMPTY: break;
+            default:
+                out_lit(j.out, ",\"index\":");
+                out_u(j.out, t.index);
+                break;
+        }
+        out_lit(j.out, ",\"path\":[");
+        for (uint32_t k = 0; k < item.path.length; ++k) {
+            PathStep step = type_path_step(item.path, k);
+            comma_if(k);
+            out_lit(j.out, "{\"kind\":");
+            out_u(j.out, step.kind);
+            out_lit(j.out, ",\"argument\":");
+            out_u(j.out, step.argument);
+            out_char(j.out, '}');
+        }
+        out_lit(j.out, "],\"annotation\":");
+    }
+    void value_tag(const AnnotationItem& item) {
+        out_lit(j.out, "{\"tag\":\"");
+        out_char(j.out, item.tag->tag);
+        out_char(j.out, '"');
+    }
+    void item(const AnnotationItem& item) {
+        // An element value in an array, or the one default value, is preceded
+        // by a comma after the first of its level; an element's value follows
+        // its "value": key.
+        const bool in_array = open > 0 && !open_is_annotation[open - 1];
+        switch (item.kind) {
+            case AnnotationItemKind::PARAMETER:
+                if (parameter_open) out_lit(j.out, "],");
+                out_char(j.out, '[');
+                parameter_open = true;
+                return;
+            case AnnotationItemKind::TYPE_ANNOTATION:
+                comma_if(item.position);
+                return target(item);
+            case AnnotationItemKind::PAIR:
+                comma_if(item.position);
+                out_lit(j.out, "{\"name\":");
+                ref(j, item.pool);
+                out_lit(j.out, ",\"value\":");
+                return;
+            case AnnotationItemKind::ANNOTATION:
+                if (open == 0 && layout != AnnotationLayout::TYPE_ANNOTATIONS &&
+                    layout != AnnotationLayout::DEFAULT_VALUE)
+                    comma_if(item.position);
+                if (in_array) comma_if(item.position);
+                if (open > 0 || layout == AnnotationLayout::DEFAULT_VALUE)
+                    out_lit(j.out, "{\"tag\":\"@\",\"type\":");
+                else
+                    out_lit(j.out, "{\"type\":");
+                ref(j, item.pool);
+                out_lit(j.out, ",\"elements\":[");
+                open_is_annotation[open++] = true;
+                return;
+            case AnnotationItemKind::ARRAY:
+                if (in_array) comma_if(item.position);
+                value_tag(item);
+                out_lit(j.out, ",\"values\":[");
+                open_is_annotation[open++] = false;
+                return;
+            case AnnotationItemKind::END:
+                out_lit(j.out, "]}");
+                --open;
+                return finished();
+            case AnnotationItemKind::CONSTANT:
+            case AnnotationItemKind::ENUM:
+            case AnnotationItemKind::CLASS:
+                if (in_array) comma_if(item.position);
+                value_tag(item);
+                if (item.kind == AnnotationItemKind::ENUM) {
+                    out_lit(j.out, ",\"type\":");
+                    ref(j, item.pool);
+                    out_lit(j.out, ",\"name\":");
+                    ref(j, item.enum_constant);
+                } else {
+                    out_lit(j.out, item.kind == AnnotationItemKind::CLASS ? ",\"class\":" : ",\"value\":");
+                    ref(j, item.pool);
+                }
+                out_char(j.out, '}');
+                return finished();
+        }
+    }
+};
+
+bool write_annotation_attribute(Json& j, const AttributeRecord* a, AnnotationLayout layout, const char* key) {
+    AnnotationCursor cursor;
+    if (!open_annotations(a, layout, cursor)) return false;
+    AnnotationWriter writer{j, layout};
+    out_str(j.out, key);
+    if (layout != AnnotationLayout::DEFAULT_VALUE) out_char(j.out, '[');
+    AnnotationItem item;
+    while (next_annotation_item(cursor, item)) writer.item(item);
+    if (writer.parameter_open) out_char(j.out, ']');
+    if (layout != AnnotationLayout::DEFAULT_VALUE) out_char(j.out, ']');
+    return true;
+}
+bool write_annotations(Json& j, const AttributeRecord* a, int) {
+    return write_annotation_attribute(j, a, AnnotationLayout::ANNOTATIONS, ",\"annotations\":");
+}
+bool write_parameter_annotations(Json& j, const AttributeRecord* a, int) {
+    return write_annotation_attribute(j, a, AnnotationLayout::PARAMETER_ANNOTATIONS, ",\"parameter_annotations\":");
+}
+bool write_type_annotations(Json& j, const AttributeRecord* a, int) {
+    return write_annotation_attribute(j, a, AnnotationLayout::TYPE_ANNOTATIONS, ",\"type_annotations\":");
+}
+bool write_annotation_default(Json& j, const AttributeRecord* a, int) {
+    return write_annotation_attribute(j, a, AnnotationLayout::DEFAULT_VALUE, ",\"default\":");
+}
+
 // Synthetic and Deprecated: nothing but their name, when they are empty.
 bool write_marker(Json&, const AttributeRecord* a, int) { return a->length == 0; }
 
@@ -673,7 +882,7 @@ constexpr WriterRow kWriters[] = {
     {"Code", write_code},
     {"ConstantValue", write_single},
     {"SourceFile", write_single},
-    {"Signature", write_single},
+    {"Signature", write_signature},
     {"NestHost", write_single},
     {"ModuleMainClass", write_single},
     {"ModuleTarget", write_single},
@@ -695,6 +904,13 @@ constexpr WriterRow kWriters[] = {
     {"Record", write_record},
     {"Module", write_module},
     {"ModuleHashes", write_module_hashes},
+    {"RuntimeVisibleAnnotations", write_annotations},
+    {"RuntimeInvisibleAnnotations", write_annotations},
+    {"RuntimeVisibleParameterAnnotations", write_parameter_annotations},
+    {"RuntimeInvisibleParameterAnnotations", write_parameter_annotations},
+    {"RuntimeVisibleTypeAnnotations", write_type_annotations},
+    {"RuntimeInvisibleTypeAnnotations", write_type_annotations},
+    {"AnnotationDefault", write_annotation_default},
     {"Synthetic", write_marker},
     {"Deprecated", write_marker},
     {"SourceDebugExtension", write_debug_extension},
@@ -807,7 +1023,9 @@ int print_json_class(Listing& lst, const ClassModel* model, std::string_view sou
     }
     out_char(out, ']');
     if (!declarations) pool(j);
+    j.class_level = true;
     attributes(j, model->attributes, model->attribute_count, 0);
+    j.class_level = false;
     out_lit(out, ",\"fields\":[");
     bool first = true;
     for_each_in_file_order(model->static_fields, model->static_field_count, model->instance_fields,

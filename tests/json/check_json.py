@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Runs krelx --json (and --json -a) over the given sources and checks that
+every line is UTF-8, parses with Python's json and validates against the
+shipped schema; that an archive gives one object per class, in the order and
+under the names of the text listing's naming lines; and prints the counts.
+
+    check_json.py KRELX SCHEMA SOURCE...
+
+A source that does not exist is left out with a note (the shared jars are
+not in every checkout). Without Python's jsonschema module the check is
+skipped (status 77) with a message naming the package."""
+import json
+import os
+import subprocess
+import sys
+
+try:
+    import jsonschema
+except ImportError:
+    print("python3-jsonschema is not installed (Debian: apt-get install python3-jsonschema): "
+          "the JSON listing is not validated")
+    sys.exit(77)
+
+
+def naming_lines(krelx, source):
+    text = subprocess.run([krelx, source], stdout=subprocess.PIPE).stdout
+    return [line[4:] for line in text.split(b"\n") if line.startswith(b"### ")]
+
+
+def main():
+    krelx, schema_path, sources = sys.argv[1], sys.argv[2], sys.argv[3:]
+    with open(schema_path, encoding="utf-8") as f:
+        schema = json.load(f)
+    validator = jsonschema.Draft7Validator(schema)
+    failures = []
+    counts = {"sources": 0, "objects": 0, "classes": 0, "refusals": 0}
+    for source in sources:
+        if not os.path.exists(source):
+            print(f"note: {source} is not here, left out")
+            continue
+        counts["sources"] += 1
+        many = not source.endswith(".class")
+        for form in (["--json"], ["--json", "-a"]):
+            run = subprocess.run([krelx, *form, source], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            if run.stderr:
+                failures.append(f"{source} {form}: standard error {run.stderr[:200]!r}")
+            lines = run.stdout.split(b"\n")
+            if lines[-1] != b"":
+                failures.append(f"{source} {form}: the last line has no line end")
+            lines = lines[:-1]
+            names = []
+            for number, line in enumerate(lines, 1):
+                where = f"{source} {form} line {number}"
+                try:
+                    obj = json.loads(line.decode("utf-8"))
+                except (UnicodeDecodeError, ValueError) as e:
+                    failures.append(f"{where}: {e}")
+                    continue
+                errors = list(validator.iter_errors(obj))
+                for e in errors[:3]:
+                    failures.append(f"{where}: {list(e.absolute_path)}: {e.message[:200]}")
+                counts["objects"] += 1
+                counts["refusals" if "error" in obj else "classes"] += 1
+                names.append(obj.get("source", "").encode("utf-8", "surrogatepass"))
+            if many and form == ["--json"]:
+                expected = naming_lines(krelx, source)
+                if names != expected:
+                    failures.append(f"{source}: {len(names)} objects, the text listing names {len(expected)} "
+                                    "classes, or not in the same order")
+            if not many and len(lines) != 1:
+                failures.append(f"{source} {form}: {len(lines)} lines for one class file")
+    for failure in failures[:50]:
+        print("FAIL", failure)
+    print(f"sources {counts['sources']}, objects {counts['objects']} (classes {counts['classes']}, "
+          f"entries refused {counts['refusals']}), failures {len(failures)}")
+    return 1 if failures or counts["objects"] == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

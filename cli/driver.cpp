@@ -11,6 +11,7 @@
 #include "cli/jdk.h"
 #include "cli/options.h"
 #include "classfile/parser.h"
+#include "listing/json/json.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "platform/platform.h"
@@ -119,6 +120,10 @@ int list_class_file(Listing& lst, const char* source, Program program) {
     ClassModel* model = parse_class(file.bytes, file.size, kinds);
     if (model == nullptr) {
         release_block(file.bytes);
+        if (lst.options.json) {  // the JSON listing's refusal is data too
+            print_json_refusal(lst.out, source, "corrupted");
+            return kStatusCorrupted;
+        }
         return fail(lst.out, kStatusCorrupted, nullptr, program);
     }
     lst.scratch.source = source;

@@ -7,6 +7,7 @@
 
 #include "listing/attributes/annotation_layout.h"
 #include "listing/attributes/decode.h"
+#include "listing/attributes/frame_layout.h"
 #include "listing/attributes/layouts.h"
 #include "listing/attributes/signature.h"
 #include "listing/class/flags.h"
@@ -690,6 +691,77 @@ bool write_module_hashes(Json& j, const AttributeRecord* a, int) {
     return true;
 }
 
+// StackMapTable and StackMap: each frame with its kind (StackMapTable),
+// type, delta, the offset it applies at, and its locals and stack as the
+// frame stores them: {"type":"int"}, {"type":"object","class":ref},
+// {"type":"uninitialized","offset":N}.
+void verification_types(Json& j, const VerificationTypes& types) {
+    out_char(j.out, '[');
+    VerificationTypeCursor cursor = frame_types(types);
+    VerificationType type;
+    bool first = true;
+    while (next_verification_type(cursor, type)) {
+        if (!first) out_char(j.out, ',');
+        first = false;
+        out_lit(j.out, "{\"type\":\"");
+        switch (type.tag->operand) {
+            case TypeOperand::CLASS_INDEX:
+                out_lit(j.out, "object\",\"class\":");
+                ref(j, type.operand);
+                break;
+            case TypeOperand::NEW_OFFSET:
+                out_lit(j.out, "uninitialized\",\"offset\":");
+                out_u(j.out, type.operand);
+                break;
+            case TypeOperand::NONE:
+                out_str(j.out, type.tag->name);
+                out_char(j.out, '"');
+                break;
+        }
+        out_char(j.out, '}');
+    }
+    out_char(j.out, ']');
+}
+
+bool write_frames(Json& j, const AttributeRecord* a, FrameTable table) {
+    FrameCursor cursor;
+    if (!open_frames(a, table, cursor)) return false;
+    out_lit(j.out, ",\"frames\":[");
+    StackFrame frame;
+    bool first = true;
+    while (next_frame(cursor, frame)) {
+        if (!first) out_char(j.out, ',');
+        first = false;
+        out_char(j.out, '{');
+        if (frame.kind != nullptr) {
+            out_lit(j.out, "\"kind\":\"");
+            out_str(j.out, frame.kind->name);
+            out_lit(j.out, "\",\"frame_type\":");
+            out_u(j.out, frame.type);
+            out_lit(j.out, ",\"delta\":");
+            out_u(j.out, frame.delta);
+            out_char(j.out, ',');
+        }
+        out_lit(j.out, "\"offset\":");
+        out_str(j.out, long_to_decimal(j.lst, static_cast<int64_t>(frame.offset)));
+        if (frame.kind != nullptr && frame.kind->first == 248) {
+            out_lit(j.out, ",\"chopped\":");
+            out_u(j.out, frame.chopped);
+        }
+        out_lit(j.out, ",\"locals\":");
+        verification_types(j, frame.locals);
+        out_lit(j.out, ",\"stack\":");
+        verification_types(j, frame.stack);
+        out_char(j.out, '}');
+    }
+    out_char(j.out, ']');
+    return true;
+}
+bool write_stack_map_table(Json& j, const AttributeRecord* a, int) {
+    return write_frames(j, a, FrameTable::STACK_MAP_TABLE);
+}
+bool write_stack_map(Json& j, const AttributeRecord* a, int) { return write_frames(j, a, FrameTable::STACK_MAP); }
+
 // The annotation attributes, from the annotation view's stream of items:
 // each annotation {"type","elements":[{"name","value"}]}, each element value
 // {"tag", then by its kind "value" | "type","name" | "class" | "type",
@@ -904,6 +976,8 @@ constexpr WriterRow kWriters[] = {
     {"Record", write_record},
     {"Module", write_module},
     {"ModuleHashes", write_module_hashes},
+    {"StackMapTable", write_stack_map_table},
+    {"StackMap", write_stack_map},
     {"RuntimeVisibleAnnotations", write_annotations},
     {"RuntimeInvisibleAnnotations", write_annotations},
     {"RuntimeVisibleParameterAnnotations", write_parameter_annotations},

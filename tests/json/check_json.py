@@ -56,9 +56,9 @@ def main():
                 except (UnicodeDecodeError, ValueError) as e:
                     failures.append(f"{where}: {e}")
                     continue
-                errors = list(validator.iter_errors(obj))
-                for e in errors[:3]:
-                    failures.append(f"{where}: {list(e.absolute_path)}: {e.message[:200]}")
+                error = jsonschema.exceptions.best_match(validator.iter_errors(obj))
+                if error is not None:
+                    failures.append(f"{where}: {list(error.absolute_path)}: {error.message[:300]}")
                 counts["objects"] += 1
                 counts["refusals" if "error" in obj else "classes"] += 1
                 names.append(obj.get("source", "").encode("utf-8", "surrogatepass"))

@@ -21,9 +21,17 @@ std::string source_text(const std::string& relative) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Every row of the decoder table, group after group.
+std::vector<DecoderRow> table_rows() {
+    std::vector<DecoderRow> rows;
+    for (DecoderGroup group : decoder_groups())
+        for (const DecoderRow& row : group()) rows.push_back(row);
+    return rows;
+}
+
 std::set<std::string> table_names() {
     std::set<std::string> names;
-    for (const DecoderRow& row : decoder_rows()) names.insert(row.name);
+    for (const DecoderRow& row : table_rows()) names.insert(row.name);
     return names;
 }
 
@@ -91,7 +99,7 @@ void expect_table_names(const std::set<std::string>& list, const char* where) {
 
 TEST(AttributeNames, DecoderTableNamesEachAttributeOnce) {
     std::set<std::string> seen;
-    for (const DecoderRow& row : decoder_rows()) {
+    for (const DecoderRow& row : table_rows()) {
         ASSERT_NE(row.name, nullptr);
         EXPECT_NE(row.decode, nullptr) << row.name;
         // A second row of a name would never be reached.

@@ -435,3 +435,16 @@ void print_parameter_annotations(Listing& lst, const ClassModel* model, Annotati
         }
     }
 }
+
+// This file's rows of the decoder table (listing/attributes/decoders.cpp).
+constexpr DecoderRow kAnnotationDecoders[] = {
+    {"RuntimeVisibleAnnotations", decode_annotations, true},
+    {"RuntimeInvisibleAnnotations", decode_annotations, true},
+    {"RuntimeVisibleParameterAnnotations", decode_parameter_annotations, true},
+    {"RuntimeInvisibleParameterAnnotations", decode_parameter_annotations, true},
+    {"RuntimeVisibleTypeAnnotations", decode_type_annotations, true},
+    {"RuntimeInvisibleTypeAnnotations", decode_type_annotations, true},
+    {"AnnotationDefault", decode_annotation_default, true},
+};
+
+std::span<const DecoderRow> annotation_decoders() { return kAnnotationDecoders; }

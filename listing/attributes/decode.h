@@ -177,45 +177,26 @@ struct DecoderRow {
     bool extended_only;
 };
 // The decoder table, the one list of the attributes the listing decodes
-// (find_decoder reads it); each name stands in it once.
-std::span<const DecoderRow> decoder_rows();
+// (find_decoder reads it): the rows of each group file, listed by
+// decoders.cpp. Each name stands in it once.
+using DecoderGroup = std::span<const DecoderRow> (*)();
+std::span<const DecoderGroup> decoder_groups();
 
-// The decoders, one file per group (listing/attributes/<group>.cpp).
-// frames.cpp
-void decode_stack_map_table(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                            const char* indent);
-void decode_stack_map(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-// annotations.cpp
-void decode_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                                  const char* indent);
-void decode_type_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                             const char* indent);
-void decode_annotation_default(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                               const char* indent);
-// signatures.cpp
-void decode_signature(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_local_variable_type_table(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                                      const char* indent);
-void decode_record(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_method_parameters(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                              const char* indent);
-// module.cpp
-void decode_module(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_module_hashes(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_module_resolution(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                              const char* indent);
-// references.cpp
+// The decoders, one file per group (listing/attributes/<group>.cpp), each
+// file with its own rows of the decoder table; decoders.cpp holds the
+// classic seven and BootstrapMethods, and lists the groups. A decoder is a
+// function and a row in its group's file.
+std::span<const DecoderRow> frame_decoders();       // frames.cpp
+std::span<const DecoderRow> annotation_decoders();  // annotations.cpp
+std::span<const DecoderRow> signature_decoders();   // signatures.cpp
+std::span<const DecoderRow> module_decoders();      // module.cpp
+std::span<const DecoderRow> reference_decoders();   // references.cpp
+
+// Shared by the rows of module.cpp and references.cpp (defined in
+// references.cpp).
 // An attribute that is one u2 pool index (NestHost, ModuleMainClass,
 // ModuleTarget, SourceID, CompilationID): "#N=text" on one line.
 void decode_one_reference(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
 // A u2 count and that many u2 pool indexes (NestMembers,
 // PermittedSubclasses, ModulePackages): "%3u) #N=text" per index.
 void decode_reference_list(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_enclosing_method(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                             const char* indent);
-void decode_marker(Listing& lst, const ClassModel* model, const AttributeRecord* attribute, const char* indent);
-void decode_source_debug_extension(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                                   const char* indent);
-void decode_character_range_table(Listing& lst, const ClassModel* model, const AttributeRecord* attribute,
-                                  const char* indent);

@@ -361,10 +361,10 @@ void decode_bootstrap_methods(Listing& lst, const ClassModel* model, const Attri
     }
 }
 
-// Compared in this order, exactly and case-sensitively. The attribute names
-// of bench/attribute_coverage.py and fuzz/class.dict follow this table
+// The classic seven, then BootstrapMethods (krelx only). The attribute
+// names of bench/attribute_coverage.py and fuzz/class.dict follow the table
 // (tests/test_attribute_names.cpp).
-constexpr DecoderRow kDecoders[] = {
+constexpr DecoderRow kClassicDecoders[] = {
     {"SourceFile", decode_source_file, false},
     {"InnerClasses", decode_inner_classes, false},
     {"Exceptions", decode_exceptions, false},
@@ -373,45 +373,25 @@ constexpr DecoderRow kDecoders[] = {
     {"LocalVariableTable", decode_local_variables, false},
     {"Code", decode_code, false},
     {"BootstrapMethods", decode_bootstrap_methods, true},
-    // Decoded by krelx only; krel dumps them.
-    {"StackMapTable", decode_stack_map_table, true},
-    {"StackMap", decode_stack_map, true},
-    {"Signature", decode_signature, true},
-    {"LocalVariableTypeTable", decode_local_variable_type_table, true},
-    {"Record", decode_record, true},
-    {"MethodParameters", decode_method_parameters, true},
-    {"RuntimeVisibleAnnotations", decode_annotations, true},
-    {"RuntimeInvisibleAnnotations", decode_annotations, true},
-    {"RuntimeVisibleParameterAnnotations", decode_parameter_annotations, true},
-    {"RuntimeInvisibleParameterAnnotations", decode_parameter_annotations, true},
-    {"RuntimeVisibleTypeAnnotations", decode_type_annotations, true},
-    {"RuntimeInvisibleTypeAnnotations", decode_type_annotations, true},
-    {"AnnotationDefault", decode_annotation_default, true},
-    {"Module", decode_module, true},
-    {"ModulePackages", decode_reference_list, true},
-    {"ModuleMainClass", decode_one_reference, true},
-    {"ModuleHashes", decode_module_hashes, true},
-    {"ModuleResolution", decode_module_resolution, true},
-    {"ModuleTarget", decode_one_reference, true},
-    {"NestHost", decode_one_reference, true},
-    {"NestMembers", decode_reference_list, true},
-    {"PermittedSubclasses", decode_reference_list, true},
-    {"EnclosingMethod", decode_enclosing_method, true},
-    {"Synthetic", decode_marker, true},
-    {"Deprecated", decode_marker, true},
-    {"SourceDebugExtension", decode_source_debug_extension, true},
-    {"CharacterRangeTable", decode_character_range_table, true},
-    {"SourceID", decode_one_reference, true},
-    {"CompilationID", decode_one_reference, true},
+};
+
+std::span<const DecoderRow> classic_decoders() { return kClassicDecoders; }
+
+// The decoder table: the rows of each group, in this order. The names are
+// compared exactly and case-sensitively, and each stands in the table once,
+// so the order decides nothing but the time a lookup takes.
+constexpr DecoderGroup kDecoderGroups[] = {
+    classic_decoders, frame_decoders, signature_decoders, annotation_decoders, module_decoders, reference_decoders,
 };
 
 }  // namespace
 
 AttributeDecoder find_decoder(const char* name, bool krelx) {
     if (name == nullptr) return nullptr;
-    for (const DecoderRow& row : kDecoders)
-        if ((krelx || !row.extended_only) && std::strcmp(name, row.name) == 0) return row.decode;
+    for (DecoderGroup group : kDecoderGroups)
+        for (const DecoderRow& row : group())
+            if ((krelx || !row.extended_only) && std::strcmp(name, row.name) == 0) return row.decode;
     return nullptr;
 }
 
-std::span<const DecoderRow> decoder_rows() { return kDecoders; }
+std::span<const DecoderGroup> decoder_groups() { return kDecoderGroups; }

@@ -153,3 +153,11 @@ void decode_stack_map(Listing& lst, const ClassModel* model, const AttributeReco
         out_char(lst.out, '\n');
     }
 }
+
+// This file's rows of the decoder table (listing/attributes/decoders.cpp).
+constexpr DecoderRow kFrameDecoders[] = {
+    {"StackMapTable", decode_stack_map_table, true},
+    {"StackMap", decode_stack_map, true},
+};
+
+std::span<const DecoderRow> frame_decoders() { return kFrameDecoders; }

@@ -173,3 +173,15 @@ void decode_module_resolution(Listing& lst, const ClassModel*, const AttributeRe
     print_flags_with_words(lst, static_cast<uint16_t>(flags), kResolutionWords);
     out_char(lst.out, '\n');
 }
+
+// This file's rows of the decoder table (listing/attributes/decoders.cpp).
+constexpr DecoderRow kModuleDecoders[] = {
+    {"Module", decode_module, true},
+    {"ModulePackages", decode_reference_list, true},
+    {"ModuleMainClass", decode_one_reference, true},
+    {"ModuleHashes", decode_module_hashes, true},
+    {"ModuleResolution", decode_module_resolution, true},
+    {"ModuleTarget", decode_one_reference, true},
+};
+
+std::span<const DecoderRow> module_decoders() { return kModuleDecoders; }

@@ -178,3 +178,19 @@ void decode_character_range_table(Listing& lst, const ClassModel*, const Attribu
         out_char(lst.out, '\n');
     }
 }
+
+// This file's rows of the decoder table (listing/attributes/decoders.cpp).
+constexpr DecoderRow kReferenceDecoders[] = {
+    {"NestHost", decode_one_reference, true},
+    {"NestMembers", decode_reference_list, true},
+    {"PermittedSubclasses", decode_reference_list, true},
+    {"EnclosingMethod", decode_enclosing_method, true},
+    {"Synthetic", decode_marker, true},
+    {"Deprecated", decode_marker, true},
+    {"SourceDebugExtension", decode_source_debug_extension, true},
+    {"CharacterRangeTable", decode_character_range_table, true},
+    {"SourceID", decode_one_reference, true},
+    {"CompilationID", decode_one_reference, true},
+};
+
+std::span<const DecoderRow> reference_decoders() { return kReferenceDecoders; }

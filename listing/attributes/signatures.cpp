@@ -181,3 +181,13 @@ void decode_method_parameters(Listing& lst, const ClassModel* model, const Attri
         out_char(lst.out, '\n');
     }
 }
+
+// This file's rows of the decoder table (listing/attributes/decoders.cpp).
+constexpr DecoderRow kSignatureDecoders[] = {
+    {"Signature", decode_signature, true},
+    {"LocalVariableTypeTable", decode_local_variable_type_table, true},
+    {"Record", decode_record, true},
+    {"MethodParameters", decode_method_parameters, true},
+};
+
+std::span<const DecoderRow> signature_decoders() { return kSignatureDecoders; }

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "class_builder.h"
+#include "listing/attributes/decode.h"
 #include "listing/json/json.h"
 #include "listing/listing.h"
 #include "test_support.h"
+#include "zip_writer.h"
 
 namespace {
 
@@ -230,6 +232,45 @@ TEST(JsonClass, CodeInstructionsAndExceptionTable) {
     EXPECT_FALSE(holds(declarations, "\"instructions\"")) << declarations;
     EXPECT_TRUE(holds(declarations, "{\"name\":\"Odd\",\"length\":2,\"bytes\":\"CAFE\"}")) << declarations;
     EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 1);
+}
+
+// Every attribute krelx's decoder table decodes is decoded into fields in the
+// JSON listing too; a name outside the table is not.
+TEST(JsonClass, EveryDecodedAttributeIsDecodedIntoFields) {
+    size_t names = 0;
+    for (DecoderGroup group : decoder_groups())
+        for (const DecoderRow& row : group()) {
+            EXPECT_TRUE(json_decodes(row.name)) << row.name;
+            ++names;
+        }
+    EXPECT_GT(names, 30u);
+    EXPECT_FALSE(json_decodes("Odd"));
+    EXPECT_FALSE(json_decodes(nullptr));
+}
+
+// An archive whose second entry is no class: the first class's object, the
+// entry's error as an object of its own, the third class's object, each on
+// its line, and the run's status that of the text listing (the refusal's).
+TEST(JsonArchive, AnEntryThatDoesNotParseIsDataAndTheRunGoesOn) {
+    ClassBuilder a = named_class();
+    std::vector<uint8_t> good = a.build();
+    std::string jar = write_temp_file(
+        "json-entries.jar", build_zip({{"A.class", good}, {"B.class", {0xCA, 0xFE}}, {"C.class", good}}).bytes);
+    RunResult json = run_krelx_binary({"--json", jar});
+    RunResult text = run_krelx_binary({jar});
+    EXPECT_EQ(json.status, text.status);
+    EXPECT_EQ(json.err, "");
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < json.out.size();) {
+        size_t end = json.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << json.out;
+        lines.push_back(json.out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3u) << json.out;
+    EXPECT_EQ(lines[0].rfind("{\"schema\":1,\"source\":\"A.class\",\"form\":\"full\",", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "{\"schema\":1,\"source\":\"B.class\",\"error\":\"corrupted\"}");
+    EXPECT_EQ(lines[2].rfind("{\"schema\":1,\"source\":\"C.class\",", 0), 0u) << lines[2];
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ int print_json_class(Listing& lst, const ClassModel* model, std::string_view sou
 // ("corrupted", "not found"), so that the run goes on as data.
 void print_json_refusal(Output& out, std::string_view source, const char* error);
 
+// True when the JSON listing decodes the attribute of this name into fields
+// (every attribute of krelx's decoder table does).
+bool json_decodes(const char* name);
+
 // `length` bytes of modified UTF-8 as one JSON string, quotes included,
 // always valid UTF-8 (the rule is docs/json.md's "Texts"): well-formed
 // characters as UTF-8 (a surrogate pair joined into one character), '"',

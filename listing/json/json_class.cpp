@@ -1122,6 +1122,8 @@ int print_json_class(Listing& lst, const ClassModel* model, std::string_view sou
     return 1;
 }
 
+bool json_decodes(const char* name) { return find_writer(name) != nullptr; }
+
 void print_json_refusal(Output& out, std::string_view source, const char* error) {
     out_lit(out, "{\"schema\":");
     out_i(out, kJsonSchema);

@@ -6,13 +6,20 @@ under the names of the text listing's naming lines; and prints the counts.
 
     check_json.py KRELX SCHEMA SOURCE...
 
+Each class file given is also listed damaged, in a fixed set of ways
+(truncated, bytes overwritten; from a fixed seed): every line must still be
+one valid object.
+
 A source that does not exist is left out with a note (the shared jars are
 not in every checkout). Without Python's jsonschema module the check is
 skipped (status 77) with a message naming the package."""
 import json
 import os
 import subprocess
+import random
+import shutil
 import sys
+import tempfile
 
 try:
     import jsonschema
@@ -27,6 +34,21 @@ def naming_lines(krelx, source):
     return [line[4:] for line in text.split(b"\n") if line.startswith(b"### ")]
 
 
+def damaged_copies(path, count=8):
+    """The class file at `path` cut short or with bytes overwritten, from a
+    fixed seed: the same copies in every run."""
+    data = open(path, "rb").read()
+    rng = random.Random(len(data))
+    for k in range(count):
+        d = bytearray(data)
+        if k % 2 == 0:
+            d = d[:rng.randrange(len(d))]
+        else:
+            for _ in range(1 + k // 2):
+                d[rng.randrange(len(d))] = rng.randrange(256)
+        yield bytes(d)
+
+
 def main():
     krelx, schema_path, sources = sys.argv[1], sys.argv[2], sys.argv[3:]
     with open(schema_path, encoding="utf-8") as f:
@@ -34,7 +56,17 @@ def main():
     validator = jsonschema.Draft7Validator(schema)
     failures = []
     counts = {"sources": 0, "objects": 0, "classes": 0, "refusals": 0}
+    scratch = tempfile.mkdtemp()
+    expanded = []
     for source in sources:
+        expanded.append(source)
+        if source.endswith(".class") and os.path.exists(source):
+            for k, data in enumerate(damaged_copies(source)):
+                copy = os.path.join(scratch, f"{len(expanded)}-{k}.class")
+                with open(copy, "wb") as f:
+                    f.write(data)
+                expanded.append(copy)
+    for source in expanded:
         if not os.path.exists(source):
             print(f"note: {source} is not here, left out")
             continue
@@ -69,6 +101,7 @@ def main():
                                     "classes, or not in the same order")
             if not many and len(lines) != 1:
                 failures.append(f"{source} {form}: {len(lines)} lines for one class file")
+    shutil.rmtree(scratch, ignore_errors=True)
     for failure in failures[:50]:
         print("FAIL", failure)
     print(f"sources {counts['sources']}, objects {counts['objects']} (classes {counts['classes']}, "

@@ -48,11 +48,6 @@ struct Item {
     size_t index = 0;
 };
 
-// Byte order of the names; items of one name keep their reader's order.
-void sort_items(std::vector<Item>& items) {
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
-}
-
 // The error line as the driver prints it for a single file, and the status.
 int print_refusal(Output& out, int status) {
     if (status == kStatusFileNotFound)
@@ -212,9 +207,9 @@ void give_back(Flow& f, TextBlock&& text) {
 // them at once, writes them, and wakes the workers that wait, once per
 // batch; a worker wakes a waiting worker only when it frees budget one waits
 // for. A listing whose turn comes while it is still being made is written by
-// its worker straight to standard output. Returns 1, or the status of the
-// first refused item.
-int list_in_order(Output& out, const std::vector<Item>& items, const ListingOptions& options,
+// its worker straight to standard output. Returns how many items were
+// refused.
+size_t list_in_order(Output& out, const std::vector<Item>& items, const ListingOptions& options,
                   const ClassReader& reader) {
     unsigned workers = static_cast<unsigned>(std::min<size_t>(listing_threads(), std::max<size_t>(items.size(), 1)));
     Flow f;
@@ -262,7 +257,7 @@ int list_in_order(Output& out, const std::vector<Item>& items, const ListingOpti
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < workers; ++k) threads.emplace_back(work);
 
-    int outcome = kStatusListed;
+    size_t refused = 0;
     std::vector<TextBlock> batch;
     std::vector<int> statuses;
     while (!out_failed()) {
@@ -288,7 +283,7 @@ int list_in_order(Output& out, const std::vector<Item>& items, const ListingOpti
         // Handed on whole, not copied into the buffer first.
         for (const TextBlock& text : batch) out_write_through(out, text.bytes.get(), text.size);
         for (int status : statuses)
-            if (status != kStatusListed && outcome == kStatusListed) outcome = status;
+            if (status != kStatusListed) ++refused;
     }
     out_flush(out);
     {
@@ -298,7 +293,7 @@ int list_in_order(Output& out, const std::vector<Item>& items, const ListingOpti
         f.moved.notify_all();
     }
     for (std::thread& t : threads) t.join();
-    return outcome;
+    return refused;
 }
 
 bool read_source(void* context, uint64_t offset, void* bytes, size_t n) {
@@ -357,58 +352,18 @@ uint8_t* read_image_item(const void* context, const Item& item, Flight& flight, 
     const auto& image = *static_cast<const ImageContext*>(context);
     const ImageEntry& entry = image.index->entries[item.index];
     *refused = kStatusCorrupted;
-    if (!admit_class(flight, entry.size)) return nullptr;
+    // Admitted for the larger of its stored and undone sizes: what reading it holds.
+    static_assert(kImageMaxResource == kMaxClassBytes);
+    if (!admit_class(flight, jimage_entry_weight(entry))) return nullptr;
     ImageRefusal refusal;
     return jimage_read_entry(*image.source, *image.index, entry, flight.scratch, size, &refusal);
 }
 
-// The class names of a run (none: every class) as patterns, and which of
-// them picked something so far. A name that is no pattern picks nothing.
-struct Picks {
-    const std::vector<const char*>& names;
-    std::vector<ClassPattern> patterns;
-    std::vector<bool> usable;
-    std::vector<bool> found;
-};
-
-Picks make_picks(const std::vector<const char*>& names) {
-    Picks picks{names, std::vector<ClassPattern>(names.size()), std::vector<bool>(names.size()),
-                std::vector<bool>(names.size())};
-    for (size_t k = 0; k < names.size(); ++k) picks.usable[k] = class_pattern(names[k], picks.patterns[k]);
-    return picks;
-}
-
-// Keeps, in their order, the items a name that found nothing before picks.
-void keep_picked(std::vector<Item>& items, Picks& picks, EntryNaming naming) {
-    if (picks.names.empty()) return;
-    std::vector<bool> before = picks.found;
-    std::vector<Item> kept;
-    for (const Item& item : items) {
-        bool picked = false;
-        for (size_t k = 0; k < picks.patterns.size(); ++k) {
-            if (before[k] || !picks.usable[k] || !class_pattern_picks(picks.patterns[k], item.name, naming)) continue;
-            picks.found[k] = true;
-            picked = true;
-        }
-        if (picked) kept.push_back(item);
-    }
-    items.swap(kept);
-}
-
-// Each name that picked nothing: its naming line and the refusal of a
-// missing file. Returns the run's status after them.
-int report_missing(Output& out, const Picks& picks, int status, bool json) {
-    for (size_t k = 0; k < picks.names.size(); ++k) {
-        if (picks.found[k]) continue;
-        if (json) {
-            print_json_refusal(out, picks.names[k], "not found");
-        } else {
-            print_naming_line(out, picks.names[k]);
-            print_refusal(out, kStatusFileNotFound);
-        }
-        if (status == kStatusListed) status = kStatusFileNotFound;
-    }
-    return status;
+bool read_memory(void* context, uint64_t offset, void* bytes, size_t n) {
+    const auto& memory = *static_cast<const std::pair<const uint8_t*, size_t>*>(context);
+    if (offset > memory.second || n > memory.second - offset) return false;
+    std::copy(memory.first + offset, memory.first + offset + n, static_cast<uint8_t*>(bytes));
+    return true;
 }
 
 // Opens a source of many classes to read at any offset.
@@ -424,29 +379,141 @@ SourceFile* open_sized(const char* path, ZipSource& source) {
     return file;
 }
 
-// Lists what `picks` picks from the runtime image at `path` (everything
-// without names). Refused whole when its index cannot be read.
-ManyOutcome list_picked_image(Output& out, const char* path, const ListingOptions& options, Picks& picks) {
+}  // namespace
+
+struct Container {
+    SourceKind kind = SourceKind::Archive;
+    std::string path;
+    SourceFile* file = nullptr;
+    std::pair<const uint8_t*, size_t> memory{nullptr, 0};
     ZipSource source{};
-    SourceFile* file = open_sized(path, source);
-    if (file == nullptr) return {kStatusFileNotFound, true};
+    ZipDirectory directory;
     ImageIndex index;
-    if (!jimage_read_index(source, index)) {
-        source_close(file);
-        return {kStatusCorrupted, true};
+    std::vector<FolderFind> found;  // a folder's files, as they were asked for
+    bool walked = false;            // `found` holds every class file below the folder
+};
+
+Container* container_open(const char* path, SourceKind kind, ContainerOpen* why) {
+    auto* c = new Container;
+    c->kind = kind;
+    c->path = path;
+    *why = ContainerOpen::Opened;
+    if (kind == SourceKind::Folder) {
+        if (path_kind(path) != PathKind::Folder) *why = ContainerOpen::CannotRead;
+    } else if ((c->file = open_sized(path, c->source)) == nullptr) {
+        *why = ContainerOpen::CannotRead;
+    } else if (kind == SourceKind::Image ? !jimage_read_index(c->source, c->index)
+                                         : !zip_read_directory(c->source, c->directory)) {
+        *why = ContainerOpen::Damaged;
     }
-    // The index keeps its entries in byte order of their names.
-    std::vector<Item> items;
-    items.reserve(index.entries.size());
-    for (size_t i = 0; i < index.entries.size(); ++i) items.push_back({jimage_entry_name(index, index.entries[i]), i});
-    keep_picked(items, picks, EntryNaming::Image);
-    ImageContext context{&source, &index};
-    int status = items.empty() ? kStatusListed : list_in_order(out, items, options, {read_image_item, &context});
-    source_close(file);
-    return {status, false};
+    if (*why == ContainerOpen::Opened) return c;
+    container_close(c);
+    return nullptr;
 }
 
-}  // namespace
+Container* container_from_bytes(const uint8_t* bytes, size_t size, SourceKind kind, ContainerOpen* why) {
+    auto* c = new Container;
+    c->kind = kind;
+    c->path.push_back('-');  // standard input
+    c->memory = {bytes, size};
+    c->source = ZipSource{read_memory, &c->memory, size};
+    bool read = kind == SourceKind::Image ? jimage_read_index(c->source, c->index)
+                                          : kind != SourceKind::Folder && zip_read_directory(c->source, c->directory);
+    *why = read ? ContainerOpen::Opened : ContainerOpen::Damaged;
+    if (read) return c;
+    delete c;
+    return nullptr;
+}
+
+void container_close(Container* container) {
+    if (container == nullptr) return;
+    if (container->file != nullptr) source_close(container->file);
+    delete container;
+}
+
+EntryNaming container_naming(const Container& container) {
+    switch (container.kind) {
+        case SourceKind::Jmod: return EntryNaming::Jmod;
+        case SourceKind::Image: return EntryNaming::Image;
+        default: return EntryNaming::Archive;
+    }
+}
+
+size_t container_entry_count(Container& container) {
+    switch (container.kind) {
+        case SourceKind::Image: return container.index.entries.size();
+        case SourceKind::Folder: return container.found.size();
+        default: return container.directory.entries.size();
+    }
+}
+
+std::string_view container_entry_name(const Container& container, size_t entry) {
+    switch (container.kind) {
+        case SourceKind::Image: return jimage_entry_name(container.index, container.index.entries[entry]);
+        case SourceKind::Folder: return container.found[entry].name;
+        default: return zip_entry_name(container.directory, container.directory.entries[entry]);
+    }
+}
+
+void container_class_entries(Container& container, std::vector<size_t>& entries) {
+    entries.clear();
+    if (container.kind == SourceKind::Folder && !container.walked) container_walk(container, "", entries);
+    entries.clear();
+    size_t count = container_entry_count(container);
+    for (size_t i = 0; i < count; ++i) {
+        const FolderFind* find = container.kind == SourceKind::Folder ? &container.found[i] : nullptr;
+        if (find != nullptr ? find->folder || names_class(find->name) : names_class(container_entry_name(container, i)))
+            entries.push_back(i);
+    }
+    // A runtime image's index is in byte order already.
+    if (container.kind != SourceKind::Image)
+        std::stable_sort(entries.begin(), entries.end(), [&](size_t a, size_t b) {
+            return container_entry_name(container, a) < container_entry_name(container, b);
+        });
+}
+
+bool container_walk(Container& container, const std::string& below, std::vector<size_t>& entries) {
+    if (container.kind != SourceKind::Folder) return false;
+    std::string root = container.path;
+    if (!below.empty()) root += "/" + below;
+    std::vector<FolderFind> found;
+    if (!walk_folder(root.c_str(), names_class, found)) return false;
+    if (below.empty()) {
+        container.found.clear();
+        container.walked = true;
+    }
+    for (FolderFind& f : found) {
+        if (!below.empty()) f.name = below + "/" + f.name;
+        entries.push_back(container.found.size());
+        container.found.push_back(std::move(f));
+    }
+    return true;
+}
+
+size_t container_file(Container& container, const std::string& relative) {
+    if (container.kind != SourceKind::Folder) return kNoEntry;
+    std::string full = container.path + "/" + relative;
+    if (path_kind(full.c_str()) != PathKind::File) return kNoEntry;
+    for (size_t i = 0; i < container.found.size(); ++i)
+        if (container.found[i].name == relative) return i;
+    container.found.push_back({relative, false});
+    return container.found.size() - 1;
+}
+
+ManyOutcome container_list(Output& out, Container& container, const std::vector<size_t>& entries,
+                           const ListingOptions& options) {
+    std::vector<Item> items;
+    items.reserve(entries.size());
+    for (size_t entry : entries) items.push_back({container_entry_name(container, entry), entry});
+    ArchiveContext archive{&container.source, &container.directory};
+    FolderContext folder{container.path.c_str(), &container.found};
+    ImageContext image{&container.source, &container.index};
+    ClassReader reader = container.kind == SourceKind::Folder  ? ClassReader{read_folder_item, &folder}
+                         : container.kind == SourceKind::Image ? ClassReader{read_image_item, &image}
+                                                               : ClassReader{read_archive_item, &archive};
+    size_t refused = items.empty() ? 0 : list_in_order(out, items, options, reader);
+    return {items.size() - refused, refused};
+}
 
 unsigned listing_threads() {
     return std::min(usable_cores(), kMaxWorkers);
@@ -472,15 +539,8 @@ void print_naming_line(Output& out, std::string_view name) {
     out_char(out, '\n');
 }
 
-SourceKind source_kind(const char* path) {
-    if (path_kind(path) == PathKind::Folder) return SourceKind::Folder;
-    SourceFile* file = source_open(path);
-    if (file == nullptr) return SourceKind::ClassFile;
-    int64_t size = 0;
-    uint8_t head[4] = {};
-    bool read = source_size(file, &size) == SourceSize::Known && size >= 4 && source_read_at(file, 0, head, 4);
-    source_close(file);
-    if (!read) return SourceKind::ClassFile;
+SourceKind source_kind_of_bytes(const uint8_t* first, size_t n) {
+    if (n < 4) return SourceKind::ClassFile;
     struct Signature {
         uint8_t bytes[4];
         SourceKind kind;
@@ -491,68 +551,19 @@ SourceKind source_kind(const char* path) {
         {{'J', 'M', 1, 0}, SourceKind::Jmod},
     };
     for (const Signature& signature : kSignatures)
-        if (std::equal(head, head + 4, signature.bytes)) return signature.kind;
-    if (jimage_signature(head, sizeof head)) return SourceKind::Image;
+        if (std::equal(first, first + 4, signature.bytes)) return signature.kind;
+    if (jimage_signature(first, 4)) return SourceKind::Image;
     return SourceKind::ClassFile;
 }
 
-ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& options, bool jmod,
-                         const std::vector<const char*>& classes) {
-    ZipSource source{};
-    SourceFile* file = open_sized(path, source);
-    if (file == nullptr) return {kStatusFileNotFound, true};
-    ZipDirectory directory;
-    if (!zip_read_directory(source, directory)) {
-        source_close(file);
-        return {kStatusCorrupted, true};
-    }
-    std::vector<Item> items;
-    for (size_t i = 0; i < directory.entries.size(); ++i) {
-        std::string_view name = zip_entry_name(directory, directory.entries[i]);
-        if (names_class(name)) items.push_back({name, i});
-    }
-    sort_items(items);
-    Picks picks = make_picks(classes);
-    keep_picked(items, picks, jmod ? EntryNaming::Jmod : EntryNaming::Archive);
-    ArchiveContext context{&source, &directory};
-    int status = list_in_order(out, items, options, {read_archive_item, &context});
+SourceKind source_kind(const char* path) {
+    if (path_kind(path) == PathKind::Folder) return SourceKind::Folder;
+    SourceFile* file = source_open(path);
+    if (file == nullptr) return SourceKind::ClassFile;
+    int64_t size = 0;
+    uint8_t head[4] = {};
+    bool read = source_size(file, &size) == SourceSize::Known && size >= 4 && source_read_at(file, 0, head, 4);
     source_close(file);
-    return {report_missing(out, picks, status, options.json), false};
+    return read ? source_kind_of_bytes(head, sizeof head) : SourceKind::ClassFile;
 }
 
-ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& options,
-                        const std::vector<const char*>& classes) {
-    std::vector<FolderFind> found;
-    if (!walk_folder(path, names_class, found)) return {kStatusFileNotFound, true};
-    std::vector<Item> items;
-    items.reserve(found.size());
-    for (size_t i = 0; i < found.size(); ++i) items.push_back({found[i].name, i});
-    sort_items(items);
-    Picks picks = make_picks(classes);
-    keep_picked(items, picks, EntryNaming::Archive);
-    FolderContext context{path, &found};
-    int status = list_in_order(out, items, options, {read_folder_item, &context});
-    return {report_missing(out, picks, status, options.json), false};
-}
-
-ManyOutcome list_image(Output& out, const char* path, const ListingOptions& options,
-                       const std::vector<const char*>& classes) {
-    Picks picks = make_picks(classes);
-    ManyOutcome outcome = list_picked_image(out, path, options, picks);
-    if (!outcome.whole_refused) outcome.status = report_missing(out, picks, outcome.status, options.json);
-    return outcome;
-}
-
-ManyOutcome list_jdk_classes(Output& out, const std::vector<std::string>& images, const ListingOptions& options,
-                             const std::vector<const char*>& names) {
-    Picks picks = make_picks(names);
-    int status = kStatusListed;
-    for (const std::string& image : images) {
-        if (std::find(picks.found.begin(), picks.found.end(), false) == picks.found.end()) break;
-        ManyOutcome one = list_picked_image(out, image.c_str(), options, picks);
-        if (!one.whole_refused && one.status != kStatusListed && status == kStatusListed) status = one.status;
-    }
-    if (std::find(picks.found.begin(), picks.found.end(), true) == picks.found.end())
-        return {kStatusFileNotFound, true};
-    return {report_missing(out, picks, status, options.json), false};
-}

@@ -1,8 +1,9 @@
 // krelx over many classes at once: an archive in the zip format (.jar,
-// .zip, ...), a .jmod, or a folder walked to the bottom. Every entry whose
-// name ends in ".class" is listed, in byte order of the names, each under a
-// naming line; the listings are made on several threads and written in
-// that order.
+// .zip, ...), a .jmod, a runtime image, or a folder walked to the bottom.
+// The entries asked for (every entry whose name ends in ".class", in byte
+// order of the names, for a whole source) are listed each under a naming
+// line; the listings are made on several threads and written in that
+// order.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/class_names.h"
 #include "listing/context.h"
 
 // What a source is: a folder, or a file whose first four bytes are a zip
@@ -19,6 +21,8 @@
 // left to the class-file path.
 enum class SourceKind : unsigned char { ClassFile, Archive, Jmod, Image, Folder };
 SourceKind source_kind(const char* path);
+// The same from a file's first `n` bytes (never Folder).
+SourceKind source_kind_of_bytes(const uint8_t* first, size_t n);
 
 // The naming line of an entry: "### " and the name, escaped as texts from a
 // class file are (out_escaped), a well-formed four-byte UTF-8 character
@@ -26,32 +30,46 @@ SourceKind source_kind(const char* path);
 // (out_supplementary); then a line end.
 void print_naming_line(Output& out, std::string_view name);
 
+// One source of many classes opened for reading: an archive in the zip
+// format, a .jmod, a runtime image or a folder. Its entries are numbered;
+// a folder's are the files asked for (container_file, container_walk), an
+// archive's and an image's those of its directory.
+struct Container;
+enum class ContainerOpen : unsigned char { Opened, CannotRead, Damaged };
+constexpr size_t kNoEntry = SIZE_MAX;
+
+// Opens the source at `path` of `kind` (source_kind; not ClassFile), or
+// nullptr and why not.
+Container* container_open(const char* path, SourceKind kind, ContainerOpen* why);
+// An archive, .jmod or runtime image whose bytes are in memory (read from
+// a pipe); the bytes stay the caller's and must outlive the container.
+Container* container_from_bytes(const uint8_t* bytes, size_t size, SourceKind kind, ContainerOpen* why);
+void container_close(Container* container);
+
+EntryNaming container_naming(const Container& container);
+size_t container_entry_count(Container& container);
+std::string_view container_entry_name(const Container& container, size_t entry);
+// Every class entry (a folder walked to the bottom, its unreadable folders
+// too, which are listed as refusals), in byte order of the names.
+void container_class_entries(Container& container, std::vector<size_t>& entries);
+// A folder's class files below `below` ("a/b", "" for all), added to
+// `entries`; false when it is no folder or `below` cannot be read.
+bool container_walk(Container& container, const std::string& below, std::vector<size_t>& entries);
+// A folder's file at `relative` ("a/b/C.class"): its entry, or kNoEntry
+// when there is no such file (or the container is no folder).
+size_t container_file(Container& container, const std::string& relative);
+
 struct ManyOutcome {
-    int status;         // 1 when every class entry was listed, else the first refusal's status
-    bool whole_refused;  // nothing listed: the archive's directory or the folder cannot be read
+    size_t listed = 0;   // entries listed
+    size_t refused = 0;  // entries whose class could not be read or listed
 };
 
-// Lists the class entries of the archive (a jar, a zip or, with `jmod`, a
-// .jmod), folder or runtime image at `path` into `out`, which is standard
-// output's. Each worker lists through a context of its own made with
-// `options`. With no `classes`, every class entry is listed; else only the
-// entries the class names pick (cli/class_names.h), in the same order and
-// form, and each name that picks nothing gets its naming line (the name as
-// given) and "ERROR: File not found." after them.
-ManyOutcome list_archive(Output& out, const char* path, const ListingOptions& options, bool jmod = false,
-                         const std::vector<const char*>& classes = {});
-ManyOutcome list_folder(Output& out, const char* path, const ListingOptions& options,
-                        const std::vector<const char*>& classes = {});
-ManyOutcome list_image(Output& out, const char* path, const ListingOptions& options,
-                       const std::vector<const char*>& classes = {});
-
-// Lists the classes `names` pick from the runtime images at `images`, each
-// name from the first image that has a class it picks (images that cannot
-// be read are passed over). Refused whole (kStatusFileNotFound) when no name
-// picks anything; else a name that picks nothing is named and refused as in
-// list_archive.
-ManyOutcome list_jdk_classes(Output& out, const std::vector<std::string>& images, const ListingOptions& options,
-                             const std::vector<const char*>& names);
+// Lists `entries` of the container, in that order, each under its naming
+// line, into `out`, which is standard output's. Each worker lists through a
+// context of its own made with `options`; a refused entry's error line
+// stands in its listing's place.
+ManyOutcome container_list(Output& out, Container& container, const std::vector<size_t>& entries,
+                           const ListingOptions& options);
 
 // The memory a listing of many classes holds, apart from the archive's
 // directory (which follows the records really in the file):

@@ -1,9 +1,12 @@
 #include "cli/driver.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <thread>
 
 #include "classfile/block.h"
 #include "cli/archive.h"
@@ -11,7 +14,6 @@
 #include "cli/jdk.h"
 #include "cli/options.h"
 #include "classfile/parser.h"
-#include "listing/json/json.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "platform/platform.h"
@@ -64,7 +66,8 @@ int load_file(const char* path, LoadedFile& file) {
 
 namespace {
 
-int fail(Output& out, int status, const char* option, Program program) {
+// krel's banner, error line and usage text.
+int fail(Output& out, int status, const char* option) {
     out_lit(out, "Orvane 1.02\n\n");
     switch (status) {
         case kStatusFileNotFound: out_lit(out, "ERROR: File not found.\n\n"); break;
@@ -75,10 +78,6 @@ int fail(Output& out, int status, const char* option, Program program) {
             out_lit(out, "'.\n\n");
             break;
         default: break;
-    }
-    if (program == Program::KRELX) {
-        print_krelx_usage(out);
-        return status;
     }
     out_lit(out, "Using:      krel [-b] source\n\n");
     out_lit(out, "  -b        not expand attributes\n");
@@ -115,83 +114,16 @@ Choice read_command_line(int argc, const char* const* argv) {
 // Lists the class file at `source` through `lst`; returns the status.
 int list_class_file(Listing& lst, const char* source, Program program) {
     LoadedFile file;
-    if (int status = load_file(source, file)) return fail(lst.out, status, nullptr, program);
+    if (int status = load_file(source, file)) return fail(lst.out, status, nullptr);
     PoolKinds kinds = program == Program::KRELX ? PoolKinds::EXTENDED : PoolKinds::CLASSIC;
     ClassModel* model = parse_class(file.bytes, file.size, kinds);
     if (model == nullptr) {
         release_block(file.bytes);
-        if (lst.options.json) {  // the JSON listing's refusal is data too
-            print_json_refusal(lst.out, source, "corrupted");
-            return kStatusCorrupted;
-        }
-        return fail(lst.out, kStatusCorrupted, nullptr, program);
+        return fail(lst.out, kStatusCorrupted, nullptr);
     }
-    lst.scratch.source = source;
     int status = list_class(lst, model);
     release_block(file.bytes);
     release_class(model);
-    return status;
-}
-
-// The classes the command line names, from the JDK's runtime image: when
-// the source is no path at all and it and every class argument read as
-// binary class names (krelx java.lang.String java.util.*).
-bool names_jdk_classes(const char* source, const std::vector<const char*>& classes) {
-    if (path_kind(source) != PathKind::Missing || !is_binary_class_name(source)) return false;
-    for (const char* name : classes)
-        if (!is_binary_class_name(name)) return false;
-    return true;
-}
-
-// Lists the source named on the command line through `lst`, picking
-// `classes` from a source of many (krelx); returns the status.
-int list_source(Listing& lst, const char* source, Program program, const std::vector<const char*>& classes = {},
-                const char* jdk = nullptr) {
-    if (program == Program::KRELX) {
-        // krelx also lists every class of an archive, a folder or a runtime
-        // image; a source that cannot be read as one is refused as a single
-        // file would be.
-        SourceKind kind = source_kind(source);
-        ManyOutcome many{kStatusListed, false};
-        switch (kind) {
-            case SourceKind::Archive: many = list_archive(lst.out, source, lst.options, false, classes); break;
-            case SourceKind::Jmod: many = list_archive(lst.out, source, lst.options, true, classes); break;
-            case SourceKind::Folder: many = list_folder(lst.out, source, lst.options, classes); break;
-            case SourceKind::Image: many = list_image(lst.out, source, lst.options, classes); break;
-            case SourceKind::ClassFile:
-                if (names_jdk_classes(source, classes)) {
-                    std::vector<const char*> names{source};
-                    names.insert(names.end(), classes.begin(), classes.end());
-                    many = list_jdk_classes(lst.out, runtime_images(jdk_search(jdk)), lst.options, names);
-                    break;
-                }
-                // A class argument means nothing to a single class file.
-                if (!classes.empty() && path_kind(source) != PathKind::Missing)
-                    return fail(lst.out, kStatusUsage, nullptr, program);
-                return list_class_file(lst, source, program);
-        }
-        return many.whole_refused ? fail(lst.out, many.status, nullptr, program) : many.status;
-    }
-    return list_class_file(lst, source, program);
-}
-
-// krelx's command line (cli/options.h): the usage text, the version line, a
-// refusal, or the listing it asks for.
-int run_krelx(int argc, const char* const* argv) {
-    KrelxCommand command = parse_krelx_command(argc, argv);
-    const KrelxOptions& o = command.options;
-    ListingOptions listing = o;  // the listing's part of the options
-    listing.program = ListingProgram::Krelx;
-    Listing lst(listing);
-    int status = command_status(command.kind);
-    switch (command.kind) {
-        case CommandKind::Help: print_krelx_usage(lst.out); break;
-        case CommandKind::Version: out_lit(lst.out, "krelx " KREL_VERSION "\n"); break;
-        case CommandKind::Usage:
-        case CommandKind::UnknownOption: fail(lst.out, status, command.offending, Program::KRELX); break;
-        case CommandKind::List: status = list_source(lst, o.source, Program::KRELX, o.classes, o.jdk); break;
-    }
-    out_flush(lst.out);
     return status;
 }
 
@@ -202,8 +134,8 @@ int run_krel(int argc, const char* const* argv, Program program) {
     Choice choice = read_command_line(argc, argv);
     // The one listing of this run, made from the command line.
     Listing lst(choice.options);
-    int status = choice.source == nullptr ? fail(lst.out, choice.refusal, choice.refused_option, program)
-                                          : list_source(lst, choice.source, program);
+    int status = choice.source == nullptr ? fail(lst.out, choice.refusal, choice.refused_option)
+                                          : list_class_file(lst, choice.source, program);
     out_flush(lst.out);
     return status;
 }
@@ -219,13 +151,28 @@ namespace {
 // corrupted file, nothing on standard error, instead of an abort.
 [[noreturn]] void out_of_memory() { std::_Exit(kStatusCorrupted); }
 
+// krelx says so, once, and ends as a fault of the system. Workers that run
+// out at the same time wait for the first to end the process, so that its
+// message is whole and alone.
+[[noreturn]] void krelx_out_of_memory() {
+    static std::atomic_flag said = ATOMIC_FLAG_INIT;
+    if (said.test_and_set())
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    static const char kLine[] = "krelx: out of memory\n";
+    stderr_write(kLine, sizeof kLine - 1);
+    std::_Exit(kExitSystem);
+}
+
 }  // namespace
 
 int program_main(int argc, char** argv, Program program) {
-    std::set_new_handler(out_of_memory);
-    std::set_terminate(out_of_memory);
+    bool x = program == Program::KRELX;
+    std::set_new_handler(x ? krelx_out_of_memory : out_of_memory);
+    std::set_terminate(x ? krelx_out_of_memory : out_of_memory);
+    if (x) writes_fail_on_closed_pipe();
     CommandLine line = command_line(argc, argv);
     int status = run_krel(line.count, line.arguments, program);
+    if (x) return krelx_exit_status(status);
     // A listing that could not be written is not reported as printed.
     if (out_failed()) return kStatusFileNotFound;
     return status;

@@ -19,9 +19,10 @@ int load_file(const char* path, LoadedFile& file);
 // True for "-b" in either letter case, and for nothing else.
 bool is_raw_option(const char* argument);
 
-// The two programs built from this driver. They take the same arguments and
-// answer with the same statuses and error lines; they differ in the name the
-// usage text shows and in the constant kinds the parser accepts.
+// The two programs built from this driver. krel takes `krel [-b] source`
+// and answers with its banner, error lines and statuses; krelx reads its
+// command line as javap does (cli/options.h, cli/krelx.cpp), lists the
+// later constant kinds too, and answers as cli/status.h's kExit statuses say.
 enum class Program : uint8_t {
     KREL,   // the classic constant kinds only (tags 1 and 3 to 12)
     KRELX,  // also the later kinds, invokedynamic and BootstrapMethods
@@ -31,6 +32,12 @@ enum class Program : uint8_t {
 // listing context (listing/context.h) from the arguments, lists through it
 // and hands everything it wrote to standard output.
 int run_krel(int argc, const char* const* argv, Program program);
+
+// krelx's run (cli/krelx.cpp): the status of the listing; and the status
+// the process ends with, once everything is written (a pipe closed early, a
+// standard output that cannot be written).
+int run_krelx(int argc, const char* const* argv);
+int krelx_exit_status(int status);
 
 // The whole of `main` for either program: runs it on the command line the
 // process was started with, hands the listing to standard output, and turns a

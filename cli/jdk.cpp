@@ -15,14 +15,19 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// The image of the JDK whose program `java` is at `program` (links followed).
-std::string image_of_program(const std::string& program) {
+// The JDK whose program `java` is at `program` (links followed), and its
+// image when it has one.
+JdkChoice jdk_of_program(const std::string& program) {
+    JdkChoice choice;
     std::string real = resolved_path(program.c_str());
-    if (real.empty()) return std::string();
+    if (real.empty()) return choice;
     std::string jdk = folder_of(folder_of(real));  // .../bin/java -> ...
-    if (jdk.empty()) return std::string();
+    if (jdk.empty()) return choice;
+    choice.folder = jdk;
+    choice.from = "PATH";
     std::string image = (jdk == "/" ? std::string() : jdk) + kImage;
-    return is_file(image) ? image : std::string();
+    if (is_file(image)) choice.image = image;
+    return choice;
 }
 
 // The first `java` on the search path, as a shell finds it; "" when none.
@@ -52,22 +57,29 @@ JdkSearch jdk_search(const char* jdk_option) {
     return search;
 }
 
-std::vector<std::string> runtime_images(const JdkSearch& search) {
-    std::vector<std::string> images;
+JdkChoice choose_jdk(const JdkSearch& search) {
+    JdkChoice choice;
     if (search.jdk_option != nullptr) {
-        std::string dir = search.jdk_option;
-        images.push_back(is_file(dir) ? dir : dir + kImage);
-        return images;
+        choice.folder = search.jdk_option;
+        choice.image = is_file(choice.folder) ? choice.folder : choice.folder + kImage;
+        choice.from = "--jdk";
+        return choice;
     }
     if (search.has_java_home && !search.java_home.empty()) {
-        std::string image = search.java_home + kImage;
-        if (is_file(image)) images.push_back(image);
+        choice.folder = search.java_home;
+        choice.image = search.java_home + kImage;
+        choice.from = "JAVA_HOME";
+        return choice;
     }
     if (search.has_path) {
         std::string java = first_java(search);
-        std::string image = java.empty() ? std::string() : image_of_program(java);
-        bool same = !images.empty() && resolved_path(images[0].c_str()) == resolved_path(image.c_str());
-        if (!image.empty() && !same) images.push_back(image);
+        if (!java.empty()) return jdk_of_program(java);
     }
-    return images;
+    return choice;
+}
+
+std::vector<std::string> runtime_images(const JdkSearch& search) {
+    JdkChoice choice = choose_jdk(search);
+    if (choice.image.empty()) return {};
+    return {choice.image};
 }

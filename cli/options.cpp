@@ -9,7 +9,7 @@
 namespace {
 
 // The options, one group each (OptionRow).
-enum Group : unsigned { kRaw, kDiff, kDeclarations, kJson, kVisible, kJdk, kHelp, kVersion };
+enum Group : unsigned { kRaw, kDiff, kDeclarations, kJson, kVisible, kClassPath, kModule, kJdk, kHelp, kVersion };
 
 // The one place an option is spelled: what it does and its usage line.
 constexpr OptionRow kOptions[] = {
@@ -22,7 +22,7 @@ constexpr OptionRow kOptions[] = {
      .apply = [](KrelxOptions& o, const char*) { o.view = ListingView::Declarations; }},
     {.text = "--json", .group = kJson, .help = "each class as one line of JSON (docs/json.md)",
      .apply = [](KrelxOptions& o, const char*) { o.json = true; }},
-    {.text = "-public", .group = kVisible, .help = "members at least this visible (default: -private, all)",
+    {.text = "-public", .group = kVisible, .help = "members at least this visible (default, and -p: -private, all)",
      .apply = [](KrelxOptions& o, const char*) { o.visibility = Visibility::Public; }},
     {.text = "-protected", .group = kVisible,
      .apply = [](KrelxOptions& o, const char*) { o.visibility = Visibility::Protected; }},
@@ -30,11 +30,38 @@ constexpr OptionRow kOptions[] = {
      .apply = [](KrelxOptions& o, const char*) { o.visibility = Visibility::Package; }},
     {.text = "-private", .group = kVisible,
      .apply = [](KrelxOptions& o, const char*) { o.visibility = Visibility::Private; }},
-    {.text = "--jdk", .group = kJdk, .argument = "DIR", .help = "the JDK whose runtime image a class name is read from",
+    {.text = "-p", .group = kVisible,
+     .apply = [](KrelxOptions& o, const char*) { o.visibility = Visibility::Private; }},
+    {.text = "--class-path", .group = kClassPath, .argument = "PATH",
+     .help = "folders, jars, jmods, images to look class names up in (default: .)",
+     .apply = [](KrelxOptions& o, const char* path) { o.class_path = path; }},
+    {.text = "-cp", .group = kClassPath, .argument = "PATH"},
+    {.text = "-classpath", .group = kClassPath, .shown = Shown::Alias},
+    {.text = "--module", .group = kModule, .argument = "M", .help = "class names are of the JDK's module M",
+     .apply = [](KrelxOptions& o, const char* module) { o.module = module; }},
+    {.text = "-m", .group = kModule, .shown = Shown::Alias},
+    {.text = "--jdk", .group = kJdk, .argument = "DIR", .help = "the JDK whose runtime image class names are read from",
      .apply = [](KrelxOptions& o, const char* dir) { o.jdk = dir; }},
+    {.text = "--system", .group = kJdk, .argument = "DIR"},
     {.text = "--help", .group = kHelp, .help = "this text", .answer = CommandKind::Help},
     {.text = "-h", .group = kHelp, .shown = Shown::Alias},
+    {.text = "-help", .group = kHelp, .shown = Shown::Alias},
+    {.text = "-?", .group = kHelp, .shown = Shown::Alias},
     {.text = "--version", .group = kVersion, .help = "the version", .answer = CommandKind::Version},
+    {.text = "-version", .group = kVersion, .shown = Shown::Alias},
+};
+
+// javap's options that krelx has no spelling of, and what krelx does instead.
+struct ForeignOption {
+    const char* text;
+    const char* instead;
+};
+constexpr ForeignOption kForeignOptions[] = {
+    {"-c", "krelx lists the code by default (-d: its diff form)"},
+    {"-v", "krelx lists everything by default: the pool, the attributes, the code"},
+    {"-verbose", "krelx lists everything by default: the pool, the attributes, the code"},
+    {"-l", "the line and local variable tables are in krelx's default listing"},
+    {"-constants", "constant values are in krelx's default listing"},
 };
 
 // Options that ask for two different listings at once.
@@ -55,9 +82,13 @@ constexpr bool rows_keep_the_rule() {
         const OptionRow& row = kOptions[at];
         bool first = first_of_group(row.group) == at;
         bool alias = row.shown == Shown::Alias;
-        if (first != (row.help != nullptr) || (first && alias) || (!first && row.argument != nullptr)) return false;
+        const OptionRow& head = kOptions[first_of_group(row.group)];
+        if (first != (row.help != nullptr) || (first && alias)) return false;
+        // A later row names the argument only as another listed spelling of the first.
+        if (!first && row.argument != nullptr && (alias || row.apply != nullptr || head.argument == nullptr)) return false;
+        bool same_as_first = !first && !alias && row.apply == nullptr && row.answer == CommandKind::List;
         if (alias ? row.apply != nullptr || row.answer != CommandKind::List
-                  : (row.apply == nullptr) == (row.answer == CommandKind::List))
+                  : (row.apply == nullptr) == (row.answer == CommandKind::List) && !same_as_first)
             return false;
         if (row.group >= 32) return false;
     }
@@ -65,11 +96,13 @@ constexpr bool rows_keep_the_rule() {
 }
 static_assert(rows_keep_the_rule());
 
-// The row of an option (its group's first for an alias), or nullptr.
+// The row of an option (its group's first for an alias or another listed
+// spelling that does nothing of its own: -cp, --system), or nullptr.
 const OptionRow* option_row(const char* argument) {
     for (const OptionRow& row : kOptions)
         if (std::strcmp(row.text, argument) == 0)
-            return row.shown == Shown::Alias ? &kOptions[first_of_group(row.group)] : &row;
+            return row.apply == nullptr && row.answer == CommandKind::List ? &kOptions[first_of_group(row.group)]
+                                                                          : &row;
     return nullptr;
 }
 
@@ -90,10 +123,10 @@ void print_usage_line(Output& out, size_t first) {
         if (row.group != head.group || row.shown == Shown::Alias) continue;
         if (at != first) put(", ");
         put(row.text);
-    }
-    if (head.argument != nullptr) {
-        put(" ");
-        put(head.argument);
+        if (row.argument != nullptr) {
+            put(" ");
+            put(row.argument);
+        }
     }
     if (column >= kHelpColumn) {
         out_char(out, '\n');
@@ -109,13 +142,17 @@ void print_usage_line(Output& out, size_t first) {
 std::span<const OptionRow> krelx_option_rows() { return kOptions; }
 
 void print_krelx_usage(Output& out) {
-    out_lit(out, "Using:      krelx [options] source [class ...]\n\n");
+    out_lit(out, "Using:      krelx [options] [source | class] ...\n\n");
     for (size_t at = 0; at < std::size(kOptions); ++at)
         if (first_of_group(kOptions[at].group) == at) print_usage_line(out, at);
     out_lit(out,
-            "  source    .class file, archive (.jar, .jmod, .zip, ...), folder, runtime image\n"
-            "            (lib/modules), or class names of the JDK (java.lang.String java.util.*)\n"
-            "  class     classes of the source to list: com.x.Main, com/x/Main$Inner, com.x.*\n\n"
+            "  source    an existing .class file, archive (.jar, .war, .jmod, .zip, ...),\n"
+            "            folder, runtime image (lib/modules), or - for standard input\n"
+            "  class     any other argument: looked up in the archives and folders given,\n"
+            "            the class path, then the JDK: com.x.Main, com.x.Main.Inner,\n"
+            "            java.base/java.lang.String, com.x.* (package), com.x.** (and below)\n\n"
+            "  Exit status: 0 all listed, 1 something not found or not listed, 2 wrong\n"
+            "  command line, 3 system fault (output that cannot be written, no memory)\n\n"
             "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n");
 }
 
@@ -123,36 +160,56 @@ KrelxCommand parse_krelx_command(int argc, const char* const* argv) {
     KrelxCommand command;
     KrelxOptions& o = command.options;
     unsigned given = 0;  // one bit per group
-    int at = 1;
-    for (; at < argc; ++at) {
+    bool options_end = false;
+    auto refuse = [&](CommandKind kind, const char* offending, const char* why) {
+        command.kind = kind;
+        command.offending = offending;
+        command.why = why;
+        return command;
+    };
+    for (int at = 1; at < argc; ++at) {
         const char* argument = argv[at];
+        if (options_end || argument[0] != '-' || argument[1] == '\0') {
+            o.operands.push_back(argument);
+            continue;
+        }
+        if (std::strcmp(argument, "--") == 0) {
+            options_end = true;
+            continue;
+        }
         const OptionRow* row = option_row(argument);
-        bool last = at == argc - 1;
-        if (row != nullptr && row->answer != CommandKind::List) {
+        if (row == nullptr) {
+            for (const ForeignOption& foreign : kForeignOptions)
+                if (std::strcmp(foreign.text, argument) == 0)
+                    return refuse(CommandKind::UnknownOption, argument, foreign.instead);
+            return refuse(CommandKind::UnknownOption, argument, "unknown option");
+        }
+        if (row->answer != CommandKind::List) {
             command.kind = row->answer;
             return command;
         }
-        if (last) break;  // the source at least
-        if (row == nullptr) {
-            if (argument[0] != '-') break;  // the source
-            command.kind = CommandKind::UnknownOption;
-            command.offending = argument;
-            return command;
+        if (given & (1u << row->group)) {
+            return refuse(CommandKind::Usage, argument,
+                          row->group == kVisible ? "only one visibility option may be given" : "given twice");
         }
-        if (given & (1u << row->group)) return command;  // given twice: Usage
         given |= 1u << row->group;
-        // An option's argument is not the last argument: the source follows.
-        row->apply(o, row->argument != nullptr ? argv[++at] : nullptr);
+        const char* value = nullptr;
+        if (row->argument != nullptr) {
+            if (at + 1 >= argc) return refuse(CommandKind::Usage, argument, "needs an argument");
+            value = argv[++at];
+        }
+        row->apply(o, value);
     }
-    if (at >= argc) return command;  // no source: Usage
     for (const auto& clash : kClashes)
-        if ((given & (1u << clash[0])) && (given & (1u << clash[1]))) return command;
-    o.source = argv[at];
-    for (++at; at < argc; ++at) o.classes.push_back(argv[at]);
+        if ((given & (1u << clash[0])) && (given & (1u << clash[1])))
+            return refuse(CommandKind::Usage, kOptions[first_of_group(clash[1])].text, clash[1] == kDiff
+                              ? "cannot be used with -b (two forms of the full listing)"
+                              : "cannot be used with -b (raw attributes belong to the full listing)");
+    if (o.operands.empty()) return refuse(CommandKind::Usage, nullptr, "no source or class given");
     command.kind = CommandKind::List;
     return command;
 }
 
 int command_status(CommandKind kind) {
-    return kind == CommandKind::UnknownOption ? kStatusUnknownOption : kStatusUsage;
+    return kind == CommandKind::Usage || kind == CommandKind::UnknownOption ? kExitUsage : kExitListed;
 }

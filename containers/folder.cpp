@@ -10,15 +10,22 @@ namespace {
 constexpr size_t kOpenLevels = 32;
 
 // One level of the walk: a folder read, and the subfolders still to enter.
+// A level keeps only the names of its subfolders; the path of the folder
+// being read is one text for the whole walk, cut back to a level's length
+// and extended by one name, so the walk's memory and time grow with the
+// depth times one name, never with the depth times the path.
 struct Level {
     Folder* folder;
-    std::string path;  // relative to the root, "" for the root itself
+    size_t path_length;  // of its path relative to the root, 0 for the root itself
     std::vector<std::string> subfolders;
     size_t next = 0;
 };
 
-std::string below(const std::string& path, const std::string& name) {
-    return path.empty() ? name : path + "/" + name;
+// `path` cut back to `length` bytes and one level deeper, into `name`.
+void enter(std::string& path, size_t length, const std::string& name) {
+    path.resize(length);
+    if (length != 0) path += '/';
+    path += name;
 }
 
 }  // namespace
@@ -35,15 +42,17 @@ bool walk_folder(const char* root, bool (*wanted)(std::string_view name), std::v
         folder_close(folder);
         return false;
     }
-    std::string path;
+    std::string path;  // of the folder just read, relative to the root
+    std::string name;
     for (;;) {
-        Level level{folder, std::move(path), {}};
+        Level level{folder, path.size(), {}};
         for (FolderItem& item : items) {
             if (item.kind == PathKind::Folder) {
                 level.subfolders.push_back(std::move(item.name));
             } else if (item.kind == PathKind::File || item.kind == PathKind::Unknown) {
-                std::string name = below(level.path, item.name);
-                if (wanted(name)) found.push_back({std::move(name), false});
+                name = path;
+                enter(name, name.size(), item.name);
+                if (wanted(name)) found.push_back({name, false});
             }
         }
         levels.push_back(std::move(level));
@@ -69,9 +78,10 @@ bool walk_folder(const char* root, bool (*wanted)(std::string_view name), std::v
                 if (lowest > levels.size()) lowest = levels.size();
                 continue;
             }
-            const std::string& name = top.subfolders[top.next++];
-            path = below(top.path, name);
-            folder = top.folder != nullptr ? folder_open_in(top.folder, name.c_str())
+            // Entered: the name lives on in the path only.
+            std::string sub = std::move(top.subfolders[top.next++]);
+            enter(path, top.path_length, sub);
+            folder = top.folder != nullptr ? folder_open_in(top.folder, sub.c_str())
                                            : folder_open_below(root, path);
             // A level whose subfolders are all entered needs its folder no more.
             if (top.next == top.subfolders.size() && top.folder != nullptr) {

@@ -64,11 +64,11 @@ bool string_at(const std::vector<uint8_t>& strings, uint64_t at, std::string_vie
     return true;
 }
 
-// Decodes the location at `at`. False when it runs past the table, names a
+// Decodes the location at `at`, leaving `at` past it. False when it runs past the table, names a
 // kind that does not exist, or gives one kind twice (a real image never
 // does; refusing it keeps every location under 64 bytes, so that walking
 // them all is linear in the table's size).
-bool decode_location(const std::vector<uint8_t>& locations, size_t at, uint64_t (&values)[kKinds]) {
+bool decode_location(const std::vector<uint8_t>& locations, size_t& at, uint64_t (&values)[kKinds]) {
     std::fill(std::begin(values), std::end(values), 0);
     unsigned seen = 0;
     while (at < locations.size()) {
@@ -128,12 +128,18 @@ bool jimage_read_index(const ZipSource& source, ImageIndex& index) {
 
     std::vector<ImageEntry> entries;
     std::string names;
+    // What the names may take (see jimage.h): grows with each class location
+    // read, its slot and its bytes, so that holes (empty slots, zeros in the
+    // tables of a sparse file) give no room.
+    uint64_t room = kImageNamesFloor;
+    uint64_t allowance = 0;
     bool sound = true;
     for (size_t slot = 0; sound && slot < table_length; ++slot) {
         uint32_t at = order.u4(offsets.data() + 4 * slot);
         if (at == 0) continue;  // an empty slot
         uint64_t values[kKinds];
-        if (at >= locations.size() || !decode_location(locations, at, values)) {
+        size_t end = at;
+        if (at >= locations.size() || !decode_location(locations, end, values)) {
             sound = false;
             break;
         }
@@ -155,6 +161,17 @@ bool jimage_read_index(const ZipSource& source, ImageIndex& index) {
             sound = false;
             break;
         }
+        // Names are built from shared texts, so a lying image could make
+        // their sum far larger than itself or its index: checked before the
+        // name is added.
+        allowance += kImageNamesPerLocation * (4 + (end - at));
+        room = std::max(room, allowance);
+        uint64_t total = names.size() + (values[kModule] != 0 ? module.size() + 1 : 0) +
+                         (values[kParent] != 0 ? parent.size() + 1 : 0) + base.size() + 6;
+        if (total > source.size || total > room) {
+            sound = false;
+            break;
+        }
         ImageEntry entry;
         entry.name_at = names.size();
         if (values[kModule] != 0) names.append(module).push_back('/');
@@ -165,10 +182,6 @@ bool jimage_read_index(const ZipSource& source, ImageIndex& index) {
         entry.compressed = values[kCompressed];
         entry.size = values[kUncompressed];
         entries.push_back(entry);
-        // Names are built from shared texts, so a lying image could make
-        // their sum far larger than itself; a real one's names are a small
-        // part of it.
-        if (names.size() > source.size) sound = false;
     }
     if (!sound) {
         index = ImageIndex{};
@@ -185,17 +198,25 @@ bool jimage_read_index(const ZipSource& source, ImageIndex& index) {
 
 namespace {
 
-// Inflates a zlib stream into exactly `size` bytes; a stream that is
-// malformed, ends early or goes on past `size` is refused.
-ImageRefusal inflate_layer(const uint8_t* in, size_t n, uint64_t size, std::vector<uint8_t>& out) {
-    if (size > kMaxInflateRatio * n + 64) return ImageRefusal::TooLarge;
-    out.resize(static_cast<size_t>(size));
+// Bytes of a resource on their way: the stored bytes in the worker's
+// scratch, or a block of obtain_block that the piece owns. Large blocks go
+// back to the system when released, so no allocator keeps for later what a
+// resource needed.
+struct Piece {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    uint8_t* block = nullptr;  // owned; nullptr when the bytes are the scratch's
+};
+
+// Inflates a zlib stream into exactly `size` bytes at `out`; a stream that
+// is malformed, ends early or goes on past `size` is refused.
+ImageRefusal inflate_layer(const uint8_t* in, size_t n, uint8_t* out, size_t size) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return ImageRefusal::Unreadable;
     z.next_in = const_cast<Bytef*>(in);
     z.avail_in = static_cast<uInt>(n);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
+    z.next_out = out;
+    z.avail_out = static_cast<uInt>(size);
     int rc = inflate(&z, Z_FINISH);
     bool whole = rc == Z_STREAM_END && z.total_out == size;
     inflateEnd(&z);
@@ -221,11 +242,6 @@ bool shared_number(const uint8_t* in, size_t n, size_t& at, uint32_t* value, boo
     at += length;
     *value = v;
     return true;
-}
-
-void put_u2(std::vector<uint8_t>& out, size_t v) {
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
 }
 
 // The operand bytes after the tag of each constant kind that the string-
@@ -265,20 +281,26 @@ bool rebuild_descriptor(const std::vector<uint8_t>& strings, const uint8_t* in, 
     return text.size() <= kMaxString;
 }
 
-// Undoes the string-sharing kind: the constant pool is copied with each
-// shared text put back as a Utf8 constant; the rest of the class follows
-// as it is. The result may not exceed `size` bytes.
-ImageRefusal unshare_layer(const std::vector<uint8_t>& strings, const uint8_t* in, size_t n, uint64_t size,
-                           std::vector<uint8_t>& out) {
-    out.clear();
-    out.reserve(static_cast<size_t>(std::min<uint64_t>(size, uint64_t{n} * 4)));
-    if (n < 10) return ImageRefusal::Data;
-    out.insert(out.end(), in, in + 10);  // magic, versions, constant count
+// Undoes the string-sharing kind into the `size` bytes at `out`: the
+// constant pool is copied with each shared text put back as a Utf8 constant;
+// the rest of the class follows as it is. Each piece is checked before it is
+// added, so constants that name one long text many times are refused at the
+// declared size, and nothing is written past it.
+ImageRefusal unshare_layer(const std::vector<uint8_t>& strings, const uint8_t* in, size_t n, uint8_t* out,
+                           size_t size) {
+    size_t used = 0;
+    auto put = [&](const void* bytes, size_t k) {
+        if (k > size - used) return false;
+        if (k != 0) std::memcpy(out + used, bytes, k);
+        used += k;
+        return true;
+    };
+    if (n < 10 || !put(in, 10)) return ImageRefusal::Data;  // magic, versions, constant count
     uint32_t count = uint32_t{in[8]} << 8 | in[9];
     size_t at = 10;
     std::vector<uint8_t> text;
     for (uint32_t i = 1; i < count; ++i) {
-        if (at >= n || out.size() > size) return ImageRefusal::Data;
+        if (at >= n) return ImageRefusal::Data;
         uint8_t tag = in[at++];
         if (tag == kSharedString || tag == kSharedDescriptor) {
             std::string_view shared;
@@ -290,9 +312,9 @@ ImageRefusal unshare_layer(const std::vector<uint8_t>& strings, const uint8_t* i
                 if (!rebuild_descriptor(strings, in, n, at, text)) return ImageRefusal::Data;
                 shared = std::string_view(reinterpret_cast<const char*>(text.data()), text.size());
             }
-            out.push_back(kUtf8);
-            put_u2(out, shared.size());
-            out.insert(out.end(), shared.begin(), shared.end());
+            const uint8_t head[3] = {kUtf8, static_cast<uint8_t>(shared.size() >> 8),
+                                     static_cast<uint8_t>(shared.size())};
+            if (!put(head, 3) || !put(shared.data(), shared.size())) return ImageRefusal::Data;
             continue;
         }
         size_t length = 0;
@@ -305,35 +327,44 @@ ImageRefusal unshare_layer(const std::vector<uint8_t>& strings, const uint8_t* i
         } else {
             return ImageRefusal::Data;
         }
-        if (length > n - at) return ImageRefusal::Data;
-        out.push_back(tag);
-        out.insert(out.end(), in + at, in + at + length);
+        if (length > n - at || !put(&tag, 1) || !put(in + at, length)) return ImageRefusal::Data;
         at += length;
     }
-    out.insert(out.end(), in + at, in + n);
-    return out.size() == size ? ImageRefusal::None : ImageRefusal::Data;
+    if (!put(in + at, n - at)) return ImageRefusal::Data;
+    return used == size ? ImageRefusal::None : ImageRefusal::Data;
 }
 
 // Undoes the compression layers of `bytes` in turn, as long as one starts
-// with a layer header.
-ImageRefusal undo_layers(const ImageIndex& index, std::vector<uint8_t>& bytes, std::vector<uint8_t>& other) {
+// with a layer header; each layer's output is a block of the size its header
+// declares, and the layer before it is let go. No layer may declare more than
+// `most` bytes (the larger of its location's sizes): checked before anything
+// is allocated, so that stacked layers never hold more than their location
+// was admitted for.
+ImageRefusal undo_layers(const ImageIndex& index, uint64_t most, Piece& bytes) {
     Order order{index.big_endian};
-    for (int layer = 0; bytes.size() >= kLayerLength && order.u4(bytes.data()) == kLayerMagic; ++layer) {
+    for (int layer = 0; bytes.size >= kLayerLength && order.u4(bytes.data) == kLayerMagic; ++layer) {
         if (layer == kMaxLayers) return ImageRefusal::Header;
-        uint64_t compressed = order.u8(bytes.data() + 4);
-        uint64_t size = order.u8(bytes.data() + 12);
+        uint64_t compressed = order.u8(bytes.data + 4);
+        uint64_t size = order.u8(bytes.data + 12);
         std::string_view kind;
-        if (compressed != bytes.size() - kLayerLength) return ImageRefusal::Header;
-        if (size > INT32_MAX) return ImageRefusal::TooLarge;
-        if (!string_at(index.strings, order.u4(bytes.data() + 20), &kind)) return ImageRefusal::Header;
-        const uint8_t* in = bytes.data() + kLayerLength;
-        size_t n = bytes.size() - kLayerLength;
-        ImageRefusal outcome;
-        if (kind == "zip") outcome = inflate_layer(in, n, size, other);
-        else if (kind == "compact-cp") outcome = unshare_layer(index.strings, in, n, size, other);
-        else outcome = ImageRefusal::Method;
-        if (outcome != ImageRefusal::None) return outcome;
-        bytes.swap(other);
+        if (compressed != bytes.size - kLayerLength) return ImageRefusal::Header;
+        if (size > most) return ImageRefusal::TooLarge;
+        if (!string_at(index.strings, order.u4(bytes.data + 20), &kind)) return ImageRefusal::Header;
+        const uint8_t* in = bytes.data + kLayerLength;
+        size_t n = bytes.size - kLayerLength;
+        bool zip = kind == "zip";
+        if (!zip && kind != "compact-cp") return ImageRefusal::Method;
+        if (zip && size > kMaxInflateRatio * n + 64) return ImageRefusal::TooLarge;
+        auto* out = static_cast<uint8_t*>(obtain_block(static_cast<size_t>(size)));
+        if (out == nullptr) return ImageRefusal::TooLarge;
+        ImageRefusal outcome = zip ? inflate_layer(in, n, out, static_cast<size_t>(size))
+                                   : unshare_layer(index.strings, in, n, out, static_cast<size_t>(size));
+        if (outcome != ImageRefusal::None) {
+            release_block(out);
+            return outcome;
+        }
+        release_block(bytes.block);
+        bytes = Piece{out, static_cast<size_t>(size), out};
     }
     return ImageRefusal::None;
 }
@@ -344,7 +375,7 @@ uint8_t* jimage_read_entry(const ZipSource& source, const ImageIndex& index, con
                            std::vector<uint8_t>& scratch, int32_t* size, ImageRefusal* refusal) {
     *refusal = ImageRefusal::None;
     uint64_t stored = entry.compressed != 0 ? entry.compressed : entry.size;
-    if (entry.size > INT32_MAX || stored > INT32_MAX) {
+    if (entry.size > kImageMaxResource || stored > kImageMaxResource) {
         *refusal = ImageRefusal::TooLarge;
         return nullptr;
     }
@@ -355,29 +386,41 @@ uint8_t* jimage_read_entry(const ZipSource& source, const ImageIndex& index, con
     }
     uint64_t at = index.index_size + entry.offset;
     size_t length = static_cast<size_t>(entry.size);
+    uint8_t* bytes = nullptr;
     if (entry.compressed != 0) {
-        scratch.resize(static_cast<size_t>(stored));
-        if (!read_at(source, at, scratch.data(), scratch.size())) {
-            *refusal = ImageRefusal::Unreadable;
-            return nullptr;
+        // Small stored bytes go to the scratch, large ones to a block of their own.
+        Piece piece;
+        uint8_t* into = nullptr;
+        if (stored <= kImageKeptScratch) {
+            scratch.resize(static_cast<size_t>(stored));
+            into = scratch.data();
+        } else {
+            into = piece.block = static_cast<uint8_t*>(obtain_block(static_cast<size_t>(stored)));
         }
-        std::vector<uint8_t> other;
-        *refusal = undo_layers(index, scratch, other);
-        if (*refusal == ImageRefusal::None && scratch.size() != length) *refusal = ImageRefusal::Data;
-        if (*refusal != ImageRefusal::None) return nullptr;
+        piece.data = into;
+        piece.size = static_cast<size_t>(stored);
+        if (into == nullptr) *refusal = ImageRefusal::TooLarge;
+        else if (!read_at(source, at, into, piece.size)) *refusal = ImageRefusal::Unreadable;
+        else *refusal = undo_layers(index, jimage_entry_weight(entry), piece);
+        if (*refusal == ImageRefusal::None && piece.size != length) *refusal = ImageRefusal::Data;
+        if (*refusal == ImageRefusal::None && piece.block == nullptr) {
+            // No layer undone: the stored bytes are the class.
+            piece.block = static_cast<uint8_t*>(obtain_block(length));
+            if (piece.block == nullptr) *refusal = ImageRefusal::TooLarge;
+            else if (length != 0) std::memcpy(piece.block, piece.data, length);
+        }
+        if (*refusal == ImageRefusal::None) std::swap(bytes, piece.block);
+        release_block(piece.block);
+    } else {
+        bytes = static_cast<uint8_t*>(obtain_block(length));
+        if (bytes == nullptr) {
+            *refusal = ImageRefusal::TooLarge;
+        } else if (!read_at(source, at, bytes, length)) {
+            release_block(bytes);
+            bytes = nullptr;
+            *refusal = ImageRefusal::Unreadable;
+        }
     }
-    auto* bytes = static_cast<uint8_t*>(obtain_block(length));
-    if (bytes == nullptr) {
-        *refusal = ImageRefusal::TooLarge;
-        return nullptr;
-    }
-    if (entry.compressed != 0) {
-        if (length != 0) std::memcpy(bytes, scratch.data(), length);
-    } else if (!read_at(source, at, bytes, length)) {
-        release_block(bytes);
-        *refusal = ImageRefusal::Unreadable;
-        return nullptr;
-    }
-    *size = static_cast<int32_t>(length);
+    if (bytes != nullptr) *size = static_cast<int32_t>(length);
     return bytes;
 }

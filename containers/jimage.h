@@ -10,8 +10,10 @@
 // table. A class resource whose bytes cannot be had is refused alone, with a
 // reason (its bytes outside the source, a compression header that lies, a
 // stream that inflates to another size). Reading the index takes time and
-// memory linear in the source's size; no resource is ever given more bytes
-// than its location declares.
+// memory linear in the index's tables, and the names it builds are bounded
+// by the class locations really there (jimage_read_index); no resource is
+// ever given more bytes than its location declares, and no location more
+// than kImageMaxResource.
 //
 // Compressed resources (jlink --compress): each starts with a header of 29
 // bytes (magic 0xCAFEFAFA, sizes, the decompressor's name in the strings);
@@ -29,6 +31,11 @@
 
 #include "containers/zip.h"
 
+// The most bytes a class resource's location may declare, stored or undone:
+// the 16 MiB of a class entry of an archive (cli/archive.h's kMaxClassBytes),
+// checked before any of its bytes is read.
+constexpr uint64_t kImageMaxResource = uint64_t{16} << 20;
+
 // An image's bytes come from a ZipSource (containers/zip.h), the same
 // read_at callback as an archive's.
 
@@ -43,7 +50,8 @@ bool jimage_signature(const uint8_t* first, size_t n);
 enum class ImageRefusal : uint8_t {
     None,
     Outside,     // its bytes run past the end of the source
-    TooLarge,    // declares more than 2^31 - 1 bytes, or more than its bytes can inflate to
+    TooLarge,    // declares more than kImageMaxResource stored or undone, a layer larger than the
+                 // location, or more than its bytes can inflate to
     Method,      // a compression header names a kind that is neither "zip" nor "compact-cp"
     Header,      // a compression header that lies: sizes that disagree, too many layers
     Data,        // the compressed bytes are malformed or decode to another size
@@ -71,14 +79,36 @@ inline std::string_view jimage_entry_name(const ImageIndex& index, const ImageEn
     return std::string_view(index.names).substr(entry.name_at, entry.name_length);
 }
 
+// The bytes that stand for a resource in a memory budget: the larger of the
+// two sizes its location declares. Reading it holds at most about four times
+// that at once (its stored bytes, two layers on their way, the class), and
+// no layer may declare more (see jimage_read_entry).
+inline uint64_t jimage_entry_weight(const ImageEntry& entry) {
+    return entry.compressed > entry.size ? entry.compressed : entry.size;
+}
+
 // Reads the index and collects the class resources, sorted by name. False
-// when the index cannot be read (see above); `index` is then empty.
+// when the index cannot be read (see above); `index` is then empty. The
+// names are built from texts that locations share, so a lying index could
+// make them far larger than itself: their sum may not exceed the file's size,
+// nor the larger of kImageNamesFloor and kImageNamesPerLocation times the
+// bytes of the class locations and their slots (a real image's names take
+// about three bytes for each of those).
+constexpr uint64_t kImageNamesFloor = uint64_t{16} << 20;
+constexpr uint64_t kImageNamesPerLocation = 16;
 bool jimage_read_index(const ZipSource& source, ImageIndex& index);
 
 // The bytes of one class resource, every compression layer undone, in a
 // block from obtain_block (classfile/block.h) that the caller releases with
 // release_block, and their count; nullptr and the reason when the resource is
-// refused. `scratch` holds bytes on their way (grown as needed, can be kept
-// from entry to entry). Several threads may read entries of one index at once.
+// refused. A location that declares more than kImageMaxResource, stored or
+// undone, is refused before a byte is read; a layer whose header declares
+// more than jimage_entry_weight before anything is allocated for it; the
+// string-sharing kind as soon as it would pass its declared size. `scratch`
+// takes stored bytes of at most kImageKeptScratch and can be kept from entry
+// to entry; larger stored bytes and each layer's output get blocks of their
+// own, released as soon as they are undone. Several threads may read entries
+// of one index at once.
+constexpr size_t kImageKeptScratch = size_t{256} << 10;
 uint8_t* jimage_read_entry(const ZipSource& source, const ImageIndex& index, const ImageEntry& entry,
                            std::vector<uint8_t>& scratch, int32_t* size, ImageRefusal* refusal);

@@ -5,7 +5,10 @@
 // small runtime images of the same classes, stored and with each kind of
 // compression layer, in both byte orders; and the hostile shapes: entries on
 // one local header and past the directory, a directory claimed far larger
-// than the file, a class whose listing is thousands of times its size.
+// than the file, a class whose listing is thousands of times its size; images
+// whose layers declare more than their location, stacked so, whose shared
+// texts would undo to megabytes, whose locations claim a blob larger than a
+// class or share one, whose names repeat one long text.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -74,6 +77,72 @@ std::vector<uint8_t> image_seed(const std::vector<NamedClass>& classes, size_t f
     return b.build().bytes;
 }
 
+// Runtime images that lie about sizes, each beside a sound class, all small
+// enough for the fuzzer's inputs.
+bool write_hostile_image_seeds(const std::string& directory, const std::vector<NamedClass>& classes) {
+    const std::vector<uint8_t>& a = classes.front().bytes;
+    const std::vector<uint8_t> zeros = zlib_stream(std::vector<uint8_t>(4 << 20, 0));
+    struct Shape {
+        const char* name;
+        void (*add)(ImageBuilder& b, const std::vector<uint8_t>& zeros, const std::vector<uint8_t>& sound);
+    };
+    const Shape shapes[] = {
+        // A zip layer of 4 MiB of zeros in a location of 1,000 bytes.
+        {"layer", [](ImageBuilder& b, const std::vector<uint8_t>& z, const std::vector<uint8_t>&) {
+             b.add_compressed("m", "p", "Layer", b.layer("zip", 4 << 20, z), 1000);
+         }},
+        // The same layer under one that tells the truth about it.
+        {"stacked", [](ImageBuilder& b, const std::vector<uint8_t>& z, const std::vector<uint8_t>&) {
+             std::vector<uint8_t> inner = b.layer("zip", 4 << 20, z);
+             b.add_compressed("m", "p", "Stacked", b.layer("zip", inner.size(), zlib_stream(inner)), 1000);
+         }},
+        // 3,000 shared texts that all name one text of 4 KiB, declared as
+        // large as a header can say.
+        {"shared_bomb", [](ImageBuilder& b, const std::vector<uint8_t>&, const std::vector<uint8_t>&) {
+             std::vector<uint8_t> shared = {0xCA, 0xFE, 0xBA, 0xBE, 0, 0, 0, 52, 3000 >> 8, 3000 & 0xFF};
+             uint32_t text = b.text(std::string(4096, 't'));
+             for (int i = 1; i < 3000; ++i) append_shared_string(shared, text);
+             b.add_compressed("m", "p", "Shared", b.layer("compact-cp", INT32_MAX, shared), 16 << 20);
+         }},
+        // A location claiming a gigabyte of stored bytes, and three that
+        // share the bytes of one zipped class (each listed).
+        {"blob", [](ImageBuilder& b, const std::vector<uint8_t>& z, const std::vector<uint8_t>& sound) {
+             b.add_compressed("m", "p", "Blob", b.layer("zip", 4 << 20, z), 1000);
+             b.resources.back().compressed = uint64_t{1} << 30;
+             uint64_t at = 0;
+             for (const ImageBuilder::Resource& r : b.resources) at += r.stored.size();
+             std::vector<uint8_t> one = b.layer("zip", sound.size(), zlib_stream(sound));
+             b.add_compressed("m", "q", "First", one, sound.size());
+             for (const char* name : {"Second", "Third"}) {
+                 b.add_compressed("m", "q", name, {}, sound.size());
+                 b.resources.back().compressed = one.size();
+                 b.resources.back().offset = at;
+             }
+         }},
+        // Names that repeat one text of 2 KiB three times each.
+        {"names", [](ImageBuilder& b, const std::vector<uint8_t>&, const std::vector<uint8_t>&) {
+             std::string text(2048, 'n');
+             for (int i = 0; i < 600; ++i) b.add(text, text, text, "class", {});
+         }},
+    };
+    for (bool big : {false, true}) {
+        for (const Shape& shape : shapes) {
+            ImageBuilder b;
+            b.big = big;
+            b.add("m", "a", classes.front().name, "class", a);
+            shape.add(b, zeros, a);
+            std::vector<uint8_t> bytes = b.build().bytes;
+            if (bytes.size() > 16384) {
+                std::fprintf(stderr, "archive_seed_gen: the %s image takes %zu bytes\n", shape.name, bytes.size());
+                return false;
+            }
+            std::string path = directory + "/hostile_image_" + shape.name + (big ? "_big" : "_little");
+            if (!write_seed(path, bytes)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,5 +180,5 @@ int main(int argc, char** argv) {
             if (!write_seed(path, bytes)) return 1;
         }
     }
-    return write_hostile_seeds(argv[1], classes) ? 0 : 1;
+    return write_hostile_seeds(argv[1], classes) && write_hostile_image_seeds(argv[1], classes) ? 0 : 1;
 }

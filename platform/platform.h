@@ -40,6 +40,18 @@ bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n);
 
 void source_close(SourceFile* file);
 
+// Standard input as a source, or nullptr when the process has none.
+SourceFile* source_stdin();
+// The source at `path` opened to be read from start to end as a stream (a
+// pipe, a FIFO, /dev/stdin): reads wait for the writer. nullptr as for
+// source_open.
+SourceFile* source_open_stream(const char* path);
+// True when the source is a terminal or console (a person, not bytes).
+bool source_is_terminal(SourceFile* file);
+// Reads up to n bytes; returns how many arrived, 0 at the end. *failed is
+// set when the system refused a read.
+size_t source_read_some(SourceFile* file, void* bytes, size_t n, bool* failed);
+
 // What a path names. path_kind follows a symbolic link (the source as the
 // user named it); the items of a folder are taken as they stand, a symbolic
 // link being Other. Unknown: an item of a folder that can be read but not
@@ -97,6 +109,19 @@ unsigned usable_cores();
 // refuses a write. Each byte 0x0A goes out as the system's line end:
 // LF on POSIX, CR LF on Windows (the one place that decides it).
 bool stdout_write(const char* p, size_t n, const char* q = nullptr, size_t m = 0);
+
+// Writes n bytes to standard error (line ends as stdout_write's); false
+// when the system refuses.
+bool stderr_write(const char* p, size_t n);
+
+// A write to a pipe whose reader has gone fails as any write does instead
+// of ending the process (POSIX: SIGPIPE ignored; Windows has no such
+// signal). krelx only: krel keeps the system's default.
+void writes_fail_on_closed_pipe();
+
+// True when standard output is a pipe (or socket) whose reading end is
+// closed: the reader took what it wanted.
+bool stdout_reader_gone();
 
 // The command line as the program was started with it, as UTF-8 texts: on
 // POSIX the argv given; on Windows the process's own UTF-16 command line,

@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <sched.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <csignal>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -71,6 +73,27 @@ bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n) {
 }
 
 void source_close(SourceFile* file) { std::fclose(stream_of(file)); }
+
+SourceFile* source_stdin() { return source_of(::fcntl(0, F_DUPFD_CLOEXEC, 0)); }
+
+SourceFile* source_open_stream(const char* path) {
+    // Opened without waiting, as source_open does; then the reads wait.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return source_of(fd);
+}
+
+bool source_is_terminal(SourceFile* file) { return ::isatty(fileno(stream_of(file))) == 1; }
+
+size_t source_read_some(SourceFile* file, void* bytes, size_t n, bool* failed) {
+    FILE* f = stream_of(file);
+    size_t got = std::fread(bytes, 1, n, f);
+    if (got < n && std::ferror(f)) *failed = true;
+    return got;
+}
 
 namespace {
 PathKind kind_of(const struct stat& st) {
@@ -239,6 +262,26 @@ bool stdout_write(const char* p, size_t n, const char* q, size_t m) {
         }
     }
     return true;
+}
+
+bool stderr_write(const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(2, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+void writes_fail_on_closed_pipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+bool stdout_reader_gone() {
+    // A pipe without a reader polls as an error (Linux, the BSDs), a socket
+    // shut down as hung up.
+    pollfd out{1, 0, 0};
+    return ::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
 }
 
 CommandLine command_line(int argc, char** argv) { return {argc, argv}; }

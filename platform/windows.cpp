@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -143,6 +144,39 @@ bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n) {
 }
 
 void source_close(SourceFile* file) { CloseHandle(handle_of(file)); }
+
+SourceFile* source_stdin() {
+    HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE copy = nullptr;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return reinterpret_cast<SourceFile*>(copy);
+}
+
+SourceFile* source_open_stream(const char* path) { return source_open(path); }
+
+bool source_is_terminal(SourceFile* file) {
+    DWORD mode;
+    return GetFileType(handle_of(file)) == FILE_TYPE_CHAR && GetConsoleMode(handle_of(file), &mode);
+}
+
+size_t source_read_some(SourceFile* file, void* bytes, size_t n, bool* failed) {
+    auto* at = static_cast<char*>(bytes);
+    size_t total = 0;
+    while (total < n) {
+        DWORD want = n - total < (DWORD{1} << 30) ? static_cast<DWORD>(n - total) : (DWORD{1} << 30);
+        DWORD got = 0;
+        if (!ReadFile(handle_of(file), at + total, want, &got, nullptr)) {
+            // The writer of a pipe closing its end is the end of the stream.
+            if (GetLastError() != ERROR_BROKEN_PIPE) *failed = true;
+            break;
+        }
+        if (got == 0) break;
+        total += got;
+    }
+    return total;
+}
 
 PathKind path_kind(const char* path) {
     DWORD attributes = GetFileAttributesW(to_utf16(path).c_str());
@@ -295,11 +329,41 @@ bool write_lines(HANDLE h, const char* p, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Why the last write to standard output failed (0: none did), as the
+// system said it on the writing thread: what stdout_reader_gone reads.
+std::atomic<DWORD>& stdout_failure() {
+    static std::atomic<DWORD> error{0};
+    return error;
+}
+
+}  // namespace
+
 bool stdout_write(const char* p, size_t n, const char* q, size_t m) {
     HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
     if (n + m == 0) return true;
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
-    return write_lines(h, p, n) && write_lines(h, q, m);
+    bool written = write_lines(h, p, n) && write_lines(h, q, m);
+    if (!written) stdout_failure().store(GetLastError());
+    return written;
+}
+
+bool stderr_write(const char* p, size_t n) {
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    if (n == 0) return true;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    return write_lines(h, p, n);
+}
+
+void writes_fail_on_closed_pipe() {}
+
+bool stdout_reader_gone() {
+    // A pipe whose reader closed refuses writes with ERROR_NO_DATA (the
+    // pipe is being closed), ERROR_BROKEN_PIPE, or (as wine says it)
+    // ERROR_PIPE_NOT_CONNECTED.
+    DWORD error = stdout_failure().load();
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 CommandLine command_line(int, char**) {

@@ -16,23 +16,49 @@ inline const std::string kUsage =
     "  -b        not expand attributes\n"
     "  source    .class file\n\n";
 // krelx names itself, takes more options, archives, folders, runtime images
-// and class names, and says in one more line what it adds (as the README
-// documents it).
+// and class names, states its exit statuses, and says in one more line what
+// it adds (as the README documents it).
 inline const std::string kUsageX =
-    "Using:      krelx [options] source [class ...]\n\n"
+    "Using:      krelx [options] [source | class] ...\n"
+    "\n"
     "  -b        not expand attributes\n"
     "  -d        diff form: no pool indexes, code labels, relative lines\n"
     "  -a        declarations only, in the shape of Java source\n"
     "  --json    each class as one line of JSON (docs/json.md)\n"
-    "  -public, -protected, -package, -private\n"
-    "            members at least this visible (default: -private, all)\n"
-    "  --jdk DIR the JDK whose runtime image a class name is read from\n"
+    "  -public, -protected, -package, -private, -p\n"
+    "            members at least this visible (default, and -p: -private, all)\n"
+    "  --class-path PATH, -cp PATH\n"
+    "            folders, jars, jmods, images to look class names up in (default: .)\n"
+    "  --module M\n"
+    "            class names are of the JDK's module M\n"
+    "  --jdk DIR, --system DIR\n"
+    "            the JDK whose runtime image class names are read from\n"
     "  --help    this text\n"
     "  --version the version\n"
-    "  source    .class file, archive (.jar, .jmod, .zip, ...), folder, runtime image\n"
-    "            (lib/modules), or class names of the JDK (java.lang.String java.util.*)\n"
-    "  class     classes of the source to list: com.x.Main, com/x/Main$Inner, com.x.*\n\n"
-    "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n";
+    "  source    an existing .class file, archive (.jar, .war, .jmod, .zip, ...),\n"
+    "            folder, runtime image (lib/modules), or - for standard input\n"
+    "  class     any other argument: looked up in the archives and folders given,\n"
+    "            the class path, then the JDK: com.x.Main, com.x.Main.Inner,\n"
+    "            java.base/java.lang.String, com.x.* (package), com.x.** (and below)\n"
+    "\n"
+    "  Exit status: 0 all listed, 1 something not found or not listed, 2 wrong\n"
+    "  command line, 3 system fault (output that cannot be written, no memory)\n"
+    "\n"
+    "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n"
+    "\n";
+
+// krelx's statuses (as a shell sees them) and the messages it writes on
+// standard error for a class file it cannot list, and for an operand that
+// names nothing (no file, no class).
+constexpr int kKrelxListed = 0;
+constexpr int kKrelxMissing = 1;
+constexpr int kKrelxUsage = 2;
+constexpr int kKrelxSystem = 3;
+inline std::string krelx_not_a_class(const std::string& path) {
+    return "krelx: " + path + ": not a class file (or a damaged one)\n";
+}
+// The pointer to --help after a wrong command line's message.
+inline const std::string kKrelxTryHelp = "Try 'krelx --help' for more information.\n";
 
 inline std::vector<uint8_t> tiny_class_with_attribute() {
     ClassBuilder b;
@@ -69,7 +95,7 @@ inline std::vector<uint8_t> large_listing_class(const std::string& name, int str
 inline std::string krelx_alone(const std::vector<uint8_t>& bytes, bool raw = false) {
     std::string path = write_temp_file("krelx_alone.class", bytes);
     RunResult r = raw ? run_krelx_binary({"-b", path}) : run_krelx_binary({path});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kKrelxListed);
     return r.out;
 }
 

@@ -145,6 +145,26 @@ struct ImageBuilder {
     }
 };
 
+// A number as the string-sharing kind writes it: below 2^29 in one to three
+// bytes whose first carries the top bit and the count, else four bytes.
+inline std::vector<uint8_t> shared_number(uint32_t v) {
+    int width = 32;
+    while (width > 0 && ((v >> (width - 1)) & 1) == 0) --width;
+    int size = (width + 2) / 8 + 1 < 4 ? (width + 2) / 8 + 1 : 4;
+    std::vector<uint8_t> out;
+    for (int i = 0; i < size; ++i) out.push_back(static_cast<uint8_t>(v >> ((size - i - 1) * 8)));
+    if (size < 4) out[0] |= static_cast<uint8_t>(0x80 | size << 5);
+    return out;
+}
+
+// A shared text of the string-sharing kind: its tag, then the text's offset
+// in the strings.
+inline void append_shared_string(std::vector<uint8_t>& out, uint32_t text) {
+    out.push_back(23);
+    std::vector<uint8_t> number = shared_number(text);
+    out.insert(out.end(), number.begin(), number.end());
+}
+
 // A zlib stream (header, deflate data, Adler-32), as the "zip" kind holds it.
 inline std::vector<uint8_t> zlib_stream(const std::vector<uint8_t>& data) {
     uLongf length = compressBound(static_cast<uLong>(data.size()));

@@ -28,9 +28,6 @@ inline const char* const kSectionBanners[] = {"\n\nATTRIBUTES:\n===========\n", 
 inline constexpr char kCorruptedOutput[] =
     "Orvane 1.02\n\nERROR: Class file corrupted.\n\nUsing:      krel [-b] source\n\n"
     "  -b        not expand attributes\n  source    .class file\n\n";
-// The same for krelx, whose usage text names itself, its options, the
-// sources it takes, and what it adds.
-inline const std::string kCorruptedOutputX = kBanner + "ERROR: Class file corrupted.\n\n" + kUsageX;
 
 // The shape of a whole listing: the eight summary lines first, the four
 // section banners in order after them, and a line end at the very end.
@@ -170,9 +167,11 @@ inline std::string diff_form_fault(const std::string& normal, const std::string&
 }
 
 // Runs krel (or krelx) on `path`, decoded or with -b, and checks the outcome:
-// for a file the parser accepts (`parsed`), status 1 and a well-shaped
-// listing; for one it refuses, status -4 (252 in a shell) and exactly the
-// corrupted-file text. Either way nothing on standard error and no timeout.
+// for a file the parser accepts (`parsed`), status 1 (krelx: 0) and a
+// well-shaped listing; for one it refuses, status -4 (252 in a shell) and
+// exactly the corrupted-file text (krelx: status 1, nothing on standard
+// output and its one message on standard error). No timeout; krel writes
+// nothing on standard error.
 // With `diff` (krelx only), the diff form (-d) instead, whose listing has no
 // pool section.
 inline std::string listing_fault(const std::string& out, bool diff);
@@ -184,13 +183,13 @@ inline void expect_binary_outcome(const std::string& path, bool raw, bool parsed
     RunResult r = krelx ? run_krelx_binary(args, timeout_seconds) : run_krel_binary(args, timeout_seconds);
     std::string where = (krelx ? "krelx " : "") + what + (raw ? " -b" : diff ? " -d" : "");
     EXPECT_FALSE(r.timed_out) << where;
-    EXPECT_EQ(r.err, "") << where;
+    EXPECT_EQ(r.err, krelx && !parsed ? krelx_not_a_class(path) : "") << where;
     if (parsed) {
-        EXPECT_EQ(r.status, 1) << where;
+        EXPECT_EQ(r.status, krelx ? kKrelxListed : 1) << where;
         EXPECT_EQ(listing_fault(r.out, diff), "") << where;
     } else {
-        EXPECT_EQ(r.status, 252) << where;
-        EXPECT_EQ(r.out, krelx ? kCorruptedOutputX : kCorruptedOutput) << where;
+        EXPECT_EQ(r.status, krelx ? kKrelxMissing : 252) << where;
+        EXPECT_EQ(r.out, krelx ? "" : kCorruptedOutput) << where;
     }
 }
 

@@ -27,7 +27,13 @@ RunResult krelx_over(const std::string& name, const std::vector<uint8_t>& bytes,
 }
 
 const std::string kRefused = "ERROR: Class file corrupted.\n\n";
-const std::string kWholeRefused = kBanner + kRefused + kUsageX;
+// How krelx's summary of refused entries ends, on standard error.
+std::string refused_summary(int refused, int of) {
+    return ": " + std::to_string(refused) + " of " + std::to_string(of) + " classes could not be listed\n";
+}
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 bool read_memory(void* context, uint64_t offset, void* bytes, size_t n) {
     const auto* data = static_cast<const std::vector<uint8_t>*>(context);
@@ -91,7 +97,7 @@ TEST(Archive, ClassEntriesInNameOrderInEveryForm) {
                 item.descriptor = form.descriptor;
             }
             RunResult r = krelx_over("forms.zip", build_zip(laid, form.layout).bytes, raw);
-            EXPECT_EQ(r.status, 1) << form.what;
+            EXPECT_EQ(r.status, kKrelxListed) << form.what;
             EXPECT_EQ(r.out, expected) << form.what << (raw ? " with -b" : "");
         }
     }
@@ -109,17 +115,20 @@ TEST(Archive, KindFromFirstBytesAndKrelUnchanged) {
         std::vector<uint8_t> bytes;
         int status;
         std::string out;
+        std::string err_end;  // how standard error ends; "": nothing on it
     };
     const Case cases[] = {
-        {"an archive named .class", "Named.class", zip, 1, listed},
-        {"a class named .jar", "Named.jar", a, 1, krelx_alone(a)},
-        {"an empty archive: nothing to list", "empty.zip", empty, 1, ""},
-        {"an archive without classes", "none.zip", build_zip({{"x.txt", {'x'}}}).bytes, 1, ""},
+        {"an archive named .class", "Named.class", zip, 0, listed, ""},
+        {"a class named .jar", "Named.jar", a, 0, krelx_alone(a), ""},
+        // No class where classes were expected: said, and status 1.
+        {"an empty archive: nothing to list", "empty.zip", empty, 1, "", ": no class files in it\n"},
+        {"an archive without classes", "none.zip", build_zip({{"x.txt", {'x'}}}).bytes, 1, "", ": no class files in it\n"},
     };
     for (const Case& c : cases) {
         RunResult r = krelx_over(c.name, c.bytes);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_TRUE(c.err_end.empty() ? r.err.empty() : ends_with(r.err, c.err_end)) << c.what << ": " << r.err;
     }
     std::string jar = write_temp_file("krel.jar", zip);
     RunResult r = run_krel_binary({jar});
@@ -256,9 +265,12 @@ TEST(Archive, RefusedEntriesAreNamedAndTheRunGoesOn) {
     set_le(z.bytes, z.local[3] + kLocalCrc, 0, 4);
     set_le(z.bytes, z.central[3] + kCentralCrc, 0, 4);
     RunResult r = krelx_over("refused.jar", z.bytes);
-    EXPECT_EQ(r.status, 252);
+    EXPECT_EQ(r.status, kKrelxMissing);
     EXPECT_EQ(r.out, "### A.class\n" + krelx_alone(a) + "### B.class\n" + kRefused + "### C.class\n" + krelx_alone(c) +
                          "### D.class\n" + kRefused);
+    // They stay in the listing, and are counted on standard error once.
+    EXPECT_TRUE(r.err.rfind("krelx: ", 0) == 0 && ends_with(r.err, refused_summary(2, 4))) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
 
 // An archive whose directory cannot be read is refused whole, as a corrupted
@@ -312,8 +324,9 @@ TEST(Archive, UnreadableDirectoryRefusesTheWholeArchive) {
     };
     for (const Case& c : cases) {
         RunResult r = krelx_over("whole.zip", c.bytes());
-        EXPECT_EQ(r.status, 252) << c.what;
-        EXPECT_EQ(r.out, kWholeRefused) << c.what;
+        EXPECT_EQ(r.status, kKrelxMissing) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_TRUE(ends_with(r.err, "whole.zip: not a readable archive (its directory is damaged)\n")) << r.err;
     }
 }
 
@@ -325,7 +338,7 @@ TEST(Archive, HostileNamesArePrintedEscaped) {
     std::string nul_name("nul\0x.class", 11);
     BuiltZip z = build_zip({{nul_name, a}, {"/etc/A.class", a}, {bell_name, a}, {"caf\xc3\xa9.class", a}});
     RunResult r = krelx_over("names.zip", z.bytes);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kKrelxListed);
     std::string listing = krelx_alone(a);
     EXPECT_EQ(r.out, "### ../up\\n\\u001B[2J.class\n" + listing + "### /etc/A.class\n" + listing +
                          "### caf\xc3\xa9.class\n" + listing + "### nul\\x00x.class\n" + listing);
@@ -345,7 +358,7 @@ TEST(Archive, Zip64CountsPastTheClassicLimit) {
     items[69999].name = "Last.class";
     items[69999].data = a;
     RunResult r = krelx_over("many.zip", build_zip(items, {true, ""}).bytes);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kKrelxListed);
     EXPECT_EQ(r.out, "### First.class\n" + krelx_alone(a) + "### Last.class\n" + krelx_alone(a));
 }
 
@@ -383,7 +396,8 @@ TEST(Archive, SharedAndClampedLocalHeadersAreRefusedEach) {
     for (int i = 0; i < 3000; ++i) expected += "### m/" + std::to_string(100000 + i) + ".class\n" + kRefused;
     expected += "### z/Good.class\n" + krelx_alone(a);
     RunResult r = krelx_over("shared.zip", m.bytes);
-    EXPECT_EQ(r.status, 252);
+    EXPECT_EQ(r.status, kKrelxMissing);
+    EXPECT_TRUE(ends_with(r.err, refused_summary(3000, 3001))) << r.err;
     EXPECT_EQ(r.out, expected);
 }
 
@@ -396,11 +410,11 @@ TEST(Archive, ClassEntryPastTheSizeLimitIsRefused) {
     std::vector<uint8_t> at_limit(static_cast<size_t>(kMaxClassBytes), 0);
     BuiltZip z = build_zip({{"Big.class", big}, {"Limit.class", at_limit}, {"Z.class", a}});
     RunResult r = krelx_over("big.jar", z.bytes);
-    EXPECT_EQ(r.status, 252);
+    EXPECT_EQ(r.status, kKrelxMissing);
     // At the limit the bytes are read and refused by the parser; past it, by
     // their size: both are corrupted classes to the user.
     EXPECT_EQ(r.out, "### Big.class\n" + kRefused + "### Limit.class\n" + kRefused + "### Z.class\n" + krelx_alone(a));
-    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ends_with(r.err, refused_summary(2, 3))) << r.err;
 }
 
 // Entry names are UTF-8: a well-formed four-byte character stands as it is,
@@ -430,7 +444,7 @@ TEST(Archive, NamingLinesKeepWellFormedUtf8) {
         std::string shown = c.shown;
         if (shown.size() < 6 || shown.substr(shown.size() - 6) != ".class") shown += ".class";
         RunResult r = krelx_over("utf8.zip", build_zip({{name, a}}).bytes);
-        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.status, kKrelxListed) << c.what;
         EXPECT_EQ(r.out, "### " + shown + "\n" + listing) << c.what;
     }
 }
@@ -453,7 +467,7 @@ TEST(Archive, ListingsPastTheBudgetComeOutWholeInOrder) {
     items.push_back({"c/A.class", a});
     expected += "### c/A.class\n" + krelx_alone(a);
     RunResult r = run_krelx_binary({write_temp_file("bomb.jar", build_zip(items).bytes)}, 120);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kKrelxListed);
     EXPECT_TRUE(r.out == expected) << "the listing differs (" << r.out.size() << " bytes, " << expected.size()
                                    << " expected)";
 }

@@ -12,6 +12,9 @@ struct CliCase {
     std::vector<std::string> args;  // "@valid" stands for a valid class file
     int status;                     // as a shell sees it
     std::string out;                // exact failure output; empty: a listing is expected
+    std::string err = "";           // how standard error starts; empty: nothing on it
+    bool quiet = false;             // nothing on standard output
+    bool out_starts = false;        // `out` is how standard output starts
 };
 
 // Runs one case through krel or krelx.
@@ -23,15 +26,22 @@ void check_cli_case(const CliCase& c, bool krelx) {
     std::string what = std::string(krelx ? "krelx: " : "krel: ") + c.what;
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, c.status) << what;
-    EXPECT_EQ(r.err, "") << what;
-    if (c.out.empty())
+    if (c.err.empty())
+        EXPECT_EQ(r.err, "") << what;
+    else
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << what << ": " << r.err;
+    if (c.quiet)
+        EXPECT_EQ(r.out, "") << what;
+    else if (c.out_starts)
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << what;
+    else if (c.out.empty())
         EXPECT_EQ(r.out.rfind("Class:               T\n", 0), 0u) << what;
     else
         EXPECT_EQ(r.out, c.out) << what;
 }
 
-// The same arguments give the same statuses and error lines in both
-// programs; only the usage text differs.
+// krel's command line: its banner, error lines and usage text on standard
+// output.
 std::vector<CliCase> argument_cases(const std::string& usage) {
     return {
         CliCase{"no argument", {}, 0, kBanner + usage},
@@ -58,7 +68,27 @@ class KrelxCliTable : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(KrelxCliTable, StatusAndOutput) { check_cli_case(GetParam(), true); }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, KrelxCliTable, ::testing::ValuesIn(argument_cases(kUsageX)));
+// The same command lines given to krelx, which reads them as javap does:
+// several operands, a message on standard error, statuses 0, 1 and 2.
+std::vector<CliCase> krelx_argument_cases() {
+    const std::string no_operand = "krelx: no source or class given\n" + kKrelxTryHelp;
+    return {
+        CliCase{"no argument", {}, 2, "", no_operand, true},
+        CliCase{"a class file and a name", {"-b", "@valid", "x"}, 1, "### ", "krelx: x: class not found in .",
+                false, true},
+        CliCase{"a lone -b is an option", {"-b"}, 2, "", no_operand, true},
+        CliCase{"missing file", {"/nonexistent/X.class"}, 1, "",
+                "krelx: /nonexistent/X.class: no such file, and not a class name\n", true},
+        CliCase{"unknown option, file never opened", {"-x", "/nonexistent/X.class"}, 2, "",
+                "krelx: -x: unknown option\n" + kKrelxTryHelp, true},
+        CliCase{"-bb is not the option", {"-bb", "@valid"}, 2, "", "krelx: -bb: unknown option\n" + kKrelxTryHelp, true},
+        CliCase{"lower-case option", {"-b", "@valid"}, 0, ""},
+        CliCase{"capital option", {"-B", "@valid"}, 0, ""},
+        CliCase{"plain listing", {"@valid"}, 0, ""},
+        CliCase{"an option after the file", {"@valid", "-b"}, 0, ""}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, KrelxCliTable, ::testing::ValuesIn(krelx_argument_cases()));
 
 TEST(Cli, OptionAfterFileNamesThePathAsTheOption) {
     std::string path = valid_class_path();
@@ -97,9 +127,10 @@ TEST(Cli, FilesThatAreNotClassFiles) {
         };
         for (const Case& c : cases) {
             RunResult r = krelx ? run_krelx_binary({c.path}) : run_krel_binary({c.path});
-            EXPECT_EQ(r.status, c.status) << c.what << (krelx ? " (krelx)" : "");
-            EXPECT_EQ(r.out, c.out) << c.what << (krelx ? " (krelx)" : "");
-            EXPECT_EQ(r.err, "") << c.what;
+            // krelx: status 1, its message on standard error, nothing listed.
+            EXPECT_EQ(r.status, krelx ? kKrelxMissing : c.status) << c.what << (krelx ? " (krelx)" : "");
+            EXPECT_EQ(r.out, krelx ? "" : c.out) << c.what << (krelx ? " (krelx)" : "");
+            EXPECT_EQ(r.err, krelx ? krelx_not_a_class(c.path) : "") << c.what;
         }
     }
 }
@@ -143,11 +174,12 @@ TEST(Cli, DiffOptionIsKrelxsOnly) {
     }
     for (const char* option : {"-D", "-dd"}) {
         RunResult r = run_krelx_binary({option, path});
-        EXPECT_EQ(r.status, 251) << option;
-        EXPECT_EQ(r.out, kBanner + "ERROR: Unknown option '" + option + "'.\n\n" + kUsageX) << option;
+        EXPECT_EQ(r.status, kKrelxUsage) << option;
+        EXPECT_EQ(r.out, "") << option;
+        EXPECT_EQ(r.err, "krelx: " + std::string(option) + ": unknown option\n" + kKrelxTryHelp) << option;
     }
     RunResult diff = run_krelx_binary({"-d", path});
-    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.status, kKrelxListed);
     EXPECT_EQ(diff.err, "");
     // The tiny class: no pool section, its one attribute decoded as ever, on
     // its header's line.

@@ -45,6 +45,7 @@
 #include "class_builder.h"
 #include "javap_reader.h"
 #include "listing/listing.h"
+#include "cli_texts.h"
 #include "test_support.h"
 #include "text_lines.h"
 
@@ -707,8 +708,8 @@ std::vector<std::string> changed_lines(const std::vector<std::string>& a, const 
 TEST(Declarations, ApiDiffOfTwoJars) {
     RunResult old_api = run_krelx_binary({"-a", "-public", source_path(kDecl + "api/lib-1.jar")});
     RunResult new_api = run_krelx_binary({"-a", "-public", source_path(kDecl + "api/lib-2.jar")});
-    ASSERT_EQ(old_api.status, 1) << old_api.out;
-    ASSERT_EQ(new_api.status, 1) << new_api.out;
+    ASSERT_EQ(old_api.status, kKrelxListed) << old_api.out;
+    ASSERT_EQ(new_api.status, kKrelxListed) << new_api.out;
     EXPECT_EQ(changed_lines(split_lines(old_api.out), split_lines(new_api.out)),
               (std::vector<std::string>{
                   "+  public default java.lang.String describe();",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_texts.h"
 #include "test_support.h"
 
 namespace {
@@ -31,9 +32,9 @@ TEST(ExactTexts, ConstantsThatDifferInTheLastDigitListApart) {
         const std::string path = source_path(kExact + builds[i].folder + "Rate.class");
         const std::string v = builds[i].digits;
         RunResult listing = run_krelx_binary({path});
-        ASSERT_EQ(listing.status, 1) << listing.out;
+        ASSERT_EQ(listing.status, kKrelxListed) << listing.out;
         RunResult diff = run_krelx_binary({"-d", path});
-        ASSERT_EQ(diff.status, 1) << diff.out;
+        ASSERT_EQ(diff.status, kKrelxListed) << diff.out;
         listings[i] = listing.out;
         diffs[i] = diff.out;
         // Pool lines, the ldc references and STEP's ConstantValue.
@@ -65,9 +66,9 @@ TEST(ExactTexts, ConstantsThatDifferInTheLastDigitListApart) {
 TEST(ExactTexts, QuotedTextsEscapeQuotesAndBackslashes) {
     const std::string path = source_path(kExact + "Quotes.class");
     RunResult x = run_krelx_binary({path});
-    ASSERT_EQ(x.status, 1) << x.out;
+    ASSERT_EQ(x.status, kKrelxListed) << x.out;
     RunResult d = run_krelx_binary({"-d", path});
-    ASSERT_EQ(d.status, 1) << d.out;
+    ASSERT_EQ(d.status, kKrelxListed) << d.out;
     // The literals of Quotes.java.
     const char* const literals[] = {R"("say \"hi\"")", R"("say \"hi")", R"("back\\slash")", R"("\\\"")",
                                     R"("end\\")"};

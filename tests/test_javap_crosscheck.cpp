@@ -32,6 +32,7 @@
 #include "classfile/parser.h"
 #include "text_lines.h"
 #include "javap_reader.h"
+#include "cli_texts.h"
 #include "test_support.h"
 
 namespace {
@@ -721,7 +722,8 @@ TEST_P(JavapCrossCheck, LineAndLocalVariableTablesAgreeWithJavap) {
 TEST_P(JavapCrossCheck, ProgramWritesTheCheckedListing) {
     RunResult r = run_program_for(GetParam(), {fixture_file(GetParam(), "classes", ".class")});
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 1);
+    // krelx (the later kinds) ends a listing with 0, krel with 1.
+    EXPECT_EQ(r.status, is_modern(GetParam()) ? kKrelxListed : 1);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out == f_.listing) << "the program's output differs from the listing checked against javap";
 }

@@ -28,6 +28,7 @@
 
 #include "javap_reader.h"
 #include "text_lines.h"
+#include "cli_texts.h"
 #include "test_support.h"
 
 namespace {
@@ -323,7 +324,7 @@ TEST(JavapSignatures, FixturesMatchJavap) {
         std::vector<uint8_t> javap_bytes = read_file(source_path(kDir + "javap/" + name + ".txt"));
         std::string javap_text(javap_bytes.begin(), javap_bytes.end());
         RunResult run = run_krelx_binary({path});
-        ASSERT_EQ(run.status, 1);
+        ASSERT_EQ(run.status, kKrelxListed);
         JavapClass pool = read_javap(javap_text);
         View expected = javap_view(split_lines(javap_text));
         View actual = krelx_view(split_lines(run.out), pool);
@@ -352,7 +353,7 @@ TEST(JavapSignatures, FixturesMatchJavap) {
 // worked out by hand from the fixture's source.
 TEST(JavapSignatures, LocalVariableTypes) {
     RunResult run = run_krelx_binary({source_path(kDir + "classes/SigGenerics.class")});
-    ASSERT_EQ(run.status, 1);
+    ASSERT_EQ(run.status, kKrelxListed);
     static const std::regex row(R"(\d+\) Pc=\d+-\d+, Name=#\d+=(\S+), Signature=#\d+=(\S+), Index=\d+, Type=(.*)$)");
     std::map<std::string, std::vector<std::string>> shown;  // "name signature" -> the types shown
     for (const std::string& line : split_lines(run.out)) {

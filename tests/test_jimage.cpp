@@ -66,18 +66,6 @@ bool read_image(const std::vector<uint8_t>& bytes, std::vector<ReadEntry>& out) 
 
 std::vector<uint8_t> bytes_of(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-// A number as the string-sharing kind writes it: below 2^29 in one to three
-// bytes whose first carries the top bit and the count, else four bytes.
-std::vector<uint8_t> shared_number(uint32_t v) {
-    int width = 32;
-    while (width > 0 && ((v >> (width - 1)) & 1) == 0) --width;
-    int size = std::min((width + 2) / 8 + 1, 4);
-    std::vector<uint8_t> out;
-    for (int i = 0; i < size; ++i) out.push_back(static_cast<uint8_t>(v >> ((size - i - 1) * 8)));
-    if (size < 4) out[0] |= static_cast<uint8_t>(0x80 | size << 5);
-    return out;
-}
-
 void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 void utf8(std::vector<uint8_t>& out, std::string_view text) {
@@ -273,6 +261,24 @@ TEST(Jimage, LyingResourcesAreRefusedOneByOne) {
     std::vector<uint8_t> bomb(8 << 20, 0);
     const std::vector<uint8_t> bomb_stream = zlib_stream(bomb);
     bomb = {};
+    // A resource whose location declares `size` bytes behind the layers `stored`.
+    auto layered = [](std::function<std::vector<uint8_t>(ImageBuilder&)> stored, uint64_t size) {
+        return [=](ImageBuilder& b) { b.add_compressed("m", "p", "Bad", stored(b), size); };
+    };
+    // A string-sharing layer of `count` - 1 constants that all name one text
+    // of 65,535 bytes: a few bytes each that would undo to 64 KiB each.
+    auto shared_bomb = [](uint16_t count, uint64_t declared) {
+        return [=](ImageBuilder& b) {
+            std::vector<uint8_t> shared = {0xCA, 0xFE, 0xBA, 0xBE, 0, 0, 0, 52, static_cast<uint8_t>(count >> 8),
+                                           static_cast<uint8_t>(count)};
+            std::vector<uint8_t> name = shared_number(b.text(std::string(0xFFFF, 't')));
+            for (uint16_t i = 1; i < count; ++i) {
+                shared.push_back(23);
+                append(shared, name);
+            }
+            b.add_compressed("m", "p", "Bad", b.layer("compact-cp", declared, shared), declared);
+        };
+    };
     Case cases[] = {
         {"its offset past the end", ImageRefusal::Outside, lying(uint64_t{1} << 40, n), none},
         {"its offset of all ones", ImageRefusal::Outside, lying(UINT64_MAX - 1, n), none},
@@ -305,6 +311,42 @@ TEST(Jimage, LyingResourcesAreRefusedOneByOne) {
              std::vector<uint8_t> bytes = body;
              for (int i = 0; i < 9; ++i) bytes = b.layer("zip", bytes.size(), zlib_stream(bytes));
              b.add_compressed("m", "p", "Bad", bytes, n);
+         },
+         none},
+        // Each layer is held to its location's sizes before anything is
+        // allocated for it, however its header and its stream lie.
+        {"a layer that declares more than its location", ImageRefusal::TooLarge,
+         layered([&](ImageBuilder& b) { return b.layer("zip", 8 << 20, bomb_stream); }, 1000), none},
+        {"a layer that declares 2^31 - 1 bytes of a location's 1,000", ImageRefusal::TooLarge,
+         layered([&](ImageBuilder& b) { return b.layer("zip", INT32_MAX, bomb_stream); }, 1000), none},
+        {"stacked layers, the inner one larger than the location", ImageRefusal::TooLarge,
+         layered([&](ImageBuilder& b) {
+             std::vector<uint8_t> inner = b.layer("zip", 8 << 20, bomb_stream);
+             return b.layer("zip", inner.size(), zlib_stream(inner));
+         }, 1000),
+         none},
+        {"a location that declares more than 16 MiB", ImageRefusal::TooLarge,
+         [&](ImageBuilder& b) {
+             b.add_compressed("m", "p", "Bad", b.layer("zip", n, zlib_stream(body)), (16 << 20) + 1);
+         },
+         none},
+        // Refused on what it declares, before its bytes (which are not
+        // there) are looked for.
+        {"stored bytes of more than 16 MiB", ImageRefusal::TooLarge,
+         [&](ImageBuilder& b) {
+             b.add_compressed("m", "p", "Bad", b.layer("zip", n, zlib_stream(body)), n);
+             b.resources.back().compressed = (16 << 20) + 1;
+         },
+         none},
+        {"a string-sharing bomb: 65,534 constants naming one 64 KiB text", ImageRefusal::Data,
+         shared_bomb(65535, 1 << 20), none},
+        {"the same bomb declaring 2^31 - 1 bytes", ImageRefusal::TooLarge,
+         [&](ImageBuilder& b) {
+             shared_bomb(65535, 1 << 20)(b);
+             b.resources.back().stored = b.layer("compact-cp", INT32_MAX,
+                                                 std::vector<uint8_t>(b.resources.back().stored.begin() + 29,
+                                                                      b.resources.back().stored.end()));
+             b.resources.back().compressed = b.resources.back().stored.size();
          },
          none},
         {"a shared text past the strings", ImageRefusal::Data,
@@ -366,6 +408,61 @@ TEST(Jimage, LyingResourcesAreRefusedOneByOne) {
                 EXPECT_EQ(e.bytes, s.classes[k].second) << e.name;
                 ++k;
             }
+        }
+    }
+}
+
+// Locations that share their bytes are each read, as sound as the bytes are;
+// each is held to the cap on its own.
+TEST(Jimage, LocationsSharingBytesAreEachRead) {
+    for (bool big : {false, true}) {
+        ImageBuilder b;
+        b.big = big;
+        std::vector<uint8_t> body = bytes_of("\xCA\xFE\xBA\xBE shared by three");
+        std::vector<uint8_t> zipped = b.layer("zip", body.size(), zlib_stream(body));
+        b.add_compressed("m", "p", "A", zipped, body.size());
+        for (const char* name : {"B", "C"}) {
+            b.add_compressed("m", "p", name, {}, body.size());
+            b.resources.back().offset = 0;
+            b.resources.back().compressed = zipped.size();
+        }
+        std::vector<ReadEntry> got;
+        ASSERT_TRUE(read_image(b.build().bytes, got));
+        ASSERT_EQ(got.size(), 3u);
+        for (const ReadEntry& e : got) {
+            EXPECT_EQ(e.refusal, ImageRefusal::None) << e.name;
+            EXPECT_EQ(e.bytes, body) << e.name;
+        }
+    }
+}
+
+// Names are built from texts that locations share: their sum is held to
+// the class locations really in the index (16 bytes of names for each byte
+// of a class location and its slot, at least 16 MiB), not only to the
+// file's size, which holes of a sparse file make as large as one likes.
+TEST(Jimage, NamesBoundedByTheClassLocations) {
+    struct Case {
+        const char* what;
+        int locations;      // each naming one text of 65,535 bytes as module, package and name
+        uint64_t file_size; // zeros after the index up to this size
+        bool read;
+    } cases[] = {
+        {"names of 9.8 MB, under the 16 MiB that any index may name", 50, uint64_t{64} << 20, true},
+        {"names of 19.7 MB from an index of 67 KB", 100, uint64_t{64} << 20, false},
+        {"the same names in a file smaller than them", 100, 1 << 20, false},
+    };
+    const std::string text(0xFFFF, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageBuilder b;
+        for (int i = 0; i < c.locations; ++i) b.add(text, text, text, "class", {});
+        std::vector<uint8_t> bytes = b.build().bytes;
+        if (bytes.size() < c.file_size) bytes.resize(static_cast<size_t>(c.file_size));
+        std::vector<ReadEntry> got;
+        EXPECT_EQ(read_image(bytes, got), c.read);
+        if (c.read) {
+            ASSERT_EQ(got.size(), static_cast<size_t>(c.locations));
+            EXPECT_EQ(got[0].name, text + "/" + text + "/" + text + ".class");
         }
     }
 }

@@ -250,7 +250,7 @@ TEST(JsonClass, EveryDecodedAttributeIsDecodedIntoFields) {
 
 // An archive whose second entry is no class: the first class's object, the
 // entry's error as an object of its own, the third class's object, each on
-// its line, and the run's status that of the text listing (the refusal's).
+// its line, and the run's status and messages those of the text listing.
 TEST(JsonArchive, AnEntryThatDoesNotParseIsDataAndTheRunGoesOn) {
     ClassBuilder a = named_class();
     std::vector<uint8_t> good = a.build();
@@ -259,7 +259,8 @@ TEST(JsonArchive, AnEntryThatDoesNotParseIsDataAndTheRunGoesOn) {
     RunResult json = run_krelx_binary({"--json", jar});
     RunResult text = run_krelx_binary({jar});
     EXPECT_EQ(json.status, text.status);
-    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(json.err, text.err);  // the same messages: one entry could not be listed
+    EXPECT_NE(json.err, "");
     std::vector<std::string> lines;
     for (size_t at = 0; at < json.out.size();) {
         size_t end = json.out.find('\n', at);

@@ -51,7 +51,7 @@ TEST(KrelxIdentity, ProgramsWriteTheSameBytes) {
                 RunResult krel = run_krel_binary(args);
                 if (krel.status != 1) continue;
                 RunResult krelx = run_krelx_binary(args);
-                EXPECT_EQ(krelx.status, 1) << path;
+                EXPECT_EQ(krelx.status, kKrelxListed) << path;
                 EXPECT_EQ(krelx_contract_fault(krel.out, krelx.out, !raw), "") << path << (raw ? " -b" : "");
                 ++compared;
             }
@@ -80,7 +80,7 @@ TEST(KrelxIdentity, KrelRefusesEveryClassWithTheLaterKinds) {
             EXPECT_EQ(krel.status, 252) << path;
             EXPECT_EQ(krel.out, kCorruptedOutput) << path;
             RunResult krelx = run_krelx_binary(args);
-            EXPECT_EQ(krelx.status, 1) << path;
+            EXPECT_EQ(krelx.status, kKrelxListed) << path;
             EXPECT_EQ(listing_fault(krelx.out), "") << path;
         }
         ++refused;
@@ -109,7 +109,7 @@ TEST(KrelxIdentity, KrelDumpsBootstrapMethodsAndLeavesBAUnrecognised) {
     EXPECT_NE(krel.out.find("   1) BootstrapMethods\n      00000000:  00 01 00 08 00 00   \n"), std::string::npos);
     EXPECT_NE(krel.out.find(unknown), std::string::npos);
     RunResult krelx = run_krelx_binary({path});
-    EXPECT_EQ(krelx.status, 1);
+    EXPECT_EQ(krelx.status, kKrelxListed);
     EXPECT_NE(krelx.out.find("   1) BootstrapMethods\n        0) #8={METHOD: void A.m()}\n"), std::string::npos);
     EXPECT_NE(krelx.out.find(unknown), std::string::npos);
 }

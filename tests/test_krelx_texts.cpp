@@ -65,7 +65,7 @@ std::string text_fault(const std::string& out) {
 TEST(KrelxTexts, EveryCharacterShownAsDocumented) {
     std::string path = write_temp_file("odd_texts.class", odd_texts_class());
     RunResult x = run_krelx_binary({path});
-    ASSERT_EQ(x.status, 1) << x.out;
+    ASSERT_EQ(x.status, kKrelxListed) << x.out;
     EXPECT_EQ(text_fault(x.out), "");
     const std::string emoji = "\xF0\x9F\x98\x80";
     const std::string shown_text = "caf\xC3\xA9 CYAN_\xE2\x82\xAC tail \xE6\x97\xA5\xE6\x9C\xAC "

@@ -21,12 +21,13 @@ namespace {
 
 struct Expected {
     CommandKind kind;
-    const char* source = nullptr;
-    std::vector<std::string> classes = {};
+    std::vector<std::string> operands = {};
     const char* flags = "";  // r: raw, d: diff, a: declarations, j: JSON
     Visibility visibility = Visibility::Private;
     const char* jdk = nullptr;
-    const char* offending = nullptr;
+    const char* offending = nullptr;  // the option a refusal names
+    const char* class_path = nullptr;
+    const char* module = nullptr;
 };
 
 std::string flags_of(const KrelxOptions& o) {
@@ -34,8 +35,16 @@ std::string flags_of(const KrelxOptions& o) {
            (o.view == ListingView::Declarations ? "a" : "") + (o.json ? "j" : "");
 }
 
+void expect_same_text(const char* got, const char* want) {
+    if (want == nullptr) EXPECT_EQ(got, nullptr);
+    else EXPECT_STREQ(got, want);
+}
+
 }  // namespace
 
+// krelx 2 reads its command line as javap does: options anywhere before
+// "--", every other argument an operand in order, wrong lines refused with
+// status 2 and the option they name.
 TEST(KrelxCommandLine, TableOfCommandLines) {
     using K = CommandKind;
     using V = Visibility;
@@ -43,64 +52,83 @@ TEST(KrelxCommandLine, TableOfCommandLines) {
         std::vector<const char*> args;
         Expected want;
     } cases[] = {
-        // Today's forms, as they were.
-        {{"A.class"}, {K::List, "A.class"}},
-        {{"-b", "A.class"}, {K::List, "A.class", {}, "r"}},
-        {{"-B", "A.class"}, {K::List, "A.class", {}, "r"}},
-        {{"-d", "A.class"}, {K::List, "A.class", {}, "d"}},
-        {{"-b"}, {K::List, "-b"}},                    // the only argument is the source
-        {{"-x"}, {K::List, "-x"}},
-        {{"-b", "-d"}, {K::List, "-d", {}, "r"}},     // the last argument is the source
-        {{"-x", "A.class"}, {K::UnknownOption, nullptr, {}, "", V::Private, nullptr, "-x"}},
-        {{"-", "A.class"}, {K::UnknownOption, nullptr, {}, "", V::Private, nullptr, "-"}},
-        {{"--", "A.class"}, {K::UnknownOption, nullptr, {}, "", V::Private, nullptr, "--"}},
-        {{"-bd", "A.class"}, {K::UnknownOption, nullptr, {}, "", V::Private, nullptr, "-bd"}},
+        {{"A.class"}, {K::List, {"A.class"}}},
+        {{"-b", "A.class"}, {K::List, {"A.class"}, "r"}},
+        {{"-B", "A.class"}, {K::List, {"A.class"}, "r"}},
+        {{"-d", "A.class"}, {K::List, {"A.class"}, "d"}},
+        // Several operands, options anywhere before "--".
+        {{"A.class", "B.class"}, {K::List, {"A.class", "B.class"}}},
+        {{"A.class", "-a"}, {K::List, {"A.class"}, "a"}},
+        {{"app.jar", "-a", "lib.jar", "-public", "com.y.Util"},
+         {K::List, {"app.jar", "lib.jar", "com.y.Util"}, "a", V::Public}},
+        {{"-a", "--", "-b", "-x"}, {K::List, {"-b", "-x"}, "a"}},
+        {{"-"}, {K::List, {"-"}}},  // standard input
+        {{"-", "A.class"}, {K::List, {"-", "A.class"}}},
+        // No operand, unknown options, javap's options krelx has not.
         {{}, {K::Usage}},
-        {{"-b", "-d", "A.class"}, {K::Usage}},        // a wrong count of arguments before
-        {{"-d", "-b", "A.class"}, {K::Usage}},
-        // Help and version, wherever an option may stand.
+        {{"-b"}, {K::Usage}},
+        {{"--"}, {K::Usage}},
+        {{"-x", "A.class"}, {K::UnknownOption, {}, "", V::Private, nullptr, "-x"}},
+        {{"-bd", "A.class"}, {K::UnknownOption, {}, "", V::Private, nullptr, "-bd"}},
+        {{"A.class", "-c"}, {K::UnknownOption, {}, "", V::Private, nullptr, "-c"}},
+        {{"-v", "A.class"}, {K::UnknownOption, {}, "", V::Private, nullptr, "-v"}},
+        {{"-l", "A.class"}, {K::UnknownOption, {}, "", V::Private, nullptr, "-l"}},
+        {{"-Public", "A.class"}, {K::UnknownOption, {}, "", V::Private, nullptr, "-Public"}},
+        {{"-b", "-d", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "-d"}},
+        {{"-d", "-b", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "-d"}},
+        {{"-a", "-b", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "-a"}},
+        {{"-public", "-private", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "-private"}},
+        {{"-public", "-public", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "-public"}},
+        {{"-p", "-private", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "-private"}},
+        {{"-b", "-B", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "-B"}},
+        {{"-a", "-a", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "-a"}},
+        // Help and version, wherever an option may stand, in both spellings.
         {{"--help"}, {K::Help}},
         {{"-h"}, {K::Help}},
+        {{"-help"}, {K::Help}},
+        {{"-?"}, {K::Help}},
         {{"--version"}, {K::Version}},
+        {{"-version"}, {K::Version}},
         {{"-b", "--help"}, {K::Help}},
         {{"--version", "A.class"}, {K::Version}},
-        {{"-x", "--help"}, {K::UnknownOption, nullptr, {}, "", V::Private, nullptr, "-x"}},
-        {{"A.jar", "--help"}, {K::List, "A.jar", {"--help"}}},  // after the source: a class name
-        {{"-help", "A.class"}, {K::UnknownOption, nullptr, {}, "", V::Private, nullptr, "-help"}},
-        // Class names after the source.
-        {{"app.jar", "com.x.Main"}, {K::List, "app.jar", {"com.x.Main"}}},
-        {{"-a", "-public", "app.jar", "com.x.*", "-b"}, {K::List, "app.jar", {"com.x.*", "-b"}, "a", V::Public}},
-        {{"java.lang.String", "java.util.*"}, {K::List, "java.lang.String", {"java.util.*"}}},
+        {{"A.jar", "--help"}, {K::Help}},
+        {{"-x", "--help"}, {K::UnknownOption, {}, "", V::Private, nullptr, "-x"}},
+        {{"A.jar", "--", "--help"}, {K::List, {"A.jar", "--help"}}},
         // Visibility, the declarations view, combinations.
-        {{"-public", "A.class"}, {K::List, "A.class", {}, "", V::Public}},
-        {{"-protected", "A.class"}, {K::List, "A.class", {}, "", V::Protected}},
-        {{"-package", "A.class"}, {K::List, "A.class", {}, "", V::Package}},
-        {{"-private", "A.class"}, {K::List, "A.class", {}, "", V::Private}},
-        {{"-a", "A.class"}, {K::List, "A.class", {}, "a"}},
-        {{"-a", "-d", "A.class"}, {K::List, "A.class", {}, "da"}},
+        {{"-public", "A.class"}, {K::List, {"A.class"}, "", V::Public}},
+        {{"-protected", "A.class"}, {K::List, {"A.class"}, "", V::Protected}},
+        {{"-package", "A.class"}, {K::List, {"A.class"}, "", V::Package}},
+        {{"-private", "A.class"}, {K::List, {"A.class"}, "", V::Private}},
+        {{"-p", "A.class"}, {K::List, {"A.class"}, "", V::Private}},
+        {{"-a", "A.class"}, {K::List, {"A.class"}, "a"}},
+        {{"-a", "-d", "A.class"}, {K::List, {"A.class"}, "da"}},
+        {{"-d", "-protected", "A.class"}, {K::List, {"A.class"}, "d", V::Protected}},
+        {{"-b", "-package", "A.class"}, {K::List, {"A.class"}, "r", V::Package}},
+        // Options with an argument take the next one, whatever it is.
+        {{"--jdk", "/opt/jdk", "java.lang.String"}, {K::List, {"java.lang.String"}, "", V::Private, "/opt/jdk"}},
+        {{"--system", "/opt/jdk", "java.lang.String"}, {K::List, {"java.lang.String"}, "", V::Private, "/opt/jdk"}},
+        {{"--jdk", "-b", "java.lang.String"}, {K::List, {"java.lang.String"}, "", V::Private, "-b"}},
+        {{"--jdk", "/opt/jdk"}, {K::Usage}},  // no operand
+        {{"--jdk"}, {K::Usage, {}, "", V::Private, nullptr, "--jdk"}},
+        {{"--jdk", "a", "--system", "b", "X"}, {K::Usage, {}, "", V::Private, nullptr, "--system"}},
+        {{"-cp", "a.jar:b", "com.x.Main"}, {K::List, {"com.x.Main"}, "", V::Private, nullptr, nullptr, "a.jar:b"}},
+        {{"-classpath", "d", "X"}, {K::List, {"X"}, "", V::Private, nullptr, nullptr, "d"}},
+        {{"X", "--class-path", "d"}, {K::List, {"X"}, "", V::Private, nullptr, nullptr, "d"}},
+        {{"-cp", "a", "-cp", "b", "X"}, {K::Usage, {}, "", V::Private, nullptr, "-cp"}},
+        {{"X", "-cp"}, {K::Usage, {}, "", V::Private, nullptr, "-cp"}},
+        {{"--module", "java.base", "java.lang.String"},
+         {K::List, {"java.lang.String"}, "", V::Private, nullptr, nullptr, nullptr, "java.base"}},
+        {{"-m", "java.sql", "java.sql.Date"},
+         {K::List, {"java.sql.Date"}, "", V::Private, nullptr, nullptr, nullptr, "java.sql"}},
         // The JSON listing: full or declarations, raw attributes as bytes; never the diff form.
-        {{"--json", "A.jar"}, {K::List, "A.jar", {}, "j"}},
-        {{"--json", "-a", "-public", "A.jar", "com.x.*"}, {K::List, "A.jar", {"com.x.*"}, "aj", V::Public}},
-        {{"-b", "--json", "A.class"}, {K::List, "A.class", {}, "rj"}},
-        {{"--json", "-d", "A.class"}, {K::Usage}},
-        {{"--json", "--json", "A.class"}, {K::Usage}},
-        {{"--json"}, {K::List, "--json"}},
-        {{"-d", "-protected", "A.class"}, {K::List, "A.class", {}, "d", V::Protected}},
-        {{"-b", "-package", "A.class"}, {K::List, "A.class", {}, "r", V::Package}},
-        {{"-a", "-b", "A.class"}, {K::Usage}},
-        {{"-public", "-private", "A.class"}, {K::Usage}},
-        {{"-public", "-public", "A.class"}, {K::Usage}},
-        {{"-b", "-B", "A.class"}, {K::Usage}},
-        {{"-a", "-a", "A.class"}, {K::Usage}},
-        {{"-Public", "A.class"}, {K::UnknownOption, nullptr, {}, "", V::Private, nullptr, "-Public"}},
-        // --jdk DIR, DIR taken whatever it is.
-        {{"--jdk", "/opt/jdk", "java.lang.String"}, {K::List, "java.lang.String", {}, "", V::Private, "/opt/jdk"}},
-        {{"--jdk", "-b", "java.lang.String"}, {K::List, "java.lang.String", {}, "", V::Private, "-b"}},
-        {{"--jdk", "/opt/jdk"}, {K::Usage}},  // no source
-        {{"--jdk"}, {K::List, "--jdk"}},
-        {{"--jdk", "a", "--jdk", "b", "X"}, {K::Usage}},
+        {{"--json", "A.jar"}, {K::List, {"A.jar"}, "j"}},
+        {{"--json", "-a", "-public", "A.jar", "com.x.Main"}, {K::List, {"A.jar", "com.x.Main"}, "aj", V::Public}},
+        {{"-b", "--json", "A.class"}, {K::List, {"A.class"}, "rj"}},
+        {{"--json", "-d", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "--json"}},
+        {{"--json", "--json", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "--json"}},
+        {{"--json"}, {K::Usage}},
         {{"-a", "--jdk", "/j", "-public", "java.lang.String", "java.lang.Object"},
-         {K::List, "java.lang.String", {"java.lang.Object"}, "a", V::Public, "/j"}},
+         {K::List, {"java.lang.String", "java.lang.Object"}, "a", V::Public, "/j"}},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"krelx"};
@@ -111,17 +139,19 @@ TEST(KrelxCommandLine, TableOfCommandLines) {
         KrelxCommand got = parse_krelx_command(static_cast<int>(argv.size()), argv.data());
         const Expected& w = c.want;
         ASSERT_EQ(got.kind, w.kind);
-        EXPECT_EQ(command_status(got.kind), w.kind == K::UnknownOption ? -5 : 0);
-        if (w.kind == K::UnknownOption) {
-            EXPECT_STREQ(got.offending, w.offending);
+        bool refused = w.kind == K::UnknownOption || w.kind == K::Usage;
+        EXPECT_EQ(command_status(got.kind), refused ? 2 : 0);
+        if (refused) {
+            expect_same_text(got.offending, w.offending);
+            EXPECT_NE(got.why, nullptr);
         }
         if (w.kind != K::List) continue;
-        EXPECT_STREQ(got.options.source, w.source);
-        EXPECT_EQ(std::vector<std::string>(got.options.classes.begin(), got.options.classes.end()), w.classes);
+        EXPECT_EQ(std::vector<std::string>(got.options.operands.begin(), got.options.operands.end()), w.operands);
         EXPECT_EQ(flags_of(got.options), w.flags);
         EXPECT_EQ(got.options.visibility, w.visibility);
-        if (w.jdk == nullptr) EXPECT_EQ(got.options.jdk, nullptr);
-        else EXPECT_STREQ(got.options.jdk, w.jdk);
+        expect_same_text(got.options.jdk, w.jdk);
+        expect_same_text(got.options.class_path, w.class_path);
+        expect_same_text(got.options.module, w.module);
     }
 }
 
@@ -162,9 +192,11 @@ TEST(KrelxCommandLine, EveryRowIsParsedAndInTheUsage) {
     std::vector<std::string> spellings = usage_spellings(usage);
     std::span<const OptionRow> rows = krelx_option_rows();
     ASSERT_FALSE(rows.empty());
-    auto parse = [](const OptionRow& row) {
+    auto parse = [&](const OptionRow& row) {
         std::vector<const char*> argv = {"krelx", row.text};
-        if (row.argument != nullptr) argv.push_back("X");
+        // An alias takes what its group's first row takes.
+        const OptionRow& first = *std::find_if(rows.begin(), rows.end(), [&](const OptionRow& r) { return r.group == row.group; });
+        if (first.argument != nullptr) argv.push_back("X");
         argv.push_back("A.class");
         return parse_krelx_command(static_cast<int>(argv.size()), argv.data());
     };
@@ -179,7 +211,8 @@ TEST(KrelxCommandLine, EveryRowIsParsedAndInTheUsage) {
         ASSERT_NE(does.shown, Shown::Alias);
         ASSERT_EQ(got.kind, does.answer);
         if (got.kind == CommandKind::List) {
-            EXPECT_STREQ(got.options.source, "A.class");
+            ASSERT_EQ(got.options.operands.size(), 1u);
+            EXPECT_STREQ(got.options.operands[0], "A.class");
             EXPECT_EQ(flags_of(got.options), flags_of(want.options));
             EXPECT_EQ(got.options.visibility, want.options.visibility);
         }
@@ -212,16 +245,38 @@ TEST(ClassNames, PatternsPickEntriesOfEveryNaming) {
         {"java.util.Map$Entry", "java/util/Map$Entry.class", N::Archive, true},
         {"java.util.Map", "java/util/Map$Entry.class", N::Archive, false},
         {"Main", "Main.class", N::Archive, true},  // the unnamed package
-        // A trailing '*': a prefix of binary names, subpackages included.
+        // Patterns: '*' and '?' within one part, "**" any number of parts.
         {"com.google.common.base.*", "com/google/common/base/Strings.class", N::Archive, true},
-        {"com.google.common.base.*", "com/google/common/base/internal/Finalizer.class", N::Archive, true},
+        {"com.google.common.base.*", "com/google/common/base/internal/Finalizer.class", N::Archive, false},
+        {"com.google.common.base.**", "com/google/common/base/internal/Finalizer.class", N::Archive, true},
+        {"com.google.common.base.**", "com/google/common/base/Strings.class", N::Archive, true},
         {"com.google.common.base.*", "com/google/common/basement/X.class", N::Archive, false},
+        {"com.google.common.base.**", "com/google/common/basement/X.class", N::Archive, false},
         {"com/google/common/base/*", "com/google/common/base/Strings.class", N::Archive, true},
         {"java.util.Map*", "java/util/Map$Entry.class", N::Archive, true},
         {"java.util.Map*", "java/util/MapFormatter.class", N::Archive, true},
         {"java.util.Map*", "java/util/HashMap.class", N::Archive, false},
-        {"*", "anything/At/All.class", N::Archive, true},
+        {"*", "anything/At/All.class", N::Archive, false},
+        {"*", "Main.class", N::Archive, true},
+        {"**", "anything/At/All.class", N::Archive, true},
         {"*", "META-INF/MANIFEST.MF", N::Archive, false},
+        {"*Parser", "JsonParser.class", N::Archive, true},
+        {"*Parser", "x/JsonParser.class", N::Archive, false},
+        {"com.*.Name", "com/x/Name.class", N::Archive, true},
+        {"com.*.Name", "com/x/y/Name.class", N::Archive, false},
+        {"com.**.Name", "com/x/y/Name.class", N::Archive, true},
+        {"com.**.Name", "com/Name.class", N::Archive, true},
+        {"com.**.Name", "com/x/Names.class", N::Archive, false},
+        {"?ain", "Main.class", N::Archive, true},
+        {"?ain", "Man.class", N::Archive, false},
+        {"java.util.*", "java.base/java/util/List.class", N::Image, true},
+        {"java.util.*", "java.base/java/util/concurrent/Future.class", N::Image, false},
+        // The class roots of a .war and of a Spring Boot jar.
+        {"com.x.Main", "WEB-INF/classes/com/x/Main.class", N::Archive, true},
+        {"com.x.Main", "BOOT-INF/classes/com/x/Main.class", N::Archive, true},
+        {"WEB-INF/classes/com/x/Main", "WEB-INF/classes/com/x/Main.class", N::Archive, true},
+        {"com.x.Main", "WEB-INF/lib/com/x/Main.class", N::Archive, false},
+        {"com.x.*", "BOOT-INF/classes/com/x/Y.class", N::Archive, true},
         // A multi-release jar's versions of the same class.
         {"com.x.Main", "META-INF/versions/9/com/x/Main.class", N::Archive, true},
         {"com.x.Main", "META-INF/versions/21/com/x/Main.class", N::Archive, true},
@@ -238,6 +293,9 @@ TEST(ClassNames, PatternsPickEntriesOfEveryNaming) {
         {"java.lang.String", "java.base/java/lang/String.class", N::Image, true},
         {"java/lang/String", "java.base/java/lang/String.class", N::Image, true},
         {"java.base/java/lang/String", "java.base/java/lang/String.class", N::Image, true},
+        {"java.base/java.lang.String", "java.base/java/lang/String.class", N::Image, true},
+        {"java.sql/java.lang.String", "java.base/java/lang/String.class", N::Image, false},
+        {"java.base/java.lang.String", "java/lang/String.class", N::Archive, false},
         {"java.sql.*", "java.sql/java/sql/Date.class", N::Image, true},
         {"java.sql.*", "java.base/java/lang/String.class", N::Image, false},
         {"java.lang.String", "java.base/java/lang/StringBuilder.class", N::Image, false},
@@ -252,7 +310,7 @@ TEST(ClassNames, PatternsPickEntriesOfEveryNaming) {
         EXPECT_EQ(class_pattern_picks(pattern, c.entry, c.naming), c.picked);
     }
     // Names that can pick nothing.
-    for (const char* user : {"", "a*b", "**", "java..util", ".java", "java.util.", "/x", ".class"}) {
+    for (const char* user : {"", "java..util", ".java", "java.util.", "/x", ".class", "a..*", "9lives.X"}) {
         SCOPED_TRACE(user);
         ClassPattern pattern;
         EXPECT_FALSE(class_pattern(user, pattern));
@@ -267,13 +325,13 @@ TEST(ClassNames, BinaryNamesAgainstPaths) {
         {"java.lang.String", true},     {"java/lang/String", true},      {"String", true},
         {"java.util.Map$Entry", true},  {"java.util.*", true},           {"java.util.Map*", true},
         {"*", true},                    {"_x.$y.z9", true},              {"p\xC3\xA4" "ck.Kl\xC3\xA4" "sse", true},
-        {"java.lang.String.class", false},  // a file's name
-        {"A.class", false},             {"./A.class", false},            {"/tmp/A", false},
+        {"java.lang.String.class", true},  // ".class" is taken off a name
+        {"A.class", true},              {"./A.class", false},            {"/tmp/A", false},
         {"app.jar", true},              // reads as a name: only a missing file is taken as one
         {"java..lang", false},          {"java.lang.", false},           {".java", false},
-        {"9lives.X", false},            {"java.9x", false},              {"a-b.C", false},
-        {"java.*.X", false},            {"", false},                     {"a b", false},
-        {"C:\\x\\A", false},            {"java.util.**", false},
+        {"9lives.X", false},            {"java.9x", false},              {"a-b.C", true} /* module-info */,
+        {"java.*.X", true},             {"", false},                     {"a b", false},
+        {"C:\\x\\A", false},            {"java.util.**", true},          {"*Parser", true},
     };
     for (const Case& c : cases) EXPECT_EQ(is_binary_class_name(c.text), c.name) << c.text;
 }
@@ -314,9 +372,10 @@ TEST(JdkSearch, OptionThenJavaHomeThenPath) {
         {"--jdk alone decides", "X/home", "X/onpath", "X/onpath/bin", {home_image}},
         {"--jdk of no JDK is still the one", "X/none", "X/home", "", {r + "/none/lib/modules"}},
         {"--jdk naming an image file", "X/loose.image", nullptr, "", {r + "/loose.image"}},
-        {"JAVA_HOME, then PATH", nullptr, "X/home", "X/onpath/bin", {home_image, path_image}},
+        // JAVA_HOME strictly: PATH is not asked, even for what JAVA_HOME's JDK lacks.
+        {"JAVA_HOME, not PATH", nullptr, "X/home", "X/onpath/bin", {home_image}},
         {"JAVA_HOME alone", nullptr, "X/home", "X/nothing", {home_image}},
-        {"JAVA_HOME without an image", nullptr, "X/old", "X/onpath/bin", {path_image}},
+        {"JAVA_HOME without an image", nullptr, "X/old", "X/onpath/bin", {r + "/old/lib/modules"}},
         {"JAVA_HOME empty", nullptr, "", "X/onpath/bin", {path_image}},
         {"both the same JDK", nullptr, "X/onpath", "X/onpath/bin", {path_image}},
         {"the first java on PATH counts", nullptr, nullptr, "X/nothing" + sep + "X/old/bin" + sep + "X/onpath/bin", {}},

@@ -58,23 +58,26 @@ RunResult krel_run_result(const ChildResult& child) {
     r.exit_code = child.exit_code;
     r.status = static_cast<int>(child.exit_code & 0xFF);
     r.raw_out = child.out;
-    r.err = child.err;
     // The system's line end taken back to LF, left to right, so that a CR
-    // before a line end in the listing itself stays.
+    // before a line end in the listing itself stays; krelx's messages on
+    // standard error end their lines as the listing does.
     const std::string line_end = stdout_line_end();
-    if (line_end == "\n") {
-        r.out = child.out;
-    } else {
-        r.out.reserve(child.out.size());
-        for (size_t at = 0; at < child.out.size();) {
-            if (child.out.compare(at, line_end.size(), line_end) == 0) {
-                r.out += '\n';
+    auto as_lf = [&](const std::string& text) {
+        if (line_end == "\n") return text;
+        std::string lf;
+        lf.reserve(text.size());
+        for (size_t at = 0; at < text.size();) {
+            if (text.compare(at, line_end.size(), line_end) == 0) {
+                lf += '\n';
                 at += line_end.size();
             } else {
-                r.out += child.out[at++];
+                lf += text[at++];
             }
         }
-    }
+        return lf;
+    };
+    r.out = as_lf(child.out);
+    r.err = as_lf(child.err);
     return r;
 }
 

@@ -46,7 +46,7 @@ struct RunResult {
     uint32_t exit_code = 0;  // as the system keeps it (on Windows, all 32 bits)
     std::string out;         // standard output with its line ends as LF
     std::string raw_out;     // standard output as written
-    std::string err;
+    std::string err;         // standard error with its line ends as LF
     bool timed_out = false;
 };
 

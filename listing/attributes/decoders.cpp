@@ -390,7 +390,8 @@ AttributeDecoder find_decoder(const char* name, bool krelx) {
     if (name == nullptr) return nullptr;
     for (DecoderGroup group : kDecoderGroups)
         for (const DecoderRow& row : group())
-            if ((krelx || !row.extended_only) && std::strcmp(name, row.name) == 0) return row.decode;
+            if (row.name[0] == name[0] && (krelx || !row.extended_only) && std::strcmp(name, row.name) == 0)
+                return row.decode;
     return nullptr;
 }
 

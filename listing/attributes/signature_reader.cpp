@@ -282,9 +282,18 @@ bool next_signature_part(SignatureParts& parts, SignaturePiece& piece) {
     return false;
 }
 
+namespace {
+
+// `parts` before the first part of `text`, unchecked.
+void start_signature(const char* text, SignatureForm form, SignatureParts& parts) {
+    parts = SignatureParts{text, text + std::strlen(text), form};
+}
+
+}  // namespace
+
 bool open_signature(const char* text, SignatureForm form, SignatureParts& parts) {
     if (text == nullptr || form == SignatureForm::UNPARSED) return false;
-    parts = SignatureParts{text, text + std::strlen(text), form};
+    start_signature(text, form, parts);
     SignatureParts check = parts;
     SignaturePiece piece;
     while (next_signature_part(check, piece)) {
@@ -306,14 +315,19 @@ SignatureForm find_signature_form(const char* text, bool class_first) {
 
 void print_signature(Listing& lst, const char* text, SignatureForm form) {
     if (text == nullptr) return out_lit(lst.out, "(null)");
+    // The caller has found that the text reads as `form` (UNPARSED: as none),
+    // so it is walked without being checked once more.
+    if (form == SignatureForm::UNPARSED) return out_escaped(lst.out, text, std::strlen(text));
     SignatureParts parts;
-    if (!open_signature(text, form, parts)) return out_escaped(lst.out, text, std::strlen(text));
+    start_signature(text, form, parts);
     // A method's result is written before its parameters: found first,
     // written before the first parameter (or the ')' when there is none).
     SignaturePiece result{};
-    for (SignatureParts ahead = parts; next_signature_part(ahead, result) && result.role != SignatureRole::RESULT;) {
-    }
     bool result_written = form != SignatureForm::METHOD;
+    if (!result_written) {
+        for (SignatureParts ahead = parts; next_signature_part(ahead, result) && result.role != SignatureRole::RESULT;) {
+        }
+    }
     SignaturePiece piece;
     while (next_signature_part(parts, piece)) {
         if (!result_written && (piece.role == SignatureRole::PARAMETER || piece.role == SignatureRole::RESULT)) {

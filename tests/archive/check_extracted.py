@@ -9,7 +9,8 @@ one name in directory order), are extracted once, each into a file of its
 own, and listed as single files, one after the other in one process
 (LIST_EACH, tests/archive/list_each.cpp, prints what krelx prints for each
 file alone); krelx over the whole archive must print, for each, "### " and
-the name, then exactly those bytes, and end with status 1. Then the archive
+the name, then exactly those bytes, and end with status 0 (everything
+listed; LIST_EACH ends each listing as krel does, with 1). Then the archive
 is extracted into a folder, and krelx over the folder must print the same as
 over the archive. With --raw, all run with -b.
 """
@@ -104,8 +105,8 @@ def check(binary, list_each, options, path, work):
     expected = b"".join(b"### " + info.filename.encode() + b"\n" + alone[n] for n, info in enumerate(infos))
 
     status, whole = krelx(binary, options, path, work)
-    if signed(status) != 1:
-        raise SystemExit("%s: krelx ends with %d, not 1" % (path, signed(status)))
+    if signed(status) != 0:
+        raise SystemExit("%s: krelx ends with %d, not 0" % (path, signed(status)))
     if whole != expected:
         report(path, expected, whole)
 
@@ -114,8 +115,8 @@ def check(binary, list_each, options, path, work):
         if not info.is_dir() and not os.path.isabs(info.filename) and ".." not in info.filename.split("/"):
             archive.extract(info, folder)
     status, listed = krelx(binary, options, folder, work)
-    if signed(status) != 1:
-        raise SystemExit("%s extracted: krelx ends with %d, not 1" % (path, signed(status)))
+    if signed(status) != 0:
+        raise SystemExit("%s extracted: krelx ends with %d, not 0" % (path, signed(status)))
     if listed != whole:
         report(path + " extracted into a folder", whole, listed)
     print("%s: %d class entries, %d bytes of listing, the same as alone and as a folder"

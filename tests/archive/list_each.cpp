@@ -5,8 +5,8 @@
 //
 //     list_each FOLDER [-b] < lines
 //
-// Ends with 1 when every file was listed with status 1, else with 2 after
-// naming the first that was not.
+// Ends with 1 when every file was listed (krelx's status 0), else with 2
+// after naming the first that was not.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         std::string path = folder + "/" + line.substr(0, tab);
         const char* args[] = {"krelx", raw ? argv[2] : path.c_str(), path.c_str()};
         int status = run_krel(raw ? 3 : 2, args, Program::KRELX);
-        if (status != 1) {
+        if (status != kExitListed) {
             std::fprintf(stderr, "list_each: %s alone ends with %d\n", name.c_str(), status);
             return 2;
         }

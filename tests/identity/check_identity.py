@@ -24,6 +24,22 @@ standard error hashed as they stream and compared with its exit status:
 It prints one line per kind of source with its counts, every run that
 differs (its command and the first line that differs), and exits with 1 when
 any run differs, 0 when none does.
+
+krelx 2.0.0 changed krelx's command line, statuses and messages on purpose
+(NEWS). When the base's krelx is 1.x and the new one 2.x, krelx's runs are
+held to what 2.0.0 keeps instead of to the same bytes and status:
+- a run whose base listed everything (status 1) prints the same bytes on
+  standard output and ends with 0;
+- a run the base refused whole (its banner on standard output) prints
+  nothing on standard output and ends with 1 (2 for a wrong command line);
+- an archive or folder with refused entries prints the same bytes (the
+  refused entries' lines stay in the listing) and ends with 1;
+- picked classes: every listing printed is one the base printed, byte for
+  byte (plain names now come in the order asked, names that find nothing
+  are said on standard error, and com.x.* no longer takes subpackages);
+- the command lines that list nothing (usage, --help, --version, errors)
+  are left to the command-line tests (tests/test_krelx_command.cpp).
+krel's runs are always compared byte for byte, status and standard error too.
 """
 import argparse
 import concurrent.futures
@@ -53,13 +69,15 @@ KREL_MODES = [[], ["-b"], ["-B"]]
 
 def run_hashed(command, cwd=ROOT):
     """Runs a command; returns (status, sha256 of stdout, byte count, count
-    of naming lines, sha256 of stderr)."""
+    of naming lines, sha256 of stderr, whether stdout starts with the
+    banner)."""
     with subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           stdin=subprocess.DEVNULL) as p:
         out = hashlib.sha256()
         size = 0
         names = 0
         tail = b"\n"
+        starts_with_banner = False
         while True:
             chunk = p.stdout.read(1 << 20)
             if not chunk:
@@ -68,9 +86,49 @@ def run_hashed(command, cwd=ROOT):
             size += len(chunk)
             names += (tail[-1:] + chunk).count(b"\n### ")
             tail = chunk[-1:]
+            if size == len(chunk):
+                starts_with_banner = chunk.startswith(BANNER)
         err = p.stderr.read()
         status = p.wait()
-    return status, out.hexdigest(), size, names, hashlib.sha256(err).hexdigest()
+    return status, out.hexdigest(), size, names, hashlib.sha256(err).hexdigest(), size > 0 and starts_with_banner
+
+
+def krelx_major(program):
+    """The major version krelx --version names (1 for krelx 1.x)."""
+    run = subprocess.run([program, "--version"], capture_output=True, stdin=subprocess.DEVNULL)
+    words = run.stdout.decode(errors="replace").split()
+    try:
+        return int(words[1].split(".")[0]) if len(words) == 2 and words[0] == "krelx" else 0
+    except ValueError:
+        return 0
+
+
+BANNER = b"Orvane 1.02\n"
+
+
+def naming_blocks(out):
+    """A listing of many classes cut at its naming lines: each "### " line
+    with what follows it up to the next."""
+    parts = (b"\n" + out).split(b"\n### ")[1:]
+    # The split takes each block's last line end but the last block's.
+    return [b"### " + part + (b"\n" if i + 1 < len(parts) else b"") for i, part in enumerate(parts)]
+
+
+def krelx2_alike(group, base_command, new_command, base, new):
+    """What krelx 2.0.0 keeps of a krelx 1.x run (see the module's text)."""
+    if group == "command lines":
+        return True
+    base_status, new_status = base[0], new[0]
+    if group == "picking":
+        a = subprocess.run(base_command, cwd=ROOT, capture_output=True, stdin=subprocess.DEVNULL).stdout
+        b = subprocess.run(new_command, cwd=ROOT, capture_output=True, stdin=subprocess.DEVNULL).stdout
+        listed = set(naming_blocks(a))
+        return all(block in listed for block in naming_blocks(b)) and (new_status == 0) == (base_status == 1)
+    if base_status == 1:
+        return new_status == 0 and new[1:4] == base[1:4]
+    if base[5]:
+        return new_status in (1, 2) and new[2] == 0
+    return new_status == 1 and new[1:4] == base[1:4]
 
 
 def first_difference(base_command, new_command):
@@ -184,6 +242,9 @@ def main():
             if not os.access(p, os.X_OK):
                 sys.exit("no program %s" % p)
 
+    krelx2 = krelx_major(programs["base"]["krelx"]) == 1 and krelx_major(programs["new"]["krelx"]) == 2
+    if krelx2:
+        print("krelx 1.x against 2.x: krelx's runs held to what 2.0.0 keeps of them")
     work = tempfile.mkdtemp(prefix="krel-identity-")
     try:
         cases = []  # (group, program, arguments)
@@ -272,7 +333,12 @@ def main():
                 t["bytes"] += base[2]
                 t["named"] += base[3]
                 t["programs"].add(program)
-                if base != new:
+                if program == "krelx" and krelx2:
+                    same = krelx2_alike(group, [programs["base"][program]] + arguments,
+                                        [programs["new"][program]] + arguments, base, new)
+                else:
+                    same = base == new
+                if not same:
                     t["differ"] += 1
                     differing.append(case)
         all_runs = sum(t["runs"] for t in totals.values())

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs krelx --json (and --json -a) over the given sources and checks that
 every line is UTF-8, parses with Python's json and validates against the
-shipped schema; that an archive gives one object per class, in the order and
+shipped schema; that the status and the messages on standard error are
+those of the text listing; that an archive gives one object per class, in the order and
 under the names of the text listing's naming lines; and prints the counts.
 
     check_json.py KRELX SCHEMA SOURCE...
@@ -29,9 +30,10 @@ except ImportError:
     sys.exit(77)
 
 
-def naming_lines(krelx, source):
-    text = subprocess.run([krelx, source], stdout=subprocess.PIPE).stdout
-    return [line[4:] for line in text.split(b"\n") if line.startswith(b"### ")]
+def text_listing(krelx, source):
+    """The text listing's naming lines, its messages and its status."""
+    run = subprocess.run([krelx, source], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return [line[4:] for line in run.stdout.split(b"\n") if line.startswith(b"### ")], run.stderr, run.returncode
 
 
 def damaged_copies(path, count=8):
@@ -72,10 +74,12 @@ def main():
             continue
         counts["sources"] += 1
         many = not source.endswith(".class")
+        expected, messages, status = text_listing(krelx, source)
         for form in (["--json"], ["--json", "-a"]):
             run = subprocess.run([krelx, *form, source], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            if run.stderr:
-                failures.append(f"{source} {form}: standard error {run.stderr[:200]!r}")
+            if run.stderr != messages or run.returncode != status:
+                failures.append(f"{source} {form}: status {run.returncode} and messages {run.stderr[:200]!r}, "
+                                f"the text listing's {status} and {messages[:200]!r}")
             lines = run.stdout.split(b"\n")
             if lines[-1] != b"":
                 failures.append(f"{source} {form}: the last line has no line end")
@@ -95,7 +99,6 @@ def main():
                 counts["refusals" if "error" in obj else "classes"] += 1
                 names.append(obj.get("source", "").encode("utf-8", "surrogatepass"))
             if many and form == ["--json"]:
-                expected = naming_lines(krelx, source)
                 if names != expected:
                     failures.append(f"{source}: {len(names)} objects, the text listing names {len(expected)} "
                                     "classes, or not in the same order")

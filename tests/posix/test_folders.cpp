@@ -53,7 +53,8 @@ TEST(Folders, ClassFilesInNameOrderLinksNotFollowed) {
     for (std::string source : {root.string(), root.string() + "/"}) {
         RunResult r = run_krelx_binary({source}, 30);
         EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.status, 252) << source;
+        EXPECT_EQ(r.status, kKrelxMissing) << source;
+        EXPECT_EQ(r.err, "krelx: " + source + ": 1 of 4 classes could not be listed\n") << source;
         EXPECT_EQ(r.out, "### A.class\n" + krelx_alone(a) + "### Bad.class\nERROR: Class file corrupted.\n\n" +
                              "### a/Z.class\n" + krelx_alone(z) + "### b/B.class\n" + krelx_alone(b))
             << source;
@@ -68,7 +69,7 @@ TEST(Folders, ThousandNestedFolders) {
     std::vector<uint8_t> a = class_called("Deep");
     put(root / (relative + "Deep.class"), a);
     RunResult r = run_krelx_binary({root.string()});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kKrelxListed);
     EXPECT_EQ(r.out, "### " + relative + "Deep.class\n" + krelx_alone(a));
 }
 
@@ -86,7 +87,7 @@ TEST(Folders, UnreadableFileAndFolderAreNamed) {
     ::chmod((root / "shut").c_str(), 0);
     RunResult r = run_krelx_binary({root.string()});
     ::chmod((root / "shut").c_str(), 0700);
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.status, kKrelxMissing);
     EXPECT_EQ(r.out, "### A.class\n" + krelx_alone(a) + "### U.class\nERROR: File not found.\n\n" +
                          "### shut/\nERROR: File not found.\n\n");
 }
@@ -138,7 +139,7 @@ TEST(Folders, ThousandLevelsOfLongNames) {
     ::close(fd);
     RunResult r = run_krelx_binary({root}, 60);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kKrelxListed);
     // "M" sorts before "n": the middle class comes before the levels below it.
     EXPECT_TRUE(r.out == "### Top.class\n" + krelx_alone(top) + "### " + mid_name + "\n" + krelx_alone(mid) + "### " +
                              relative + "Deep.class\n" + krelx_alone(deep))
@@ -182,8 +183,8 @@ TEST(Folders, UnreadableAndUnsearchableAsAnotherUser) {
     ::chmod((root / "u").c_str(), 0755);
     fs::remove_all(root);
     const std::string unread = "ERROR: File not found.\n\n";
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "krelx: " + root.string() + ": 4 of 5 classes could not be listed\n");
+    EXPECT_EQ(r.status, kKrelxMissing);
     EXPECT_EQ(r.out, "### A.class\n" + krelx_alone(a) + "### F.class\n" + unread + "### s/A.class\n" + unread +
                          "### s/t/\n" + unread + "### u/\n" + unread);
 }
@@ -207,7 +208,7 @@ TEST(Folders, LevelsLetGoAreReachedAgain) {
         level += "n/";
     }
     RunResult r = run_krelx_binary({root.string()});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kKrelxListed);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out == expected) << r.out.substr(0, 400);
 }

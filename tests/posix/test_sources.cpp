@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "cli_texts.h"
+#include "zip_writer.h"
 #include "test_platform.h"
 #include "test_support.h"
 
@@ -36,8 +37,9 @@ TEST(Cli, SourcesThatAreNotRegularFiles) {
     ASSERT_EQ(::unlockpt(master), 0);
     std::string terminal = ::ptsname(master);
 
-    for (bool krelx : {false, true}) {
-        const std::string& usage = krelx ? kUsageX : kUsage;
+    {
+        const bool krelx = false;
+        const std::string& usage = kUsage;
         const std::string not_found = kBanner + "ERROR: File not found.\n\n" + usage;
         const std::string not_sought = kBanner + usage;
         const std::string corrupted = kBanner + "ERROR: Class file corrupted.\n\n" + usage;
@@ -67,6 +69,35 @@ TEST(Cli, SourcesThatAreNotRegularFiles) {
             EXPECT_EQ(r.err, "") << c.what << program;
         }
     }
+    // krelx reads what cannot be sought from start to end, as standard input
+    // is read: a pipe is listed, a terminal and an empty device are refused,
+    // each with its message on standard error.
+    struct KrelxCase {
+        const char* what;
+        std::string path;
+        std::string input;
+        int status;
+        std::string err;  // how standard error starts
+    } krelx_cases[] = {
+        {"a pipe on standard input", "/dev/stdin", std::string(hello_bytes.begin(), hello_bytes.end()), kKrelxListed,
+         ""},
+        {"a terminal", terminal, "", kKrelxMissing, "krelx: " + terminal + ": a terminal: pipe a class or an archive"},
+        {"/dev/null", "/dev/null", "", kKrelxMissing, krelx_not_a_class("/dev/null")},
+        {"a missing file", temp_dir() + "/missing.class", "", kKrelxMissing,
+         "krelx: " + temp_dir() + "/missing.class: no such file, and not a class name\n"},
+        {"a file that cannot be opened", unreadable, "", kKrelxMissing, "krelx: " + unreadable + ": "},
+    };
+    const std::string hello_listing = krelx_alone(hello_bytes);
+    for (const KrelxCase& c : krelx_cases) {
+        RunResult r = run_krelx_binary({c.path}, 10, c.input);
+        EXPECT_FALSE(r.timed_out) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.out, c.status == kKrelxListed ? hello_listing : "") << c.what;
+        if (c.err.empty())
+            EXPECT_EQ(r.err, "") << c.what;
+        else
+            EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.what << ": " << r.err;
+    }
     ::close(master);
 }
 
@@ -74,11 +105,26 @@ TEST(Cli, ListingThatCannotBeWrittenIsNotASuccess) {
     // /dev/full refuses every write: the listing is lost, so the status must
     // not claim it was printed.
     for (const char* program : {"krel", "krelx"}) {
-        std::string command = program_binary_path(program) + " " + valid_class_path() + " > /dev/full 2>/dev/null";
+        std::string err = temp_dir() + "/full_err.txt";
+        std::string command = program_binary_path(program) + " " + valid_class_path() + " > /dev/full 2>" + err;
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 255) << program;
+        bool krelx = std::string(program) == "krelx";
+        // krelx: a fault of the system, said once.
+        EXPECT_EQ(WEXITSTATUS(status), krelx ? kKrelxSystem : 255) << program;
+        std::vector<uint8_t> said = read_file(err);
+        EXPECT_EQ(std::string(said.begin(), said.end()), krelx ? "krelx: standard output: cannot be written\n" : "")
+            << program;
     }
+    // A whole jar and a listing larger than any pipe holds alike.
+    std::string err = temp_dir() + "/full_err_jmod.txt";
+    std::string command = program_binary_path("krelx") + " " + source_path("examples/Hello.class") + " " +
+                          source_path("tests/fixtures/classes") + " > /dev/full 2>" + err;
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kKrelxSystem);
+    std::vector<uint8_t> said = read_file(err);
+    EXPECT_EQ(std::string(said.begin(), said.end()), "krelx: standard output: cannot be written\n");
 }
 
 namespace {
@@ -101,3 +147,52 @@ TEST(Regressions, NamedPipeIsNotWaitedOn) {
 }
 
 }  // namespace
+
+// krelx through pipes, as a shell user writes them: a class and a jar read
+// from standard input ("-"), and a listing far larger than any pipe holds
+// into `head -1`, which closes the pipe after its first line: krelx then
+// ends at once, quietly, with status 0 (a reader that took what it wanted
+// is no fault). krel keeps the system's default there.
+TEST(Cli, KrelxThroughPipes) {
+    const std::string krelx = program_binary_path("krelx");
+    const std::string hello = source_path("examples/Hello.class");
+    std::vector<uint8_t> hello_bytes = read_file(hello);
+    const std::string listing = krelx_alone(hello_bytes);
+    auto shell = [](const std::string& command) {
+        ChildResult r = run_child("/bin/bash", {"-c", command}, "", 120);
+        EXPECT_TRUE(r.started && !r.timed_out) << command;
+        return r;
+    };
+    ChildResult cat = shell("cat '" + hello + "' | '" + krelx + "' -");
+    EXPECT_EQ(cat.exit_code, 0u);
+    EXPECT_EQ(cat.out, listing);
+    EXPECT_EQ(cat.err, "");
+
+    std::vector<uint8_t> a = class_called("p/A");
+    std::string jar = write_temp_file("piped.jar", build_zip({{"p/A.class", a}, {"Hello.class", hello_bytes}}).bytes);
+    ChildResult piped = shell("cat '" + jar + "' | '" + krelx + "' -a -");
+    ChildResult named = shell("'" + krelx + "' -a '" + jar + "'");
+    EXPECT_EQ(piped.exit_code, 0u);
+    EXPECT_EQ(piped.out, named.out);
+    EXPECT_EQ(piped.out.rfind("### Hello.class\n", 0), 0u) << piped.out;
+    EXPECT_EQ(piped.err, "");
+
+    // Both at once, and the order given: a class file, then standard input.
+    ChildResult both = shell("cat '" + hello + "' | '" + krelx + "' '" + hello + "' -");
+    EXPECT_EQ(both.out, "### " + hello + "\n" + listing + "### -\n" + listing);
+
+    // About 1.2 GB of listing (sixty classes of 20 MB of listing each),
+    // of which head takes one line.
+    std::vector<ZipItem> items;
+    std::vector<uint8_t> bomb = large_listing_class("Bomb", 300);
+    for (int i = 0; i < 60; ++i) items.push_back({"b/" + std::to_string(100 + i) + ".class", bomb});
+    std::string big = write_temp_file("piped_big.jar", build_zip(items).bytes);
+    for (const std::string& source : {big, hello}) {
+        ChildResult head = shell("set -o pipefail; '" + krelx + "' '" + source + "' 2>" + temp_dir() +
+                                 "/head_err.txt | head -1; echo \"status ${PIPESTATUS[0]}\"");
+        EXPECT_EQ(head.out, (source == big ? "### b/100.class\n" : "Class:               Hello\n") + std::string("status 0\n"))
+            << source;
+        std::vector<uint8_t> said = read_file(temp_dir() + "/head_err.txt");
+        EXPECT_TRUE(said.empty()) << std::string(said.begin(), said.end());
+    }
+}

@@ -84,7 +84,8 @@ def main():
         with open(path, "wb") as f:
             f.write(class_file(chunks))
         run = subprocess.run([krelx, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if run.returncode != 1:
+    # krelx ends a listing with 0.
+    if run.returncode != 0:
         print("krelx ended with status %d: %s" % (run.returncode, run.stderr.decode("utf-8", "replace")))
         return 1
     shown = {}

@@ -5,8 +5,9 @@
 # also a jar of the system (when it has one) and a folder of classes, which
 # krelx lists whole (krel refuses them alike on both systems); and
 # requires the same status and the same bytes once the Windows output's
-# CR LF line ends are taken back to LF; also that the Windows output has no
-# LF without a CR before it.
+# CR LF line ends are taken back to LF (krelx's messages on standard error
+# too; krel writes none); also that the Windows output has no LF without a
+# CR before it.
 #   tests/windows/compare_outputs.sh <posix krel> <runner...> <krel.exe>
 # e.g. compare_outputs.sh build/krel /usr/lib/wine/wine64 build-win64/krel.exe
 set -eu
@@ -54,7 +55,15 @@ for source in $sources; do
             cmp "$work/posix" "$work/windows.lf" || true
             failed=$((failed + 1))
         fi
-        if [ -s "$work/posix.err" ] || [ -s "$work/windows.err" ]; then
+        # krel writes nothing on standard error; krelx its messages, the
+        # same on both systems but for the line ends.
+        if [ -n "$diff_form" ]; then
+            perl -0777 -pe 's/\r\n/\n/g' "$work/windows.err" >"$work/windows.err.lf"
+            if ! cmp -s "$work/posix.err" "$work/windows.err.lf"; then
+                echo "DIFFERENT STANDARD ERROR: $what"
+                failed=$((failed + 1))
+            fi
+        elif [ -s "$work/posix.err" ] || [ -s "$work/windows.err" ]; then
             echo "STANDARD ERROR NOT EMPTY: $what"
             failed=$((failed + 1))
         fi

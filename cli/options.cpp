@@ -9,7 +9,7 @@
 namespace {
 
 // The options, one group each (OptionRow).
-enum Group : unsigned { kRaw, kDiff, kDeclarations, kVisible, kClassPath, kModule, kJdk, kHelp, kVersion };
+enum Group : unsigned { kRaw, kDiff, kDeclarations, kJson, kVisible, kClassPath, kModule, kJdk, kHelp, kVersion };
 
 // The one place an option is spelled: what it does and its usage line.
 constexpr OptionRow kOptions[] = {
@@ -20,6 +20,8 @@ constexpr OptionRow kOptions[] = {
      .apply = [](KrelxOptions& o, const char*) { o.diff_form = true; }},
     {.text = "-a", .group = kDeclarations, .help = "declarations only, in the shape of Java source",
      .apply = [](KrelxOptions& o, const char*) { o.view = ListingView::Declarations; }},
+    {.text = "--json", .group = kJson, .help = "each class as one line of JSON (docs/json.md)",
+     .apply = [](KrelxOptions& o, const char*) { o.json = true; }},
     {.text = "-public", .group = kVisible, .help = "members at least this visible (default, and -p: -private, all)",
      .apply = [](KrelxOptions& o, const char*) { o.visibility = Visibility::Public; }},
     {.text = "-protected", .group = kVisible,
@@ -63,7 +65,7 @@ constexpr ForeignOption kForeignOptions[] = {
 };
 
 // Options that ask for two different listings at once.
-constexpr unsigned kClashes[][2] = {{kRaw, kDiff}, {kRaw, kDeclarations}};
+constexpr unsigned kClashes[][2] = {{kRaw, kDiff}, {kRaw, kDeclarations}, {kDiff, kJson}};
 
 constexpr size_t first_of_group(unsigned group) {
     size_t at = 0;

@@ -133,9 +133,12 @@ std::string fmt(double v) {
     char s[64];
     if (std::isnan(v)) return "n/a";
     double a = std::fabs(v);
-    if (a >= 100) std::snprintf(s, sizeof s, "%.0f", v);
-    else if (a >= 10) std::snprintf(s, sizeof s, "%.1f", v);
-    else std::snprintf(s, sizeof s, "%.2f", v);
+    if (a >= 100)
+        std::snprintf(s, sizeof s, "%.0f", v);
+    else if (a >= 10)
+        std::snprintf(s, sizeof s, "%.1f", v);
+    else
+        std::snprintf(s, sizeof s, "%.2f", v);
     return s;
 }
 
@@ -186,9 +189,7 @@ off_t file_size(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-void progress(const char* what) {
-    std::fprintf(stderr, "bench: %s\n", what);
-}
+void progress(const char* what) { std::fprintf(stderr, "bench: %s\n", what); }
 
 // Every *.class under `dir` (recursively), sorted.
 std::vector<std::string> class_files(const std::string& dir) {
@@ -211,9 +212,7 @@ std::vector<std::string> spread_pick(const std::vector<std::string>& v, size_t n
     return out;
 }
 
-bool accepted(const std::string& krel, const std::string& file) {
-    return run({krel, file}).status == 1;
-}
+bool accepted(const std::string& krel, const std::string& file) { return run({krel, file}).status == 1; }
 
 // ---------------------------------------------------------------- figures
 
@@ -288,9 +287,7 @@ std::map<std::string, SeriesEntry> read_series(const std::string& dir) {
     return m;
 }
 
-std::string ms(double seconds) {
-    return fmt(seconds * 1e3) + " ms";
-}
+std::string ms(double seconds) { return fmt(seconds * 1e3) + " ms"; }
 
 }  // namespace
 
@@ -298,29 +295,44 @@ int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string k = argv[i], v = argv[i + 1];
-        if (k == "--krel") o.krel = v;
-        else if (k == "--krelx") o.krelx = v;
-        else if (k == "--noop") o.noop = v;
-        else if (k == "--memprobe") o.memprobe = v;
-        else if (k == "--gen") o.gen_dir = v;
-        else if (k == "--classes") o.classes_dir = v;
-        else if (k == "--fixtures") o.fixtures_dir = v;
-        else if (k == "--javap") o.javap = v;
-        else if (k == "--work") o.work_dir = v;
-        else if (k == "--revision") o.revision = v;
-        else if (k == "--figures") o.figures = v;
-        else if (k == "--rounds") o.rounds = std::max(1, std::atoi(v.c_str()));
-        else if (k == "--files") o.files = static_cast<size_t>(std::max(1, std::atoi(v.c_str())));
-        else if (k == "--javap-files") o.javap_files = static_cast<size_t>(std::max(1, std::atoi(v.c_str())));
+        if (k == "--krel")
+            o.krel = v;
+        else if (k == "--krelx")
+            o.krelx = v;
+        else if (k == "--noop")
+            o.noop = v;
+        else if (k == "--memprobe")
+            o.memprobe = v;
+        else if (k == "--gen")
+            o.gen_dir = v;
+        else if (k == "--classes")
+            o.classes_dir = v;
+        else if (k == "--fixtures")
+            o.fixtures_dir = v;
+        else if (k == "--javap")
+            o.javap = v;
+        else if (k == "--work")
+            o.work_dir = v;
+        else if (k == "--revision")
+            o.revision = v;
+        else if (k == "--figures")
+            o.figures = v;
+        else if (k == "--rounds")
+            o.rounds = std::max(1, std::atoi(v.c_str()));
+        else if (k == "--files")
+            o.files = static_cast<size_t>(std::max(1, std::atoi(v.c_str())));
+        else if (k == "--javap-files")
+            o.javap_files = static_cast<size_t>(std::max(1, std::atoi(v.c_str())));
         else {
             std::fprintf(stderr, "bench: unknown option %s\n", k.c_str());
             return 2;
         }
     }
     if (o.krel.empty() || o.noop.empty() || o.memprobe.empty() || o.gen_dir.empty() || o.work_dir.empty()) {
-        std::fprintf(stderr,
-                     "usage: bench --krel K --noop N --memprobe M --gen DIR --work DIR [--classes DIR] [--fixtures DIR] "
-                     "[--javap J] [--krelx X] [--rounds R] [--files N] [--javap-files N] [--figures 123456]\n");
+        std::fprintf(
+            stderr,
+            "usage: bench --krel K --noop N --memprobe M --gen DIR --work DIR [--classes DIR] [--fixtures DIR] "
+            "[--javap J] [--krelx X] [--rounds R] [--files N] [--javap-files N] [--figures 123456]\n");
         return 2;
     }
     const int rounds = o.rounds;
@@ -376,8 +388,8 @@ int main(int argc, char** argv) {
             std::vector<double> tj, tk;
             row.measured = per_file_ratio({o.javap, "-c", "-v", "-p", "-constants"}, {o.krel}, few, rounds, tj, tk);
             double n = static_cast<double>(few.size());
-            row.note = std::to_string(few.size()) + " files; per file: javap " + ms(spread(tj).median / n) +
-                       ", krel " + ms(spread(tk).median / n);
+            row.note = std::to_string(few.size()) + " files; per file: javap " + ms(spread(tj).median / n) + ", krel " +
+                       ms(spread(tk).median / n);
         }
         rows.push_back(row);
     }
@@ -400,11 +412,16 @@ int main(int argc, char** argv) {
             tc.push_back(b);
             ratios.push_back(a / b);
         }
-        Row row{raw ? "3b. max class -b: krel / cat" : "3a. max class: krel / cat", "<= 3.0", spread(ratios), true,
-                3.0, "", false};
+        Row row{raw ? "3b. max class -b: krel / cat" : "3a. max class: krel / cat",
+                "<= 3.0",
+                spread(ratios),
+                true,
+                3.0,
+                "",
+                false};
         double mib = static_cast<double>(file_size(listing)) / (1 << 20);
-        row.note = "listing " + fmt(mib) + " MiB; krel " + ms(spread(tk).median) + " (" +
-                   fmt(mib / spread(tk).median) + " MiB/s), cat " + ms(spread(tc).median);
+        row.note = "listing " + fmt(mib) + " MiB; krel " + ms(spread(tk).median) + " (" + fmt(mib / spread(tk).median) +
+                   " MiB/s), cat " + ms(spread(tc).median);
         rows.push_back(row);
     }
 
@@ -419,8 +436,7 @@ int main(int argc, char** argv) {
             pool.push_back({o.gen_dir + "/" + name, slots, std::max(1, static_cast<int>(2 * 65536 / slots))});
         }
         std::vector<std::vector<double>> ns;
-        Row row{"4a. pool: ns/slot 64k / 1k", "<= 1.5", scaling(o.krel, base, pool, rounds, ns), true, 1.5,
-                "", false};
+        Row row{"4a. pool: ns/slot 64k / 1k", "<= 1.5", scaling(o.krel, base, pool, rounds, ns), true, 1.5, "", false};
         row.note = "ns per slot at 1k, 8k, 64k slots: " + fmt(spread(ns[0]).median) + ", " + fmt(spread(ns[1]).median) +
                    ", " + fmt(spread(ns[2]).median);
         rows.push_back(row);
@@ -434,8 +450,13 @@ int main(int argc, char** argv) {
             code.push_back({o.gen_dir + "/" + name, bytes, std::max(1, static_cast<int>(2 * 64 * 65535 / bytes))});
         }
         std::vector<std::vector<double>> ns;
-        Row row{"4b. code: ns/byte 64 / 1 methods", "<= 1.5", scaling(o.krel, base, code, rounds, ns), true, 1.5,
-                "", false};
+        Row row{"4b. code: ns/byte 64 / 1 methods",
+                "<= 1.5",
+                scaling(o.krel, base, code, rounds, ns),
+                true,
+                1.5,
+                "",
+                false};
         row.note = "ns per code byte at 1, 8, 64 methods: " + fmt(spread(ns[0]).median) + ", " +
                    fmt(spread(ns[1]).median) + ", " + fmt(spread(ns[2]).median);
         rows.push_back(row);
@@ -484,8 +505,13 @@ int main(int argc, char** argv) {
     };
     for (bool max : {false, true}) {
         if (!want('6')) break;
-        Row row{max ? "6b. max class: krelx / krel per byte" : "6a. per file: krelx / krel per byte", "<= 1.1", {},
-                true, 1.1, "", false};
+        Row row{max ? "6b. max class: krelx / krel per byte" : "6a. per file: krelx / krel per byte",
+                "<= 1.1",
+                {},
+                true,
+                1.1,
+                "",
+                false};
         std::vector<std::string> set = max ? std::vector<std::string>{max_class} : files;
         if (o.krelx.empty() || set.empty()) {
             row.skipped = true;
@@ -507,9 +533,9 @@ int main(int argc, char** argv) {
         }
         row.measured = spread(ratios);
         double n = static_cast<double>(set.size());
-        row.note = std::to_string(set.size()) + (max ? " class" : " files") + "; listing krel " +
-                   fmt(bk / n / 1024) + " KiB, krelx " + fmt(bx / n / 1024) + " KiB per file; per file: krel " +
-                   ms(spread(tk).median / n) + ", krelx " + ms(spread(tx).median / n);
+        row.note = std::to_string(set.size()) + (max ? " class" : " files") + "; listing krel " + fmt(bk / n / 1024) +
+                   " KiB, krelx " + fmt(bx / n / 1024) + " KiB per file; per file: krel " + ms(spread(tk).median / n) +
+                   ", krelx " + ms(spread(tx).median / n);
         rows.push_back(row);
     }
 

@@ -39,8 +39,8 @@ struct Lcg {
 
 // Slots of the kinds that the code and the attributes refer to.
 struct PoolIndex {
-    std::vector<uint16_t> loadable;  // Integer, Float, String, Class: what ldc takes
-    std::vector<uint16_t> loadable_low;  // the same below 256, for the one-byte ldc
+    std::vector<uint16_t> loadable;        // Integer, Float, String, Class: what ldc takes
+    std::vector<uint16_t> loadable_low;    // the same below 256, for the one-byte ldc
     std::vector<uint16_t> wide_constants;  // Long, Double
     std::vector<uint16_t> classes, strings, ints, floats, longs, doubles;
     std::vector<uint16_t> fieldrefs, methodrefs, interface_methodrefs;
@@ -54,8 +54,19 @@ struct AttributeNames {
 };
 
 const char* const kFieldTypes[] = {
-    "I", "J", "D", "F", "Z", "B", "C", "S",
-    "Ljava/lang/String;", "[I", "[[Ljava/util/Map;", "[[[D", "Ljava/util/concurrent/ConcurrentHashMap;",
+    "I",
+    "J",
+    "D",
+    "F",
+    "Z",
+    "B",
+    "C",
+    "S",
+    "Ljava/lang/String;",
+    "[I",
+    "[[Ljava/util/Map;",
+    "[[[D",
+    "Ljava/util/concurrent/ConcurrentHashMap;",
 };
 constexpr size_t kFieldTypeCount = sizeof kFieldTypes / sizeof kFieldTypes[0];
 
@@ -216,7 +227,7 @@ T pick(Lcg& rng, const std::vector<T>& v) {
 // values with operands of their form, wide forms of every local-index
 // instruction and iinc, and switch tables whose sizes vary from cycle to cycle.
 class CodeWriter {
-  public:
+public:
     CodeWriter(const PoolIndex& idx, Lcg& rng, uint32_t length) : idx_(idx), rng_(rng), length_(length) {}
 
     std::vector<uint8_t> write() {
@@ -235,7 +246,7 @@ class CodeWriter {
         }
     }
 
-  private:
+private:
     const PoolIndex& idx_;
     Lcg& rng_;
     uint32_t length_;
@@ -268,28 +279,39 @@ class CodeWriter {
         Bytes b;
         b.u1(op);
         switch (op) {
-            case 0x10: b.u1(rng_.next()); break;                             // bipush
-            case 0x11: b.u2(rng_.next()); break;                             // sipush
-            case 0x12: b.u1(pick(rng_, idx_.loadable_low)); break;           // ldc
-            case 0x13: b.u2(pick(rng_, idx_.loadable)); break;               // ldc_w
-            case 0x14: b.u2(pick(rng_, idx_.wide_constants)); break;         // ldc2_w
-            case 0x15: case 0x16: case 0x17: case 0x18: case 0x19:           // loads
-            case 0x36: case 0x37: case 0x38: case 0x39: case 0x3A:           // stores
-            case 0xA9: b.u1(rng_.next()); break;                             // ret
-            case 0x84: b.u1(rng_.next()).u1(rng_.next()); break;             // iinc
-            case 0xB2: case 0xB3: case 0xB4: case 0xB5:
-                b.u2(pick(rng_, idx_.fieldrefs));
-                break;
-            case 0xB6: case 0xB7: case 0xB8:
-                b.u2(pick(rng_, idx_.methodrefs));
-                break;
+            case 0x10: b.u1(rng_.next()); break;                      // bipush
+            case 0x11: b.u2(rng_.next()); break;                      // sipush
+            case 0x12: b.u1(pick(rng_, idx_.loadable_low)); break;    // ldc
+            case 0x13: b.u2(pick(rng_, idx_.loadable)); break;        // ldc_w
+            case 0x14: b.u2(pick(rng_, idx_.wide_constants)); break;  // ldc2_w
+            case 0x15:
+            case 0x16:
+            case 0x17:
+            case 0x18:
+            case 0x19:  // loads
+            case 0x36:
+            case 0x37:
+            case 0x38:
+            case 0x39:
+            case 0x3A:                                            // stores
+            case 0xA9: b.u1(rng_.next()); break;                  // ret
+            case 0x84: b.u1(rng_.next()).u1(rng_.next()); break;  // iinc
+            case 0xB2:
+            case 0xB3:
+            case 0xB4:
+            case 0xB5: b.u2(pick(rng_, idx_.fieldrefs)); break;
+            case 0xB6:
+            case 0xB7:
+            case 0xB8: b.u2(pick(rng_, idx_.methodrefs)); break;
             case 0xB9: b.u2(pick(rng_, idx_.interface_methodrefs)).u1(1 + rng_.below(255)).u1(0); break;
-            case 0xBB: case 0xBD: case 0xC0: case 0xC1:
-                b.u2(pick(rng_, idx_.classes));
-                break;
+            case 0xBB:
+            case 0xBD:
+            case 0xC0:
+            case 0xC1: b.u2(pick(rng_, idx_.classes)); break;
             case 0xC5: b.u2(pick(rng_, idx_.classes)).u1(1 + rng_.below(255)); break;  // multianewarray
-            case 0xBC: b.u1(3 + cycle % 10); break;  // newarray, "???" for 3 and 12
-            case 0xC8: case 0xC9: b.u4(static_cast<uint32_t>(branch_offset(INT32_MAX))); break;
+            case 0xBC: b.u1(3 + cycle % 10); break;                                    // newarray, "???" for 3 and 12
+            case 0xC8:
+            case 0xC9: b.u4(static_cast<uint32_t>(branch_offset(INT32_MAX))); break;
             case 0xAA: table_switch(b, cycle == 0 ? 4096 : 64 * (1 + cycle % 8)); break;
             case 0xAB: lookup_switch(b, cycle == 0 ? 2048 : 48 * (1 + cycle % 8)); break;
             case 0xC4: b.u1(0x84).u2(rng_.next()).u2(rng_.next()); break;  // wide iinc
@@ -343,8 +365,11 @@ std::vector<uint8_t> code_attribute(const PoolIndex& idx, const AttributeNames& 
     const uint32_t local_count = 256;
     locals.u2(local_count);
     for (uint32_t i = 0; i < local_count; ++i)
-        locals.u2(rng.below(code_length / 2)).u2(rng.below(code_length / 2)).u2(pick(rng, idx.names))
-            .u2(pick(rng, idx.field_descriptors)).u2(i);
+        locals.u2(rng.below(code_length / 2))
+            .u2(rng.below(code_length / 2))
+            .u2(pick(rng, idx.names))
+            .u2(pick(rng, idx.field_descriptors))
+            .u2(i);
     std::vector<AttrSpec> nested = {
         {an.line_numbers, lines.v, {}},
         {an.local_variables, locals.v, {}},
@@ -468,8 +493,10 @@ bool write_max(const std::string& dir, std::vector<Written>& written) {
     const uint32_t inner_count = 1024;
     inner.u2(inner_count);
     for (uint32_t i = 0; i < inner_count; ++i)
-        inner.u2(pick(rng, idx.classes)).u2(i % 5 == 0 ? 0 : pick(rng, idx.classes))
-            .u2(i % 7 == 0 ? 0 : pick(rng, idx.names)).u2(rng.below(65536));
+        inner.u2(pick(rng, idx.classes))
+            .u2(i % 5 == 0 ? 0 : pick(rng, idx.classes))
+            .u2(i % 7 == 0 ? 0 : pick(rng, idx.names))
+            .u2(rng.below(65536));
     Bytes sf;
     sf.u2(source);
     b.attributes = {
@@ -512,8 +539,8 @@ bool write_code_series(const std::string& dir, std::vector<Written>& written) {
         const char* file;
         uint32_t methods;
     };
-    for (Size s : {Size{"code_0.class", 0}, Size{"code_1.class", 1}, Size{"code_8.class", 8},
-                   Size{"code_64.class", 64}}) {
+    for (Size s :
+         {Size{"code_0.class", 0}, Size{"code_1.class", 1}, Size{"code_8.class", 8}, Size{"code_64.class", 64}}) {
         Lcg rng;
         ClassBuilder b;
         PoolIndex idx;

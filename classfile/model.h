@@ -54,8 +54,8 @@ struct MethodRecord {
 
 // Which constant-pool kinds parse_class accepts (classfile/parser.h).
 enum class PoolKinds : uint8_t {
-    CLASSIC,   // tags 1 and 3 to 12: every later kind makes the file corrupted
-    EXTENDED,  // also 15 MethodHandle, 16 MethodType, 17 Dynamic,
+    Classic,   // tags 1 and 3 to 12: every later kind makes the file corrupted
+    Extended,  // also 15 MethodHandle, 16 MethodType, 17 Dynamic,
                // 18 InvokeDynamic, 19 Module and 20 Package
 };
 
@@ -91,27 +91,29 @@ struct ClassModel {
 };
 
 // Constant-pool tags as the class-file format numbers them.
-enum PoolTag : uint8_t {
-    TAG_NONE = 0,
-    TAG_UTF8 = 1,
-    TAG_INTEGER = 3,
-    TAG_FLOAT = 4,
-    TAG_LONG = 5,
-    TAG_DOUBLE = 6,
-    TAG_CLASS = 7,
-    TAG_STRING = 8,
-    TAG_FIELDREF = 9,
-    TAG_METHODREF = 10,
-    TAG_INTERFACE_METHODREF = 11,
-    TAG_NAME_AND_TYPE = 12,
+namespace PoolTag {
+enum : uint8_t {
+    None = 0,
+    Utf8 = 1,
+    Integer = 3,
+    Float = 4,
+    Long = 5,
+    Double = 6,
+    Class = 7,
+    String = 8,
+    Fieldref = 9,
+    Methodref = 10,
+    InterfaceMethodref = 11,
+    NameAndType = 12,
     // The kinds that later format revisions added; the extended mode only.
-    TAG_METHOD_HANDLE = 15,
-    TAG_METHOD_TYPE = 16,
-    TAG_DYNAMIC = 17,
-    TAG_INVOKE_DYNAMIC = 18,
-    TAG_MODULE = 19,
-    TAG_PACKAGE = 20,
+    MethodHandle = 15,
+    MethodType = 16,
+    Dynamic = 17,
+    InvokeDynamic = 18,
+    Module = 19,
+    Package = 20,
 };
+}  // namespace PoolTag
 
 // One past the highest tag any mode accepts.
 constexpr unsigned kPoolTagLimit = 21;

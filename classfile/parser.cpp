@@ -55,7 +55,7 @@ constexpr size_t align8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
 
 // Totals gathered by the sizing pass.
 struct Sizing {
-    PoolKinds kinds = PoolKinds::CLASSIC;
+    PoolKinds kinds = PoolKinds::Classic;
     uint16_t pool_count = 0;
     size_t pool_data = 0;
     uint32_t static_fields = 0, instance_fields = 0;
@@ -116,14 +116,14 @@ bool size_class(const uint8_t* bytes, int32_t size, Sizing& s) {
     for (uint32_t slot = 1; slot < s.pool_count;) {
         const PoolTagLayout& layout = kPoolTags[r.u1()];
         if (r.failed || !layout.known) return false;
-        if (layout.extended && s.kinds != PoolKinds::EXTENDED) return false;
+        if (layout.extended && s.kinds != PoolKinds::Extended) return false;
         const uint8_t* payload = r.skip(layout.payload);
         if (payload == nullptr) return false;
         uint16_t a = static_cast<uint16_t>(u2_at(payload));
         if (layout.checked_first && u2_at(payload + layout.checked_first - 1) >= s.pool_count) return false;
         if (layout.checked_second && u2_at(payload + layout.checked_second - 1) >= s.pool_count) return false;
         if (layout.slots == 2 && slot + 1 >= s.pool_count) return false;
-        if (&layout == &kPoolTags[TAG_UTF8]) {
+        if (&layout == &kPoolTags[PoolTag::Utf8]) {
             if (!r.skip(a)) return false;
             s.pool_data += static_cast<size_t>(a) + 1;
         }
@@ -164,9 +164,7 @@ struct Cursor {
         at += n;
         return p;
     }
-    void align() {
-        at = reinterpret_cast<uint8_t*>(align8(reinterpret_cast<uintptr_t>(at)));
-    }
+    void align() { at = reinterpret_cast<uint8_t*>(align8(reinterpret_cast<uintptr_t>(at))); }
 };
 
 AttributeRecord* fill_attributes(ByteReader& r, Cursor& c, const PoolEntry* pool, uint16_t count) {
@@ -225,51 +223,49 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds) {
         PoolEntry& e = pool[slot];
         e.tag = r.u1();
         switch (e.tag) {
-            case TAG_UTF8:
+            case PoolTag::Utf8:
                 e.first = r.u2();
                 e.value = reinterpret_cast<const char*>(c.copy(r.skip(e.first), e.first));
                 c.at += 1;  // the zero byte left behind ends the text
                 break;
-            case TAG_INTEGER:
-            case TAG_FLOAT:
+            case PoolTag::Integer:
+            case PoolTag::Float:
                 e.first = r.u4();
                 e.value = reinterpret_cast<const char*>(&e.first);
                 break;
-            case TAG_LONG:
-            case TAG_DOUBLE: {
+            case PoolTag::Long:
+            case PoolTag::Double: {
                 // A Long or Double fills two slots; the second holds its high
                 // word as an Integer.
                 e.second = r.u4();
                 e.first = r.u4();
                 e.value = reinterpret_cast<const char*>(&e.first);
                 PoolEntry& high = pool[++slot];
-                high.tag = TAG_INTEGER;
+                high.tag = PoolTag::Integer;
                 high.first = e.second;
                 high.value = reinterpret_cast<const char*>(&high.first);
                 break;
             }
-            case TAG_CLASS:
-            case TAG_STRING:
-            case TAG_METHOD_TYPE:
-            case TAG_MODULE:
-            case TAG_PACKAGE:
-                e.first = r.u2();
-                break;
-            case TAG_FIELDREF:
-            case TAG_METHODREF:
-            case TAG_INTERFACE_METHODREF:
-            case TAG_DYNAMIC:  // first: the bootstrap method number
-            case TAG_INVOKE_DYNAMIC:
+            case PoolTag::Class:
+            case PoolTag::String:
+            case PoolTag::MethodType:
+            case PoolTag::Module:
+            case PoolTag::Package: e.first = r.u2(); break;
+            case PoolTag::Fieldref:
+            case PoolTag::Methodref:
+            case PoolTag::InterfaceMethodref:
+            case PoolTag::Dynamic:  // first: the bootstrap method number
+            case PoolTag::InvokeDynamic:
                 e.value = reinterpret_cast<const char*>(c.take<uint8_t>(kMemberRefCell));
                 e.first = r.u2();
                 e.second = r.u2();
-                if (e.tag == TAG_INVOKE_DYNAMIC) m->has_invoke_dynamic = true;
+                if (e.tag == PoolTag::InvokeDynamic) m->has_invoke_dynamic = true;
                 break;
-            case TAG_NAME_AND_TYPE:
+            case PoolTag::NameAndType:
                 e.first = r.u2();
                 e.second = r.u2();
                 break;
-            case TAG_METHOD_HANDLE:
+            case PoolTag::MethodHandle:
                 e.value = reinterpret_cast<const char*>(c.take<uint8_t>(kMemberRefCell));
                 e.first = r.u1();   // the reference kind
                 e.second = r.u2();  // the referenced member
@@ -283,10 +279,10 @@ ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds) {
     // MethodType/Module/Package slot) sees it still absent.
     for (uint32_t slot = 1; slot < m->pool_count; ++slot) {
         PoolEntry& e = pool[slot];
-        if (e.tag == TAG_CLASS || e.tag == TAG_STRING || e.tag == TAG_NAME_AND_TYPE || e.tag == TAG_METHOD_TYPE ||
-            e.tag == TAG_MODULE || e.tag == TAG_PACKAGE)
+        if (e.tag == PoolTag::Class || e.tag == PoolTag::String || e.tag == PoolTag::NameAndType ||
+            e.tag == PoolTag::MethodType || e.tag == PoolTag::Module || e.tag == PoolTag::Package)
             e.value = pool[e.first].value;
-        if (e.tag == TAG_NAME_AND_TYPE) e.descriptor = pool[e.second].value;
+        if (e.tag == PoolTag::NameAndType) e.descriptor = pool[e.second].value;
     }
 
     m->access_flags = r.u2();

@@ -12,11 +12,11 @@
 // truncated item, an index the parser follows that is not below pool_count, a
 // Long or Double in the last slot, an empty buffer) or the block cannot be
 // obtained. The bytes are not referred to once it returns.
-ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds = PoolKinds::CLASSIC);
+ClassModel* parse_class(const uint8_t* bytes, int32_t size, PoolKinds kinds = PoolKinds::Classic);
 
 // Releases the whole model in one call (nullptr is allowed).
 void release_class(ClassModel* model);
 
 // The size in bytes of the block that parse_class would obtain for these
 // bytes, or 0 when it would refuse them. Exposed for tests of the layout.
-size_t class_block_size(const uint8_t* bytes, int32_t size, PoolKinds kinds = PoolKinds::CLASSIC);
+size_t class_block_size(const uint8_t* bytes, int32_t size, PoolKinds kinds = PoolKinds::Classic);

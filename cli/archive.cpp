@@ -72,30 +72,30 @@ struct Slot {
     bool ready = false;
 };
 struct Flow {
-    size_t count = 0;    // items
-    size_t window = 0;   // listings made ahead, at most
+    size_t count = 0;   // items
+    size_t window = 0;  // listings made ahead, at most
     std::mutex lock;
     std::condition_variable made;   // the writer waits for slot `turn`
     std::condition_variable moved;  // workers wait for the turn, room, or the stop
     std::vector<Slot> slots;        // item i in slots[i % window]
-    std::vector<TextBlock> spare;  // storage of written listings
-    size_t next = 0;       // the next item a worker takes
-    size_t turn = 0;       // the item whose bytes go out now: every one before it is out
-    size_t in_flight = 0;  // bytes held: listings' storage, entries and models taken
-    size_t batch = 1;      // finished listings in a row that wake the writer
-    size_t waiting = 0;    // workers waiting on `moved`
-    size_t budget_waiting = 0;  // of them, those waiting for room in the budget
+    std::vector<TextBlock> spare;   // storage of written listings
+    size_t next = 0;                // the next item a worker takes
+    size_t turn = 0;                // the item whose bytes go out now: every one before it is out
+    size_t in_flight = 0;           // bytes held: listings' storage, entries and models taken
+    size_t batch = 1;               // finished listings in a row that wake the writer
+    size_t waiting = 0;             // workers waiting on `moved`
+    size_t budget_waiting = 0;      // of them, those waiting for room in the budget
     bool writer_waits = false;
-    bool stop = false;     // standard output failed: nothing more is made
+    bool stop = false;  // standard output failed: nothing more is made
 };
 
 // What one worker holds for the item it lists.
 struct Flight {
     Flow& flow;
     size_t item;
-    size_t cost = 0;            // the entry's and model's bytes taken from the budget
-    size_t storage = 0;         // its listing's storage as counted in the budget
-    bool streamed = false;      // its listing went straight to standard output
+    size_t cost = 0;                // the entry's and model's bytes taken from the budget
+    size_t storage = 0;             // its listing's storage as counted in the budget
+    bool streamed = false;          // its listing went straight to standard output
     std::vector<uint8_t>& scratch;  // the worker's buffer for compressed bytes
 };
 
@@ -174,7 +174,7 @@ int list_item(Listing& lst, const ClassReader& reader, const Item& item, Flight&
     int refused = kStatusCorrupted;
     uint8_t* bytes = reader.read(reader.context, item, flight, &size, &refused);
     if (bytes == nullptr) return print_entry_refusal(lst, item.name, refused);
-    ClassModel* model = parse_class(bytes, size, PoolKinds::EXTENDED);
+    ClassModel* model = parse_class(bytes, size, PoolKinds::Extended);
     lst.scratch.source = item.name;
     int status = model == nullptr ? print_entry_refusal(lst, item.name, kStatusCorrupted) : list_class(lst, model);
     release_class(model);
@@ -210,7 +210,7 @@ void give_back(Flow& f, TextBlock&& text) {
 // its worker straight to standard output. Returns how many items were
 // refused.
 size_t list_in_order(Output& out, const std::vector<Item>& items, const ListingOptions& options,
-                  const ClassReader& reader) {
+                     const ClassReader& reader) {
     unsigned workers = static_cast<unsigned>(std::min<size_t>(listing_threads(), std::max<size_t>(items.size(), 1)));
     Flow f;
     f.count = items.size();
@@ -331,7 +331,8 @@ uint8_t* read_folder_item(const void* context, const Item& item, Flight& flight,
     uint8_t* bytes = nullptr;
     if (source_size(file, &length) == SourceSize::Known) {
         *refused = kStatusCorrupted;
-        if (admit_class(flight, static_cast<uint64_t>(length))) bytes = static_cast<uint8_t*>(obtain_block(static_cast<size_t>(length)));
+        if (admit_class(flight, static_cast<uint64_t>(length)))
+            bytes = static_cast<uint8_t*>(obtain_block(static_cast<size_t>(length)));
         if (bytes != nullptr && !source_read(file, bytes, static_cast<size_t>(length))) {
             release_block(bytes);
             bytes = nullptr;
@@ -515,9 +516,7 @@ ManyOutcome container_list(Output& out, Container& container, const std::vector<
     return {items.size() - refused, refused};
 }
 
-unsigned listing_threads() {
-    return std::min(usable_cores(), kMaxWorkers);
-}
+unsigned listing_threads() { return std::min(usable_cores(), kMaxWorkers); }
 
 void print_naming_line(Output& out, std::string_view name) {
     out_lit(out, "### ");
@@ -566,4 +565,3 @@ SourceKind source_kind(const char* path) {
     source_close(file);
     return read ? source_kind_of_bytes(head, sizeof head) : SourceKind::ClassFile;
 }
-

@@ -42,7 +42,8 @@ bool parts_are_names(std::string_view text, char separator, bool globs) {
     size_t start = 0;
     for (;;) {
         size_t end = text.find(separator, start);
-        std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view part =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part.empty() || (part[0] >= '0' && part[0] <= '9')) return false;
         // '-': module-info, package-info, and folders of an archive (WEB-INF).
         for (char c : part)
@@ -199,7 +200,8 @@ bool entry_class_name(std::string_view entry, EntryNaming naming, std::string_vi
 bool class_pattern_picks(const ClassPattern& pattern, std::string_view entry, EntryNaming naming) {
     std::string_view module, name;
     if (!entry_class_name(entry, naming, &module, &name)) return false;
-    if (!pattern.module.empty()) return naming == EntryNaming::Image && module == pattern.module && name_picked(pattern, name);
+    if (!pattern.module.empty())
+        return naming == EntryNaming::Image && module == pattern.module && name_picked(pattern, name);
     if (name_picked(pattern, name)) return true;
     // An archive's entry under a root is also its whole name (WEB-INF/classes/x/Y
     // as given), an image's with its module (java.base/java/lang/String).

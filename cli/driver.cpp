@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "classfile/block.h"
+#include "classfile/parser.h"
 #include "cli/archive.h"
 #include "cli/class_names.h"
 #include "cli/jdk.h"
 #include "cli/options.h"
-#include "classfile/parser.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "platform/platform.h"
@@ -115,7 +115,7 @@ Choice read_command_line(int argc, const char* const* argv) {
 int list_class_file(Listing& lst, const char* source, Program program) {
     LoadedFile file;
     if (int status = load_file(source, file)) return fail(lst.out, status, nullptr);
-    PoolKinds kinds = program == Program::KRELX ? PoolKinds::EXTENDED : PoolKinds::CLASSIC;
+    PoolKinds kinds = program == Program::Krelx ? PoolKinds::Extended : PoolKinds::Classic;
     ClassModel* model = parse_class(file.bytes, file.size, kinds);
     if (model == nullptr) {
         release_block(file.bytes);
@@ -130,7 +130,7 @@ int list_class_file(Listing& lst, const char* source, Program program) {
 }  // namespace
 
 int run_krel(int argc, const char* const* argv, Program program) {
-    if (program == Program::KRELX) return run_krelx(argc, argv);
+    if (program == Program::Krelx) return run_krelx(argc, argv);
     Choice choice = read_command_line(argc, argv);
     // The one listing of this run, made from the command line.
     Listing lst(choice.options);
@@ -166,7 +166,7 @@ namespace {
 }  // namespace
 
 int program_main(int argc, char** argv, Program program) {
-    bool x = program == Program::KRELX;
+    bool x = program == Program::Krelx;
     std::set_new_handler(x ? krelx_out_of_memory : out_of_memory);
     std::set_terminate(x ? krelx_out_of_memory : out_of_memory);
     if (x) writes_fail_on_closed_pipe();

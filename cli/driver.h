@@ -24,8 +24,8 @@ bool is_raw_option(const char* argument);
 // command line as javap does (cli/options.h, cli/krelx.cpp), lists the
 // later constant kinds too, and answers as cli/status.h's kExit statuses say.
 enum class Program : uint8_t {
-    KREL,   // the classic constant kinds only (tags 1 and 3 to 12)
-    KRELX,  // also the later kinds, invokedynamic and BootstrapMethods
+    Krel,   // the classic constant kinds only (tags 1 and 3 to 12)
+    Krelx,  // also the later kinds, invokedynamic and BootstrapMethods
 };
 
 // Runs `program` on argv[1..argc-1] and returns the exit status. Makes the

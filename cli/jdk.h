@@ -22,9 +22,9 @@ struct JdkSearch {
     bool has_java_home = false;
     std::string java_home;
     bool has_path = false;
-    std::string path;               // PATH
-    char separator = ':';           // between PATH's folders
-    std::string java = "java";      // the program's file name
+    std::string path;           // PATH
+    char separator = ':';       // between PATH's folders
+    std::string java = "java";  // the program's file name
 };
 
 // The search as this process's environment and system set it.
@@ -32,8 +32,8 @@ JdkSearch jdk_search(const char* jdk_option);
 
 // The JDK chosen, and how.
 struct JdkChoice {
-    std::string image;          // its runtime image; "" when no JDK is found
-    std::string folder;         // the JDK's folder, as a message shows it
+    std::string image;           // its runtime image; "" when no JDK is found
+    std::string folder;          // the JDK's folder, as a message shows it
     const char* from = nullptr;  // "--jdk", "JAVA_HOME", "PATH"; nullptr: none found
 };
 JdkChoice choose_jdk(const JdkSearch& search);

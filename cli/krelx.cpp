@@ -102,7 +102,8 @@ const char* open_failure(SourceKind kind, ContainerOpen why) {
 // obtain_block, released here), under a naming line of `operand` when the
 // run has several operands.
 void list_bytes(Run& run, const char* operand, uint8_t* bytes, size_t size) {
-    ClassModel* model = size <= INT32_MAX ? parse_class(bytes, static_cast<int32_t>(size), PoolKinds::EXTENDED) : nullptr;
+    ClassModel* model =
+        size <= INT32_MAX ? parse_class(bytes, static_cast<int32_t>(size), PoolKinds::Extended) : nullptr;
     if (model == nullptr) {
         // The JSON listing has the refusal as data too.
         if (run.lst.options.json) print_json_refusal(run.lst.out, shown_name(operand), "corrupted");
@@ -263,7 +264,8 @@ std::vector<size_t> picked(Container& container, SourceKind kind, const ClassPat
             return entries;
         }
         size_t fixed = 0;
-        for (size_t slash = pattern.path.find('/'); slash != std::string::npos; slash = pattern.path.find('/', slash + 1)) {
+        for (size_t slash = pattern.path.find('/'); slash != std::string::npos;
+             slash = pattern.path.find('/', slash + 1)) {
             std::string_view part(pattern.path.data() + fixed, slash - fixed);
             if (part.find_first_of("*?") != std::string_view::npos) break;
             fixed = slash + 1;
@@ -327,9 +329,9 @@ void list_name(Run& run, const char* operand) {
         if (found) break;
     }
     if (!found) {
-        const char* why = candidates.front().glob ? "no class matched "
-                          : reads_as_path(operand)  ? "no such file, nor a class of that name "
-                                                    : "class not found ";
+        const char* why = candidates.front().glob  ? "no class matched "
+                          : reads_as_path(operand) ? "no such file, nor a class of that name "
+                                                   : "class not found ";
         return missing(run, operand, why + run.where);
     }
     summarize(run, operand, total);

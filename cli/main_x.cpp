@@ -2,4 +2,4 @@
 // added, invokedynamic and BootstrapMethods.
 #include "cli/driver.h"
 
-int main(int argc, char** argv) { return program_main(argc, argv, Program::KRELX); }
+int main(int argc, char** argv) { return program_main(argc, argv, Program::Krelx); }

@@ -9,46 +9,70 @@
 namespace {
 
 // The options, one group each (OptionRow).
-enum Group : unsigned { kRaw, kDiff, kDeclarations, kJson, kVisible, kClassPath, kModule, kJdk, kHelp, kVersion };
+namespace Group {
+enum : unsigned { Raw, Diff, Declarations, Json, Visible, ClassPath, Module, Jdk, Help, Version };
+}  // namespace Group
 
 // The one place an option is spelled: what it does and its usage line.
 constexpr OptionRow kOptions[] = {
-    {.text = "-b", .group = kRaw, .help = "not expand attributes",
+    {.text = "-b",
+     .group = Group::Raw,
+     .help = "not expand attributes",
      .apply = [](KrelxOptions& o, const char*) { o.expand_attributes = false; }},
-    {.text = "-B", .group = kRaw, .shown = Shown::Alias},
-    {.text = "-d", .group = kDiff, .help = "diff form: no pool indexes, code labels, relative lines",
+    {.text = "-B", .group = Group::Raw, .shown = Shown::Alias},
+    {.text = "-d",
+     .group = Group::Diff,
+     .help = "diff form: no pool indexes, code labels, relative lines",
      .apply = [](KrelxOptions& o, const char*) { o.diff_form = true; }},
-    {.text = "-a", .group = kDeclarations, .help = "declarations only, in the shape of Java source",
+    {.text = "-a",
+     .group = Group::Declarations,
+     .help = "declarations only, in the shape of Java source",
      .apply = [](KrelxOptions& o, const char*) { o.view = ListingView::Declarations; }},
-    {.text = "--json", .group = kJson, .help = "each class as one line of JSON (docs/json.md)",
+    {.text = "--json",
+     .group = Group::Json,
+     .help = "each class as one line of JSON (docs/json.md)",
      .apply = [](KrelxOptions& o, const char*) { o.json = true; }},
-    {.text = "-public", .group = kVisible, .help = "members at least this visible (default, and -p: -private, all)",
+    {.text = "-public",
+     .group = Group::Visible,
+     .help = "members at least this visible (default, and -p: -private, all)",
      .apply = [](KrelxOptions& o, const char*) { o.visibility = Visibility::Public; }},
-    {.text = "-protected", .group = kVisible,
+    {.text = "-protected",
+     .group = Group::Visible,
      .apply = [](KrelxOptions& o, const char*) { o.visibility = Visibility::Protected; }},
-    {.text = "-package", .group = kVisible,
+    {.text = "-package",
+     .group = Group::Visible,
      .apply = [](KrelxOptions& o, const char*) { o.visibility = Visibility::Package; }},
-    {.text = "-private", .group = kVisible,
+    {.text = "-private",
+     .group = Group::Visible,
      .apply = [](KrelxOptions& o, const char*) { o.visibility = Visibility::Private; }},
-    {.text = "-p", .group = kVisible,
+    {.text = "-p",
+     .group = Group::Visible,
      .apply = [](KrelxOptions& o, const char*) { o.visibility = Visibility::Private; }},
-    {.text = "--class-path", .group = kClassPath, .argument = "PATH",
+    {.text = "--class-path",
+     .group = Group::ClassPath,
+     .argument = "PATH",
      .help = "folders, jars, jmods, images to look class names up in (default: .)",
      .apply = [](KrelxOptions& o, const char* path) { o.class_path = path; }},
-    {.text = "-cp", .group = kClassPath, .argument = "PATH"},
-    {.text = "-classpath", .group = kClassPath, .shown = Shown::Alias},
-    {.text = "--module", .group = kModule, .argument = "M", .help = "class names are of the JDK's module M",
+    {.text = "-cp", .group = Group::ClassPath, .argument = "PATH"},
+    {.text = "-classpath", .group = Group::ClassPath, .shown = Shown::Alias},
+    {.text = "--module",
+     .group = Group::Module,
+     .argument = "M",
+     .help = "class names are of the JDK's module M",
      .apply = [](KrelxOptions& o, const char* module) { o.module = module; }},
-    {.text = "-m", .group = kModule, .shown = Shown::Alias},
-    {.text = "--jdk", .group = kJdk, .argument = "DIR", .help = "the JDK whose runtime image class names are read from",
+    {.text = "-m", .group = Group::Module, .shown = Shown::Alias},
+    {.text = "--jdk",
+     .group = Group::Jdk,
+     .argument = "DIR",
+     .help = "the JDK whose runtime image class names are read from",
      .apply = [](KrelxOptions& o, const char* dir) { o.jdk = dir; }},
-    {.text = "--system", .group = kJdk, .argument = "DIR"},
-    {.text = "--help", .group = kHelp, .help = "this text", .answer = CommandKind::Help},
-    {.text = "-h", .group = kHelp, .shown = Shown::Alias},
-    {.text = "-help", .group = kHelp, .shown = Shown::Alias},
-    {.text = "-?", .group = kHelp, .shown = Shown::Alias},
-    {.text = "--version", .group = kVersion, .help = "the version", .answer = CommandKind::Version},
-    {.text = "-version", .group = kVersion, .shown = Shown::Alias},
+    {.text = "--system", .group = Group::Jdk, .argument = "DIR"},
+    {.text = "--help", .group = Group::Help, .help = "this text", .answer = CommandKind::Help},
+    {.text = "-h", .group = Group::Help, .shown = Shown::Alias},
+    {.text = "-help", .group = Group::Help, .shown = Shown::Alias},
+    {.text = "-?", .group = Group::Help, .shown = Shown::Alias},
+    {.text = "--version", .group = Group::Version, .help = "the version", .answer = CommandKind::Version},
+    {.text = "-version", .group = Group::Version, .shown = Shown::Alias},
 };
 
 // javap's options that krelx has no spelling of, and what krelx does instead.
@@ -65,7 +89,8 @@ constexpr ForeignOption kForeignOptions[] = {
 };
 
 // Options that ask for two different listings at once.
-constexpr unsigned kClashes[][2] = {{kRaw, kDiff}, {kRaw, kDeclarations}, {kDiff, kJson}};
+constexpr unsigned kClashes[][2] = {
+    {Group::Raw, Group::Diff}, {Group::Raw, Group::Declarations}, {Group::Diff, Group::Json}};
 
 constexpr size_t first_of_group(unsigned group) {
     size_t at = 0;
@@ -85,7 +110,8 @@ constexpr bool rows_keep_the_rule() {
         const OptionRow& head = kOptions[first_of_group(row.group)];
         if (first != (row.help != nullptr) || (first && alias)) return false;
         // A later row names the argument only as another listed spelling of the first.
-        if (!first && row.argument != nullptr && (alias || row.apply != nullptr || head.argument == nullptr)) return false;
+        if (!first && row.argument != nullptr && (alias || row.apply != nullptr || head.argument == nullptr))
+            return false;
         bool same_as_first = !first && !alias && row.apply == nullptr && row.answer == CommandKind::List;
         if (alias ? row.apply != nullptr || row.answer != CommandKind::List
                   : (row.apply == nullptr) == (row.answer == CommandKind::List) && !same_as_first)
@@ -102,7 +128,7 @@ const OptionRow* option_row(const char* argument) {
     for (const OptionRow& row : kOptions)
         if (std::strcmp(row.text, argument) == 0)
             return row.apply == nullptr && row.answer == CommandKind::List ? &kOptions[first_of_group(row.group)]
-                                                                          : &row;
+                                                                           : &row;
     return nullptr;
 }
 
@@ -190,7 +216,7 @@ KrelxCommand parse_krelx_command(int argc, const char* const* argv) {
         }
         if (given & (1u << row->group)) {
             return refuse(CommandKind::Usage, argument,
-                          row->group == kVisible ? "only one visibility option may be given" : "given twice");
+                          row->group == Group::Visible ? "only one visibility option may be given" : "given twice");
         }
         given |= 1u << row->group;
         const char* value = nullptr;
@@ -202,7 +228,8 @@ KrelxCommand parse_krelx_command(int argc, const char* const* argv) {
     }
     for (const auto& clash : kClashes)
         if ((given & (1u << clash[0])) && (given & (1u << clash[1])))
-            return refuse(CommandKind::Usage, kOptions[first_of_group(clash[1])].text, clash[1] == kDiff
+            return refuse(CommandKind::Usage, kOptions[first_of_group(clash[1])].text,
+                          clash[1] == Group::Diff
                               ? "cannot be used with -b (two forms of the full listing)"
                               : "cannot be used with -b (raw attributes belong to the full listing)");
     if (o.operands.empty()) return refuse(CommandKind::Usage, nullptr, "no source or class given");

@@ -34,18 +34,18 @@
 // listing is handed this record as its ListingOptions), and what only the
 // driver reads. Each option row sets its own field.
 struct KrelxOptions : ListingOptions {
-    const char* jdk = nullptr;         // --jdk DIR, or nullptr
-    const char* class_path = nullptr;  // --class-path PATH, or nullptr
-    const char* module = nullptr;      // --module M, or nullptr
+    const char* jdk = nullptr;          // --jdk DIR, or nullptr
+    const char* class_path = nullptr;   // --class-path PATH, or nullptr
+    const char* module = nullptr;       // --module M, or nullptr
     std::vector<const char*> operands;  // sources and class names, as given
 };
 
 enum class CommandKind : uint8_t {
-    List,            // list `options.operands`
-    Help,            // the usage text, status 0
-    Version,         // the version line, status 0
-    Usage,           // a wrong command line: status 2
-    UnknownOption,   // an option krelx does not have: status 2
+    List,           // list `options.operands`
+    Help,           // the usage text, status 0
+    Version,        // the version line, status 0
+    Usage,          // a wrong command line: status 2
+    UnknownOption,  // an option krelx does not have: status 2
 };
 
 struct KrelxCommand {

@@ -35,8 +35,8 @@ bool walk_folder(const char* root, bool (*wanted)(std::string_view name), std::v
     // call per level, so no depth of nesting can exhaust the stack.
     std::vector<Level> levels;
     std::vector<FolderItem> items;
-    size_t open = 0;     // levels holding their folder
-    size_t lowest = 0;   // no level below this index holds its folder
+    size_t open = 0;    // levels holding their folder
+    size_t lowest = 0;  // no level below this index holds its folder
     Folder* folder = folder_open(root);
     if (folder == nullptr || !folder_read(folder, items)) {
         folder_close(folder);
@@ -81,8 +81,7 @@ bool walk_folder(const char* root, bool (*wanted)(std::string_view name), std::v
             // Entered: the name lives on in the path only.
             std::string sub = std::move(top.subfolders[top.next++]);
             enter(path, top.path_length, sub);
-            folder = top.folder != nullptr ? folder_open_in(top.folder, sub.c_str())
-                                           : folder_open_below(root, path);
+            folder = top.folder != nullptr ? folder_open_in(top.folder, sub.c_str()) : folder_open_below(root, path);
             // A level whose subfolders are all entered needs its folder no more.
             if (top.next == top.subfolders.size() && top.folder != nullptr) {
                 folder_close(top.folder);

@@ -17,7 +17,9 @@ constexpr size_t kHeaderLength = 7 * 4;
 // The attributes of a location: each a byte (kind << 3 | length - 1), then
 // the value in `length` bytes, most significant first; a byte below 8 ends
 // the location.
-enum Attribute : uint8_t { kEnd, kModule, kParent, kBase, kExtension, kOffset, kCompressed, kUncompressed, kKinds };
+namespace Attribute {
+enum : uint8_t { End, Module, Parent, Base, Extension, Offset, Compressed, Uncompressed, Kinds };
+}  // namespace Attribute
 
 // One compression layer's header, 29 bytes in the image's byte order: magic,
 // compressed size (8), uncompressed size (8), the decompressor's name as an
@@ -68,7 +70,7 @@ bool string_at(const std::vector<uint8_t>& strings, uint64_t at, std::string_vie
 // kind that does not exist, or gives one kind twice (a real image never
 // does; refusing it keeps every location under 64 bytes, so that walking
 // them all is linear in the table's size).
-bool decode_location(const std::vector<uint8_t>& locations, size_t& at, uint64_t (&values)[kKinds]) {
+bool decode_location(const std::vector<uint8_t>& locations, size_t& at, uint64_t (&values)[Attribute::Kinds]) {
     std::fill(std::begin(values), std::end(values), 0);
     unsigned seen = 0;
     while (at < locations.size()) {
@@ -76,7 +78,7 @@ bool decode_location(const std::vector<uint8_t>& locations, size_t& at, uint64_t
         if (data < 8) return true;
         unsigned kind = data >> 3;
         size_t length = (data & 7u) + 1;
-        if (kind >= kKinds || (seen & (1u << kind)) != 0) return false;
+        if (kind >= Attribute::Kinds || (seen & (1u << kind)) != 0) return false;
         seen |= 1u << kind;
         if (length > locations.size() - at) return false;
         uint64_t value = 0;
@@ -137,7 +139,7 @@ bool jimage_read_index(const ZipSource& source, ImageIndex& index) {
     for (size_t slot = 0; sound && slot < table_length; ++slot) {
         uint32_t at = order.u4(offsets.data() + 4 * slot);
         if (at == 0) continue;  // an empty slot
-        uint64_t values[kKinds];
+        uint64_t values[Attribute::Kinds];
         size_t end = at;
         if (at >= locations.size() || !decode_location(locations, end, values)) {
             sound = false;
@@ -146,7 +148,7 @@ bool jimage_read_index(const ZipSource& source, ImageIndex& index) {
         // Only "class\0" is compared, so that resources of other kinds cost
         // the same whatever their texts; a text outside the table is a lie.
         constexpr std::string_view kClass("class", 6);
-        uint64_t extension = values[kExtension];
+        uint64_t extension = values[Attribute::Extension];
         if (extension != 0 && extension >= index.strings.size()) {
             sound = false;
             break;
@@ -155,9 +157,9 @@ bool jimage_read_index(const ZipSource& source, ImageIndex& index) {
             std::memcmp(index.strings.data() + extension, kClass.data(), kClass.size()) != 0)
             continue;
         std::string_view module, parent, base;
-        if ((values[kModule] != 0 && !string_at(index.strings, values[kModule], &module)) ||
-            (values[kParent] != 0 && !string_at(index.strings, values[kParent], &parent)) ||
-            !string_at(index.strings, values[kBase], &base)) {
+        if ((values[Attribute::Module] != 0 && !string_at(index.strings, values[Attribute::Module], &module)) ||
+            (values[Attribute::Parent] != 0 && !string_at(index.strings, values[Attribute::Parent], &parent)) ||
+            !string_at(index.strings, values[Attribute::Base], &base)) {
             sound = false;
             break;
         }
@@ -166,21 +168,21 @@ bool jimage_read_index(const ZipSource& source, ImageIndex& index) {
         // name is added.
         allowance += kImageNamesPerLocation * (4 + (end - at));
         room = std::max(room, allowance);
-        uint64_t total = names.size() + (values[kModule] != 0 ? module.size() + 1 : 0) +
-                         (values[kParent] != 0 ? parent.size() + 1 : 0) + base.size() + 6;
+        uint64_t total = names.size() + (values[Attribute::Module] != 0 ? module.size() + 1 : 0) +
+                         (values[Attribute::Parent] != 0 ? parent.size() + 1 : 0) + base.size() + 6;
         if (total > source.size || total > room) {
             sound = false;
             break;
         }
         ImageEntry entry;
         entry.name_at = names.size();
-        if (values[kModule] != 0) names.append(module).push_back('/');
-        if (values[kParent] != 0) names.append(parent).push_back('/');
+        if (values[Attribute::Module] != 0) names.append(module).push_back('/');
+        if (values[Attribute::Parent] != 0) names.append(parent).push_back('/');
         names.append(base).append(".class");
         entry.name_length = static_cast<uint32_t>(names.size() - entry.name_at);
-        entry.offset = values[kOffset];
-        entry.compressed = values[kCompressed];
-        entry.size = values[kUncompressed];
+        entry.offset = values[Attribute::Offset];
+        entry.compressed = values[Attribute::Compressed];
+        entry.size = values[Attribute::Uncompressed];
         entries.push_back(entry);
     }
     if (!sound) {
@@ -270,8 +272,8 @@ bool rebuild_descriptor(const std::vector<uint8_t>& strings, const uint8_t* in, 
         uint32_t package_at = 0, class_at = 0;
         std::string_view package, simple;
         if (!shared_number(flow, flow_length, flow_at, &package_at, false) ||
-            !shared_number(flow, flow_length, flow_at, &class_at, false) ||
-            !string_at(strings, package_at, &package) || !string_at(strings, class_at, &simple))
+            !shared_number(flow, flow_length, flow_at, &class_at, false) || !string_at(strings, package_at, &package) ||
+            !string_at(strings, class_at, &simple))
             return false;
         text.insert(text.end(), package.begin(), package.end());
         if (!package.empty()) text.push_back('/');
@@ -399,15 +401,20 @@ uint8_t* jimage_read_entry(const ZipSource& source, const ImageIndex& index, con
         }
         piece.data = into;
         piece.size = static_cast<size_t>(stored);
-        if (into == nullptr) *refusal = ImageRefusal::TooLarge;
-        else if (!read_at(source, at, into, piece.size)) *refusal = ImageRefusal::Unreadable;
-        else *refusal = undo_layers(index, jimage_entry_weight(entry), piece);
+        if (into == nullptr)
+            *refusal = ImageRefusal::TooLarge;
+        else if (!read_at(source, at, into, piece.size))
+            *refusal = ImageRefusal::Unreadable;
+        else
+            *refusal = undo_layers(index, jimage_entry_weight(entry), piece);
         if (*refusal == ImageRefusal::None && piece.size != length) *refusal = ImageRefusal::Data;
         if (*refusal == ImageRefusal::None && piece.block == nullptr) {
             // No layer undone: the stored bytes are the class.
             piece.block = static_cast<uint8_t*>(obtain_block(length));
-            if (piece.block == nullptr) *refusal = ImageRefusal::TooLarge;
-            else if (length != 0) std::memcpy(piece.block, piece.data, length);
+            if (piece.block == nullptr)
+                *refusal = ImageRefusal::TooLarge;
+            else if (length != 0)
+                std::memcpy(piece.block, piece.data, length);
         }
         if (*refusal == ImageRefusal::None) std::swap(bytes, piece.block);
         release_block(piece.block);

@@ -69,10 +69,10 @@ struct ImageEntry {
 
 struct ImageIndex {
     bool big_endian = false;
-    uint64_t index_size = 0;           // where the resources start in the source
-    std::vector<ImageEntry> entries;   // the class resources, in byte order of their names
-    std::string names;                 // every entry's name, one after the other
-    std::vector<uint8_t> strings;      // the image's strings table (string-sharing resources need it)
+    uint64_t index_size = 0;          // where the resources start in the source
+    std::vector<ImageEntry> entries;  // the class resources, in byte order of their names
+    std::string names;                // every entry's name, one after the other
+    std::vector<uint8_t> strings;     // the image's strings table (string-sharing resources need it)
 };
 
 inline std::string_view jimage_entry_name(const ImageIndex& index, const ImageEntry& entry) {

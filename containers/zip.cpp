@@ -262,8 +262,7 @@ ZipRefusal check_local(const ZipSource& source, const ZipDirectory& directory, c
     if (scratch.size() < variable) scratch.resize(static_cast<size_t>(variable));
     if (!read_at(source, e.local + kLocalLength, scratch.data(), static_cast<size_t>(variable)))
         return ZipRefusal::Unreadable;
-    if (zip_entry_name(directory, e) !=
-        std::string_view(reinterpret_cast<const char*>(scratch.data()), name_length))
+    if (zip_entry_name(directory, e) != std::string_view(reinterpret_cast<const char*>(scratch.data()), name_length))
         return ZipRefusal::LocalHeader;
     uint64_t* wide[2] = {&size, &compressed};
     if (!take_zip64(scratch.data() + name_length, extra_length, wide, 2)) return ZipRefusal::LocalHeader;
@@ -274,8 +273,7 @@ ZipRefusal check_local(const ZipSource& source, const ZipDirectory& directory, c
         return ZipRefusal::None;
     }
     // With a data descriptor the local header may leave them zero.
-    if ((crc != 0 && crc != e.crc) || (compressed != 0 && compressed != e.compressed) ||
-        (size != 0 && size != e.size))
+    if ((crc != 0 && crc != e.crc) || (compressed != 0 && compressed != e.compressed) || (size != 0 && size != e.size))
         return ZipRefusal::LocalHeader;
     // The descriptor: its signature is optional, its sizes four bytes each,
     // or eight in a zip64 archive.
@@ -354,10 +352,14 @@ uint8_t* zip_read_entry(const ZipSource& source, const ZipDirectory& directory, 
                         std::vector<uint8_t>& scratch, int32_t* size, ZipRefusal* refusal) {
     *refusal = entry.refusal;
     if (*refusal != ZipRefusal::None) return nullptr;
-    if (entry.flags & kFlagEncrypted) *refusal = ZipRefusal::Encrypted;
-    else if (entry.method != kStored && entry.method != kDeflated) *refusal = ZipRefusal::Method;
-    else if (entry.size > INT32_MAX) *refusal = ZipRefusal::TooLarge;
-    else if (entry.method == kStored && entry.compressed != entry.size) *refusal = ZipRefusal::Data;
+    if (entry.flags & kFlagEncrypted)
+        *refusal = ZipRefusal::Encrypted;
+    else if (entry.method != kStored && entry.method != kDeflated)
+        *refusal = ZipRefusal::Method;
+    else if (entry.size > INT32_MAX)
+        *refusal = ZipRefusal::TooLarge;
+    else if (entry.method == kStored && entry.compressed != entry.size)
+        *refusal = ZipRefusal::Data;
     if (*refusal != ZipRefusal::None) return nullptr;
 
     uint64_t data_at = 0;

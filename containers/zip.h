@@ -25,15 +25,15 @@ struct ZipSource {
 // class file; the reason is kept for the tests.
 enum class ZipRefusal : uint8_t {
     None,
-    Overlapping,     // its bytes run into another entry's or into the central directory
-    Encrypted,       // general-purpose flag bit 0
-    Method,          // neither stored (0) nor deflated (8)
-    TooLarge,        // declares more than 2^31 - 1 bytes
-    LocalHeader,     // the local header is missing, lies outside, or disagrees on name, method or sizes
-    Descriptor,      // the data descriptor disagrees with the central directory
-    Data,            // the compressed data is cut short, malformed, or inflates to another size
-    Checksum,        // the CRC-32 of the bytes is not the recorded one
-    Unreadable,      // the source failed to give bytes it has
+    Overlapping,  // its bytes run into another entry's or into the central directory
+    Encrypted,    // general-purpose flag bit 0
+    Method,       // neither stored (0) nor deflated (8)
+    TooLarge,     // declares more than 2^31 - 1 bytes
+    LocalHeader,  // the local header is missing, lies outside, or disagrees on name, method or sizes
+    Descriptor,   // the data descriptor disagrees with the central directory
+    Data,         // the compressed data is cut short, malformed, or inflates to another size
+    Checksum,     // the CRC-32 of the bytes is not the recorded one
+    Unreadable,   // the source failed to give bytes it has
 };
 
 // One entry of the central directory, its numbers as the directory records
@@ -46,8 +46,8 @@ struct ZipEntry {
     uint32_t crc = 0;
     uint64_t compressed = 0;
     uint64_t size = 0;
-    uint64_t local = 0;  // position of the local header in the source
-    uint64_t limit = 0;  // where its bytes must have ended: the next local header or the directory
+    uint64_t local = 0;                     // position of the local header in the source
+    uint64_t limit = 0;                     // where its bytes must have ended: the next local header or the directory
     ZipRefusal refusal = ZipRefusal::None;  // refused already by the directory's own numbers
 };
 

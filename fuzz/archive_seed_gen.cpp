@@ -66,10 +66,14 @@ std::vector<uint8_t> image_seed(const std::vector<NamedClass>& classes, size_t f
         const std::vector<uint8_t>& bytes = classes[k].bytes;
         switch (k % 3) {
             case 0: b.add("m", "p", classes[k].name, "class", bytes); break;
-            case 1: b.add_compressed("m", "p", classes[k].name, b.layer("zip", bytes.size(), zlib_stream(bytes)), bytes.size()); break;
+            case 1:
+                b.add_compressed("m", "p", classes[k].name, b.layer("zip", bytes.size(), zlib_stream(bytes)),
+                                 bytes.size());
+                break;
             default: {
                 std::vector<uint8_t> shared = b.layer("compact-cp", bytes.size(), bytes);
-                b.add_compressed("m", "p", classes[k].name, b.layer("zip", shared.size(), zlib_stream(shared)), bytes.size());
+                b.add_compressed("m", "p", classes[k].name, b.layer("zip", shared.size(), zlib_stream(shared)),
+                                 bytes.size());
             }
         }
     }
@@ -88,17 +92,20 @@ bool write_hostile_image_seeds(const std::string& directory, const std::vector<N
     };
     const Shape shapes[] = {
         // A zip layer of 4 MiB of zeros in a location of 1,000 bytes.
-        {"layer", [](ImageBuilder& b, const std::vector<uint8_t>& z, const std::vector<uint8_t>&) {
+        {"layer",
+         [](ImageBuilder& b, const std::vector<uint8_t>& z, const std::vector<uint8_t>&) {
              b.add_compressed("m", "p", "Layer", b.layer("zip", 4 << 20, z), 1000);
          }},
         // The same layer under one that tells the truth about it.
-        {"stacked", [](ImageBuilder& b, const std::vector<uint8_t>& z, const std::vector<uint8_t>&) {
+        {"stacked",
+         [](ImageBuilder& b, const std::vector<uint8_t>& z, const std::vector<uint8_t>&) {
              std::vector<uint8_t> inner = b.layer("zip", 4 << 20, z);
              b.add_compressed("m", "p", "Stacked", b.layer("zip", inner.size(), zlib_stream(inner)), 1000);
          }},
         // 3,000 shared texts that all name one text of 4 KiB, declared as
         // large as a header can say.
-        {"shared_bomb", [](ImageBuilder& b, const std::vector<uint8_t>&, const std::vector<uint8_t>&) {
+        {"shared_bomb",
+         [](ImageBuilder& b, const std::vector<uint8_t>&, const std::vector<uint8_t>&) {
              std::vector<uint8_t> shared = {0xCA, 0xFE, 0xBA, 0xBE, 0, 0, 0, 52, 3000 >> 8, 3000 & 0xFF};
              uint32_t text = b.text(std::string(4096, 't'));
              for (int i = 1; i < 3000; ++i) append_shared_string(shared, text);
@@ -106,7 +113,8 @@ bool write_hostile_image_seeds(const std::string& directory, const std::vector<N
          }},
         // A location claiming a gigabyte of stored bytes, and three that
         // share the bytes of one zipped class (each listed).
-        {"blob", [](ImageBuilder& b, const std::vector<uint8_t>& z, const std::vector<uint8_t>& sound) {
+        {"blob",
+         [](ImageBuilder& b, const std::vector<uint8_t>& z, const std::vector<uint8_t>& sound) {
              b.add_compressed("m", "p", "Blob", b.layer("zip", 4 << 20, z), 1000);
              b.resources.back().compressed = uint64_t{1} << 30;
              uint64_t at = 0;
@@ -120,7 +128,8 @@ bool write_hostile_image_seeds(const std::string& directory, const std::vector<N
              }
          }},
         // Names that repeat one text of 2 KiB three times each.
-        {"names", [](ImageBuilder& b, const std::vector<uint8_t>&, const std::vector<uint8_t>&) {
+        {"names",
+         [](ImageBuilder& b, const std::vector<uint8_t>&, const std::vector<uint8_t>&) {
              std::string text(2048, 'n');
              for (int i = 0; i < 600; ++i) b.add(text, text, text, "class", {});
          }},

@@ -7,18 +7,18 @@
 // hang, a leak, memory past the limit or a sanitizer report is a finding. So
 // is a directory whose entries, once bounded, still let two entries' bytes
 // overlap.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "classfile/block.h"
 #include "classfile/parser.h"
+#include "cli/archive.h"
 #include "containers/jimage.h"
 #include "containers/zip.h"
-#include "cli/archive.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 
@@ -57,7 +57,7 @@ void check_bounded(const ZipDirectory& directory) {
 // its declarations.
 void list_bytes(Listing& lst, uint8_t* bytes, int32_t length) {
     if (bytes == nullptr) return;
-    ClassModel* model = parse_class(bytes, length, PoolKinds::EXTENDED);
+    ClassModel* model = parse_class(bytes, length, PoolKinds::Extended);
     if (model != nullptr) {
         for (bool expand : {true, false}) {
             lst.options.expand_attributes = expand;

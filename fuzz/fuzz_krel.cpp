@@ -19,19 +19,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > INT32_MAX) return 0;
     Listing lst({}, OutputTarget::Discard);
-    for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED}) {
+    for (PoolKinds kinds : {PoolKinds::Classic, PoolKinds::Extended}) {
         IsolatedModel model(parse_class(data, static_cast<int32_t>(size), kinds));
         if (model.get() == nullptr) continue;
         // Each program lists what it parses.
         ListingOptions program;
-        program.program = kinds == PoolKinds::EXTENDED ? ListingProgram::Krelx : ListingProgram::Krel;
+        program.program = kinds == PoolKinds::Extended ? ListingProgram::Krelx : ListingProgram::Krel;
         for (bool expand : {true, false}) {
             lst.options = program;
             lst.options.expand_attributes = expand;
             print_class(lst, model.get());
         }
         // krelx's diff form, decoded.
-        if (kinds == PoolKinds::EXTENDED) {
+        if (kinds == PoolKinds::Extended) {
             lst.options = program;
             lst.options.diff_form = true;
             print_class(lst, model.get());

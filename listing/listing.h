@@ -9,15 +9,13 @@
 #include "listing/context.h"
 #include "listing/text/lines.h"
 
-
 // Calls visit(list, k) for every member of a class's static and instance
 // lists (fields: FieldRecord*, methods: MethodRecord**) in file order: each
 // list is in file order, so the two are merged by place.
 inline uint16_t file_index_of(const FieldRecord& f) { return f.file_index; }
 inline uint16_t file_index_of(const MethodRecord* m) { return m->file_index; }
 template <typename List, typename Visit>
-void for_each_in_file_order(List statics, uint32_t static_count, List instances, uint32_t instance_count,
-                            Visit visit) {
+void for_each_in_file_order(List statics, uint32_t static_count, List instances, uint32_t instance_count, Visit visit) {
     uint32_t s = 0, i = 0;
     while (s < static_count || i < instance_count) {
         bool take_static =
@@ -29,7 +27,7 @@ void for_each_in_file_order(List statics, uint32_t static_count, List instances,
     }
 }
 
-// The whole listing: summary, ATTRIBUTES, CONSTANT POOL, FIELDS, METHODS and
+// The whole listing: summary, ATTRIBUTES, CONSTANT Pool, FIELDS, METHODS and
 // a final empty line. Always returns 1.
 int print_class(Listing& lst, const ClassModel* model);
 

@@ -1,13 +1,13 @@
 // POSIX: Linux and the like. Only code for these systems belongs here.
 #include <dirent.h>
-#include <sched.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <csignal>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cerrno>
 #include <climits>
@@ -236,7 +236,8 @@ unsigned usable_cores() {
     // processors sees the machine's count in hardware_concurrency.
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
 #endif
     unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? cores : 1;

@@ -1,6 +1,6 @@
 // Windows, through the Win32 API directly. Only code for Windows belongs here.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstring>
@@ -213,8 +213,10 @@ std::string resolved_path(const char* path) {
     if (got == 0 || got > length) return std::string();
     std::string resolved = to_utf8(text.data());
     // \\?\C:\x is C:/x; \\?\UNC\server\share is //server/share.
-    if (resolved.rfind("\\\\?\\UNC\\", 0) == 0) resolved = "\\\\" + resolved.substr(8);
-    else if (resolved.rfind("\\\\?\\", 0) == 0) resolved = resolved.substr(4);
+    if (resolved.rfind("\\\\?\\UNC\\", 0) == 0)
+        resolved = "\\\\" + resolved.substr(8);
+    else if (resolved.rfind("\\\\?\\", 0) == 0)
+        resolved = resolved.substr(4);
     for (char& c : resolved)
         if (c == '\\') c = '/';
     return resolved;
@@ -250,9 +252,7 @@ Folder* folder_at(std::wstring path) {
 
 Folder* folder_open(const char* path) { return folder_at(to_utf16(path)); }
 
-Folder* folder_open_in(Folder* parent, const char* name) {
-    return folder_at(parent->path + L"\\" + to_utf16(name));
-}
+Folder* folder_open_in(Folder* parent, const char* name) { return folder_at(parent->path + L"\\" + to_utf16(name)); }
 
 Folder* folder_open_below(const char* root, const std::string& relative) {
     return folder_at(to_utf16(joined(root, relative).c_str()));

@@ -41,8 +41,8 @@ struct Code {
 struct Pool {
     ClassBuilder cb;
     uint16_t this_class, super_class, runnable, string_class;
-    uint16_t name_code, name_source_file, name_inner_classes, name_exceptions, name_constant_value,
-        name_line_numbers, name_local_variables, name_deprecated, name_custom;
+    uint16_t name_code, name_source_file, name_inner_classes, name_exceptions, name_constant_value, name_line_numbers,
+        name_local_variables, name_deprecated, name_custom;
     uint16_t integer, float_, long_, double_, string, string_of_integer;
     uint16_t fieldref, methodref, interface_methodref, name_and_type;
     uint16_t field_name, field_descriptor, method_name, method_descriptor, init_name, void_descriptor;
@@ -107,10 +107,10 @@ inline std::vector<uint8_t> every_form_code(const Pool& p) {
     c.op({0xBC, 0x0A}).op({0xBC, 0x03});
     c.op({0x15, 0xFF}).op({0x16, 0x01}).op({0x17, 0x02}).op({0x18, 0x03}).op({0x19, 0x04});
     c.op({0x36, 0x05}).op({0x37, 0x06}).op({0x38, 0x07}).op({0x39, 0x08}).op({0x3A, 0x09}).op({0xA9, 0x01});
-    c.op({0xC4, 0x15, 0x01, 0x00});                // wide iload 256
-    c.op({0x84, 0x05, 0xFF});                      // iinc 5, -1
-    c.op({0xC4, 0x84, 0x01, 0x2C, 0xFF, 0xFE});    // wide iinc 300, -2
-    c.op({0xC4, 0x00, 0x15, 0x00, 0x01});          // wide, nop, then a wide iload
+    c.op({0xC4, 0x15, 0x01, 0x00});                                                    // wide iload 256
+    c.op({0x84, 0x05, 0xFF});                                                          // iinc 5, -1
+    c.op({0xC4, 0x84, 0x01, 0x2C, 0xFF, 0xFE});                                        // wide iinc 300, -2
+    c.op({0xC4, 0x00, 0x15, 0x00, 0x01});                                              // wide, nop, then a wide iload
     for (uint8_t branch = 0x99; branch <= 0xA8; ++branch) c.op({branch, 0xFF, 0xFD});  // backward
     c.op({0xC6, 0x00, 0x03}).op({0xC7, 0x00, 0x03});
     c.op({0xC8}).u4(5).op({0xC9}).u4(0xFFFFFFFC);
@@ -138,14 +138,16 @@ inline std::vector<uint8_t> every_attribute_class() {
         cb.fields.push_back({access, p.field_name, p.field_descriptor, {{p.name_constant_value, u2(k)}}});
         access ^= 0x0008;  // alternate static and instance
     }
-    cb.fields.push_back({0x00C2, p.field_name, p.local_descriptor, {{p.name_deprecated, {}}, {p.name_custom, {1, 2, 3}}}});
+    cb.fields.push_back(
+        {0x00C2, p.field_name, p.local_descriptor, {{p.name_deprecated, {}}, {p.name_custom, {1, 2, 3}}}});
 
     Bytes lines;
     lines.u2(3).u2(0).u2(10).u2(4).u2(11).u2(200).u2(65535);
     Bytes locals;
     locals.u2(2).u2(4).u2(10).u2(p.local_name).u2(p.local_descriptor).u2(0);
     locals.u2(0).u2(65535).u2(p.field_name).u2(p.field_descriptor).u2(1);
-    std::vector<uint8_t> inner_code = code_body(1, 1, {0x03, 0xAC}, {}, {{p.name_line_numbers, Bytes().u2(1).u2(0).u2(7).v}});
+    std::vector<uint8_t> inner_code =
+        code_body(1, 1, {0x03, 0xAC}, {}, {{p.name_line_numbers, Bytes().u2(1).u2(0).u2(7).v}});
     std::vector<uint8_t> code = every_form_code(p);
     std::vector<ExceptionEntry> handlers = {{0, 10, 12, p.runnable}, {2, 4, 6, 0}};
     std::vector<AttrSpec> nested = {{p.name_line_numbers, lines.v},
@@ -154,8 +156,11 @@ inline std::vector<uint8_t> every_attribute_class() {
                                     {p.name_code, inner_code}};
     Bytes exceptions;
     exceptions.u2(2).u2(p.runnable).u2(0);
-    cb.methods.push_back({0x0009, p.method_name, p.method_descriptor,
-                          {{p.name_code, code_body(4, 400, code, handlers, nested)}, {p.name_exceptions, exceptions.v}}});
+    cb.methods.push_back(
+        {0x0009,
+         p.method_name,
+         p.method_descriptor,
+         {{p.name_code, code_body(4, 400, code, handlers, nested)}, {p.name_exceptions, exceptions.v}}});
     cb.methods.push_back({0x0001, p.init_name, p.void_descriptor, {{p.name_code, code_body(1, 1, {0x2A, 0xB1})}}});
     cb.methods.push_back({0x0500, p.method_name, p.void_descriptor, {}});
 
@@ -183,9 +188,9 @@ inline std::vector<uint8_t> switch_class() {
         c.op({0xAA}).pad().u4(4).u4(0).u4(2).u4(1).u4(2).u4(3);
         c.op({0xAB}).pad().u4(4).u4(1).u4(9).u4(9);
     }
-    c.op({0x00, 0xAA, 0x00, 0x07}).u4(1).u4(1).u4(0);        // nonzero alignment byte
-    c.op({0xAA}).pad().u4(0).u4(1).u4(0);                    // low 1, high 0
-    c.op({0xAB}).pad().u4(0).u4(0x80000000u);                // npairs negative
+    c.op({0x00, 0xAA, 0x00, 0x07}).u4(1).u4(1).u4(0);          // nonzero alignment byte
+    c.op({0xAA}).pad().u4(0).u4(1).u4(0);                      // low 1, high 0
+    c.op({0xAB}).pad().u4(0).u4(0x80000000u);                  // npairs negative
     c.op({0xAA}).pad().u4(0).u4(0x80000000u).u4(0x7FFFFFFFu);  // a huge table, cut by the code's end
     p.cb.methods.push_back({0x0008, p.method_name, p.void_descriptor, {{p.name_code, code_body(1, 1, c.b)}}});
     return p.cb.build();
@@ -195,9 +200,22 @@ inline std::vector<uint8_t> switch_class() {
 inline std::vector<uint8_t> cut_code_class() {
     Pool p;
     const std::vector<std::vector<uint8_t>> cuts = {
-        {0x10}, {0x11, 0x01}, {0x12}, {0x13, 0x00}, {0xB9, 0x00, 0x01, 0x01}, {0xC5, 0x00, 0x01}, {0xBC},
-        {0x15}, {0xC4}, {0xC4, 0x15, 0x00}, {0x84, 0x01}, {0xC4, 0x84, 0x00, 0x01, 0x00}, {0x99, 0x00},
-        {0xC8, 0x00, 0x00, 0x00}, {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+        {0x10},
+        {0x11, 0x01},
+        {0x12},
+        {0x13, 0x00},
+        {0xB9, 0x00, 0x01, 0x01},
+        {0xC5, 0x00, 0x01},
+        {0xBC},
+        {0x15},
+        {0xC4},
+        {0xC4, 0x15, 0x00},
+        {0x84, 0x01},
+        {0xC4, 0x84, 0x00, 0x01, 0x00},
+        {0x99, 0x00},
+        {0xC8, 0x00, 0x00, 0x00},
+        {0xAA, 0x00, 0x00},
+        {0xAA, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
         {0xAB, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00},
     };
     for (const auto& code : cuts)
@@ -218,8 +236,11 @@ inline std::vector<uint8_t> cut_code_class() {
     lines.u2(5).u2(0).u2(1);  // five records announced, one present
     Bytes inner;
     inner.u2(2).u2(p.this_class);
-    p.cb.attributes = {{p.name_line_numbers, lines.v}, {p.name_inner_classes, inner.v}, {p.name_source_file, {0x00}},
-                       {p.name_exceptions, Bytes().u2(9).v}, {p.name_local_variables, Bytes().u2(1).u2(0).v},
+    p.cb.attributes = {{p.name_line_numbers, lines.v},
+                       {p.name_inner_classes, inner.v},
+                       {p.name_source_file, {0x00}},
+                       {p.name_exceptions, Bytes().u2(9).v},
+                       {p.name_local_variables, Bytes().u2(1).u2(0).v},
                        {p.name_constant_value, {}}};
     return p.cb.build();
 }
@@ -230,10 +251,10 @@ inline std::vector<uint8_t> cut_code_class() {
 // slots past the pool, and a Long in the second-to-last slot.
 inline std::vector<uint8_t> wrong_index_class() {
     ClassBuilder cb;
-    uint16_t fwd = cb.class_(3);   // 1 names 3, a Class resolved later
-    uint16_t self = cb.class_(2);  // 2 names itself
+    uint16_t fwd = cb.class_(3);                   // 1 names 3, a Class resolved later
+    uint16_t self = cb.class_(2);                  // 2 names itself
     uint16_t name = cb.class_named("demo/Wrong");  // 3 -> 4
-    uint16_t lng = cb.long_(0x123456789ABCLL);  // 5, 6
+    uint16_t lng = cb.long_(0x123456789ABCLL);     // 5, 6
     uint16_t str = cb.string(static_cast<uint16_t>(lng + 1));
     uint16_t nat = cb.name_and_type(lng, static_cast<uint16_t>(lng + 1));
     uint16_t code = cb.utf8("Code");
@@ -249,8 +270,8 @@ inline std::vector<uint8_t> wrong_index_class() {
     (void)name;
     uint16_t count = static_cast<uint16_t>(cb.next_slot);
     Code c;
-    for (uint16_t i : {uint16_t(0), fwd, self, lng, static_cast<uint16_t>(lng + 1), str, nat, bad_ref, nat_ref, self_ref,
-                       dbl, count, static_cast<uint16_t>(count + 1), uint16_t(0xFFFF)}) {
+    for (uint16_t i : {uint16_t(0), fwd, self, lng, static_cast<uint16_t>(lng + 1), str, nat, bad_ref, nat_ref,
+                       self_ref, dbl, count, static_cast<uint16_t>(count + 1), uint16_t(0xFFFF)}) {
         c.idx(0x13, i).idx(0xB6, i).idx(0xB9, i).op({1, 0}).idx(0xC5, i).op({1});
         c.op({0x12, static_cast<uint8_t>(i)});
     }
@@ -260,13 +281,15 @@ inline std::vector<uint8_t> wrong_index_class() {
     Bytes inner;
     inner.u2(2).u2(lng).u2(count).u2(0xFFFF).u2(0xFFFF).u2(0).u2(0).u2(0).u2(0);
     std::vector<ExceptionEntry> handlers = {{0, 1, 2, lng}, {0, 1, 2, count}, {0, 1, 2, 0xFFFF}};
-    cb.methods.push_back({0x0008, self, dbl, {{code, code_body(1, 1, c.b, handlers, {{lvt, locals.v}, {0, {1}}, {count, {}}})}}});
+    cb.methods.push_back(
+        {0x0008, self, dbl, {{code, code_body(1, 1, c.b, handlers, {{lvt, locals.v}, {0, {1}}, {count, {}}})}}});
     cb.methods.push_back({0x0000, 0, 0, {{ex, Bytes().u2(3).u2(lng).u2(count).u2(0xFFFF).v}}});
     for (uint16_t k : {uint16_t(0), fwd, lng, static_cast<uint16_t>(lng + 1), str, count, uint16_t(0xFFFF)})
         cb.fields.push_back({0x0008, lng, str, {{cv, Bytes().u2(k).v}}});
     cb.fields.push_back({0x0000, 0, 0, {}});
-    cb.attributes = {{sf, Bytes().u2(lng).v}, {sf, Bytes().u2(count).v}, {sf, Bytes().u2(0).v}, {ic, inner.v},
-                     {lng, {1, 2}}, {0, {}}};
+    cb.attributes = {{sf, Bytes().u2(lng).v}, {sf, Bytes().u2(count).v},
+                     {sf, Bytes().u2(0).v},   {ic, inner.v},
+                     {lng, {1, 2}},           {0, {}}};
     cb.this_class = fwd;
     cb.super_class = lng;
     return cb.build();
@@ -324,8 +347,23 @@ inline std::vector<uint8_t> empty_class() {
 // Texts that are not valid modified UTF-8, or stop early.
 inline std::vector<uint8_t> odd_text_class() {
     ClassBuilder cb;
-    const char* texts[] = {("ab\x80" "c"), "\xC0\x80zero", "\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80", "\xE0\x80",
-                           "\xC3", "nul\0inside", "%s%n%d", "L;", "[", "(", ")", "(L", "([[[", "()", "(I[J"};
+    const char* texts[] = {("ab\x80"
+                            "c"),
+                           "\xC0\x80zero",
+                           "\xED\xA0\xBD\xED\xB8\x80",
+                           "\xF0\x9F\x98\x80",
+                           "\xE0\x80",
+                           "\xC3",
+                           "nul\0inside",
+                           "%s%n%d",
+                           "L;",
+                           "[",
+                           "(",
+                           ")",
+                           "(L",
+                           "([[[",
+                           "()",
+                           "(I[J"};
     uint16_t first = 0;
     for (const char* t : texts) {
         size_t n = std::string_view(t) == "nul" ? 10 : std::strlen(t);
@@ -343,7 +381,6 @@ inline std::vector<uint8_t> odd_text_class() {
     cb.this_class = static_cast<uint16_t>(first + 2);
     return cb.build();
 }
-
 
 // A well-formed class that uses the constant kinds of later format revisions
 // the way an assembler would, since javac writes no Dynamic constant for
@@ -366,10 +403,10 @@ inline std::vector<uint8_t> condy_class() {
     // One call per statement: the slots follow the order of the statements,
     // whatever order a compiler evaluates call arguments in.
     uint16_t bootstraps = cb.class_named("java/lang/invoke/ConstantBootstraps");
-    uint16_t get_static_final_nat = cb.name_and_type(
-        "getStaticFinal",
-        "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;Ljava/lang/Class;Ljava/lang/Class;)"
-        "Ljava/lang/Object;");
+    uint16_t get_static_final_nat =
+        cb.name_and_type("getStaticFinal",
+                         "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;Ljava/lang/Class;Ljava/lang/Class;)"
+                         "Ljava/lang/Object;");
     uint16_t get_static_final = cb.methodref(bootstraps, get_static_final_nat);
     uint16_t concat_factory = cb.class_named("java/lang/invoke/StringConcatFactory");
     uint16_t concat_nat = cb.name_and_type("makeConcatWithConstants",
@@ -404,7 +441,7 @@ inline std::vector<uint8_t> condy_class() {
 
     Code handle_code;
     for (uint16_t h : handles) handle_code.idx(0x13, h).op({0x57});  // ldc_w, pop
-    handle_code.idx(0x13, method_type).op({0xB0});                  // ldc_w, areturn
+    handle_code.idx(0x13, method_type).op({0xB0});                   // ldc_w, areturn
     Code concat_code;
     concat_code.op({0x1A}).idx(0xBA, indy).op({0x00, 0x00, 0xB0});  // iload_0, invokedynamic, areturn
 
@@ -467,9 +504,26 @@ inline std::vector<uint8_t> later_kinds_class() {
     handles.push_back(cb.method_handle(7, last));  // names itself, the last slot
 
     std::vector<uint16_t> all = handles;
-    all.insert(all.end(), {type, type_of_later, type_of_number, type_of_nothing, dyn, dyn_far, dyn_of_utf8,
-                           dyn_of_nothing, indy, indy_of_class, module, package, module_of_number,
-                           package_of_nothing, p.integer, p.string, p.methodref, 0, static_cast<uint16_t>(last + 1), 0xFFFF});
+    all.insert(all.end(), {type,
+                           type_of_later,
+                           type_of_number,
+                           type_of_nothing,
+                           dyn,
+                           dyn_far,
+                           dyn_of_utf8,
+                           dyn_of_nothing,
+                           indy,
+                           indy_of_class,
+                           module,
+                           package,
+                           module_of_number,
+                           package_of_nothing,
+                           p.integer,
+                           p.string,
+                           p.methodref,
+                           0,
+                           static_cast<uint16_t>(last + 1),
+                           0xFFFF});
     Code c;
     for (uint16_t i : all) {
         c.idx(0x13, i).idx(0x14, i).idx(0xBA, i).op({0x00, 0x00});
@@ -487,8 +541,11 @@ inline std::vector<uint8_t> later_kinds_class() {
     Bytes cut;
     cut.u2(2).u2(handles[6]).u2(3).u2(type);  // three arguments announced, one present
     cb.attributes = {{bootstrap_name, bootstrap.v}, {bootstrap_name, cut.v}, {bootstrap_name, {}}};
-    cb.methods.push_back({0x0008, p.method_name, p.void_descriptor,
-                          {{p.name_code, code_body(1, 1, c.b, {}, {{bootstrap_name, Bytes().u2(1).u2(indy).u2(0).v}})}}});
+    cb.methods.push_back(
+        {0x0008,
+         p.method_name,
+         p.void_descriptor,
+         {{p.name_code, code_body(1, 1, c.b, {}, {{bootstrap_name, Bytes().u2(1).u2(indy).u2(0).v}})}}});
     cb.fields.push_back({0x0008, p.field_name, p.field_descriptor, {{bootstrap_name, Bytes().u2(0).v}}});
     return cb.build();
 }
@@ -510,17 +567,17 @@ inline std::vector<uint8_t> stack_map_class() {
     constexpr uint32_t kAllTypes = 12;
     Bytes table;
     table.u2(9);
-    table.u1(3);                                         // same
-    table.u1(64 + 2).u1(7).u2(p.runnable);               // same_locals_1_stack_item
-    table.u1(247).u2(100).u1(8).u2(0);                   // same_locals_1_stack_item_extended
-    table.u1(248).u2(1);                                 // chop 3
-    table.u1(251).u2(70);                                // same_extended
+    table.u1(3);                                              // same
+    table.u1(64 + 2).u1(7).u2(p.runnable);                    // same_locals_1_stack_item
+    table.u1(247).u2(100).u1(8).u2(0);                        // same_locals_1_stack_item_extended
+    table.u1(248).u2(1);                                      // chop 3
+    table.u1(251).u2(70);                                     // same_extended
     table.u1(254).u2(2).u1(1).u1(3).u1(7).u2(p.super_class);  // append 3
-    table.u1(255).u2(0).u2(kAllTypes);                   // full
+    table.u1(255).u2(0).u2(kAllTypes);                        // full
     all_types(table);
     table.u2(kAllTypes);
     all_types(table);
-    table.u1(255).u2(1).u2(0).u2(0);                     // full, empty
+    table.u1(255).u2(1).u2(0).u2(0);  // full, empty
     table.u1(0);
     Bytes old;
     old.u2(2);
@@ -531,8 +588,8 @@ inline std::vector<uint8_t> stack_map_class() {
     Bytes reserved;
     reserved.u2(2).u1(0).u1(200);
     std::vector<AttrSpec> nested = {{table_name, table.v}, {old_name, old.v}, {table_name, reserved.v}};
-    cb.methods.push_back({0x0008, p.method_name, p.void_descriptor,
-                          {{p.name_code, code_body(2, 12, {0x03, 0x3B, 0xB1}, {}, nested)}}});
+    cb.methods.push_back(
+        {0x0008, p.method_name, p.void_descriptor, {{p.name_code, code_body(2, 12, {0x03, 0x3B, 0xB1}, {}, nested)}}});
     return cb.build();
 }
 

@@ -81,11 +81,11 @@ std::string member_name(const JavapClass& c, const JavapMember& m) {
     return head.substr(head.rfind(' ') == std::string::npos ? 0 : head.rfind(' ') + 1);
 }
 
-enum class CodePart { none, instructions, handlers, lines, locals, other };
+enum class CodePart { None, Instructions, Handlers, Lines, Locals, Other };
 
 void read_code_line(JavapMember& m, CodePart part, const std::string& line, bool& in_switch) {
     std::string t = trim(line);
-    if (part == CodePart::instructions) {
+    if (part == CodePart::Instructions) {
         if (in_switch) {
             if (t == "}") {
                 in_switch = false;
@@ -117,7 +117,7 @@ void read_code_line(JavapMember& m, CodePart part, const std::string& line, bool
         }
         ins.operands = trim(ops);
         m.code.push_back(ins);
-    } else if (part == CodePart::handlers) {
+    } else if (part == CodePart::Handlers) {
         if (starts_with(t, "from")) return;
         std::istringstream in(t);
         JavapHandler h;
@@ -126,12 +126,12 @@ void read_code_line(JavapMember& m, CodePart part, const std::string& line, bool
         if (word == "Class") in >> word;
         h.type = word;
         m.handlers.push_back(h);
-    } else if (part == CodePart::lines) {
+    } else if (part == CodePart::Lines) {
         JavapLine l;
         l.line = number_after(t, "line ");
         l.pc = number_after(t, ": ");
         m.lines.push_back(l);
-    } else if (part == CodePart::locals) {
+    } else if (part == CodePart::Locals) {
         if (starts_with(t, "Start")) return;
         std::istringstream in(t);
         JavapLocal v;
@@ -200,13 +200,13 @@ JavapClass read_javap(const std::string& text) {
     bool in_code = false;
     bool in_throws = false;
     bool in_switch = false;
-    CodePart part = CodePart::none;
+    CodePart part = CodePart::None;
     auto finish_member = [&] {
         if (member != nullptr) member->name = member_name(c, *member);
         member = nullptr;
         in_code = false;
         in_throws = false;
-        part = CodePart::none;
+        part = CodePart::None;
     };
     while (std::getline(in, line)) {
         if (where == header) {
@@ -261,7 +261,7 @@ JavapClass read_javap(const std::string& text) {
         if (ind == 4) {
             in_code = false;
             in_throws = false;
-            part = CodePart::none;
+            part = CodePart::None;
             std::string label = t.substr(0, t.find(':'));
             if (label != "descriptor" && label != "flags") member->attribute_names.push_back(label);
             if (starts_with(t, "descriptor: ")) {
@@ -299,19 +299,19 @@ JavapClass read_javap(const std::string& text) {
             if (starts_with(t, "stack=")) {
                 member->max_stack = number_after(t, "stack=");
                 member->max_locals = number_after(t, "locals=");
-                part = CodePart::instructions;
+                part = CodePart::Instructions;
                 continue;
             } else if (t == "Exception table:") {
-                part = CodePart::handlers;
+                part = CodePart::Handlers;
                 continue;
             } else if (t == "LineNumberTable:") {
-                part = CodePart::lines;
+                part = CodePart::Lines;
                 member->has_line_table = true;
             } else if (t == "LocalVariableTable:") {
-                part = CodePart::locals;
+                part = CodePart::Locals;
                 member->has_local_table = true;
             } else {
-                part = CodePart::other;
+                part = CodePart::Other;
             }
             member->code_attribute_names.push_back(t.substr(0, t.find(':')));
             continue;
@@ -513,10 +513,14 @@ std::string krelx_printed(const std::string& utf8) {
         for (size_t k = 1; k < len && i + k < n; ++k) cp = cp << 6 | (p[i + k] & 0x3F);
         size_t start = i;
         i += len;
-        if (cp == '\\') out += "\\\\";
-        else if (cp == '\n') out += "\\n";
-        else if (cp == '\t') out += "\\t";
-        else if (cp == '\r') out += "\\r";
+        if (cp == '\\')
+            out += "\\\\";
+        else if (cp == '\n')
+            out += "\\n";
+        else if (cp == '\t')
+            out += "\\t";
+        else if (cp == '\r')
+            out += "\\r";
         else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 ||
                  (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || (cp >= 0xD800 && cp <= 0xDFFF))
             unit_escape(cp);

@@ -10,14 +10,14 @@
 
 struct JavapPoolEntry {
     unsigned index = 0;
-    std::string kind;        // javap's kind word: Utf8, Integer, Fieldref, NameAndType, ...
-    std::string value;       // Utf8: the text, unescaped (UTF-8); numbers: as javap wrote them;
-                             // MethodHandle: the kind's name from javap's comment (REF_ left out)
-    unsigned first = 0;      // Class/String/MethodType/Module/Package: the Utf8 index; refs: class
-                             // index; NameAndType: name index; MethodHandle: the reference kind;
-                             // Dynamic/InvokeDynamic: the bootstrap method number
-    unsigned second = 0;     // refs: NameAndType index; NameAndType: descriptor index;
-                             // MethodHandle: the member's index; Dynamic/InvokeDynamic: NameAndType
+    std::string kind;     // javap's kind word: Utf8, Integer, Fieldref, NameAndType, ...
+    std::string value;    // Utf8: the text, unescaped (UTF-8); numbers: as javap wrote them;
+                          // MethodHandle: the kind's name from javap's comment (REF_ left out)
+    unsigned first = 0;   // Class/String/MethodType/Module/Package: the Utf8 index; refs: class
+                          // index; NameAndType: name index; MethodHandle: the reference kind;
+                          // Dynamic/InvokeDynamic: the bootstrap method number
+    unsigned second = 0;  // refs: NameAndType index; NameAndType: descriptor index;
+                          // MethodHandle: the member's index; Dynamic/InvokeDynamic: NameAndType
 };
 
 struct JavapBootstrapMethod {
@@ -33,10 +33,10 @@ struct JavapSwitchCase {
 
 struct JavapInstruction {
     unsigned offset = 0;
-    std::string mnemonic;            // as javap prints it, e.g. "iinc_w", "invokeinterface"
-    std::string operands;            // the text after the mnemonic, without the "//" comment
+    std::string mnemonic;                // as javap prints it, e.g. "iinc_w", "invokeinterface"
+    std::string operands;                // the text after the mnemonic, without the "//" comment
     std::vector<JavapSwitchCase> cases;  // tableswitch/lookupswitch, in javap's order
-    std::string line;                // the whole javap line, for messages
+    std::string line;                    // the whole javap line, for messages
 };
 
 struct JavapHandler {
@@ -66,7 +66,7 @@ struct JavapMember {
     bool has_line_table = false, has_local_table = false;  // present, perhaps with no rows
     std::vector<JavapLine> lines;
     std::vector<JavapLocal> locals;
-    std::vector<std::string> throws;  // Exceptions attribute: class names, dotted as javap shows them
+    std::vector<std::string> throws;                // Exceptions attribute: class names, dotted as javap shows them
     std::vector<std::string> attribute_names;       // the member's attributes, in file order
     std::vector<std::string> code_attribute_names;  // those nested in its Code attribute
 };
@@ -77,7 +77,7 @@ struct JavapInnerClass {
 };
 
 struct JavapClass {
-    std::string this_name;    // internal form, from the pool
+    std::string this_name;  // internal form, from the pool
     unsigned minor = 0, major = 0, flags = 0;
     unsigned this_index = 0, super_index = 0;
     unsigned interfaces = 0, field_count = 0, method_count = 0, attribute_count = 0;
@@ -88,7 +88,7 @@ struct JavapClass {
     std::string source_file;
     std::vector<JavapInnerClass> inner_classes;
     std::vector<JavapBootstrapMethod> bootstrap_methods;  // in javap's order, numbered from 0
-    std::string error;  // set when the text did not read as expected
+    std::string error;                                    // set when the text did not read as expected
     // Set by the test, not read from javap: the class is listed by krelx,
     // whose texts are written whole and escaped.
     bool listed_by_krelx = false;

@@ -27,7 +27,7 @@ constexpr size_t kVersion = 4, kTableLength = 16, kLocationsSize = 20, kStringsS
 }
 
 struct ImageBuilder {
-    bool big = false;  // the byte order of the image's numbers
+    bool big = false;                 // the byte order of the image's numbers
     std::vector<uint8_t> strings{0};  // offset 0: the empty text
     std::map<std::string, uint32_t, std::less<>> interned;
 
@@ -65,7 +65,8 @@ struct ImageBuilder {
     void add_compressed(std::string_view module, std::string_view parent, std::string_view base,
                         std::vector<uint8_t> stored, uint64_t size) {
         uint64_t compressed = stored.size();
-        resources.push_back({text(module), text(parent), text(base), text("class"), std::move(stored), compressed, size});
+        resources.push_back(
+            {text(module), text(parent), text(base), text("class"), std::move(stored), compressed, size});
     }
 
     void put4(std::vector<uint8_t>& out, uint32_t v) const {
@@ -131,7 +132,8 @@ struct ImageBuilder {
         image.redirect_at = out.size();
         for (uint32_t i = 0; i < table; ++i) put4(out, 0);  // no lookups by name here
         image.offsets_at = out.size();
-        for (uint32_t i = 0; i < table; ++i) put4(out, i < resources.size() ? static_cast<uint32_t>(image.location[i]) : 0);
+        for (uint32_t i = 0; i < table; ++i)
+            put4(out, i < resources.size() ? static_cast<uint32_t>(image.location[i]) : 0);
         image.locations_at = out.size();
         out.insert(out.end(), locations.begin(), locations.end());
         image.strings_at = out.size();

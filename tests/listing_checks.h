@@ -19,8 +19,9 @@
 #include "test_support.h"
 
 // The eight summary labels, in the order the listing prints them.
-inline const char* const kSummaryLabels[] = {"Class:",           "Super Class:",        "Version:",     "Flags:",
-                                             "Attributes Count:", "Constant Pool Count:", "Fields Count:", "Methods Count:"};
+inline const char* const kSummaryLabels[] = {
+    "Class:",        "Super Class:",  "Version:", "Flags:", "Attributes Count:", "Constant Pool Count:",
+    "Fields Count:", "Methods Count:"};
 // The four section banners, each opened by two line ends.
 inline const char* const kSectionBanners[] = {"\n\nATTRIBUTES:\n===========\n", "\n\nCONSTANT POOL:\n==============\n",
                                               "\n\nFIELDS:\n=======\n", "\n\nMETHODS:\n========\n"};
@@ -68,7 +69,8 @@ inline std::string listing_fault(const std::string& out) { return listing_fault(
 inline std::string declarations_fault(const std::string& out) {
     for (size_t i = 0; i < out.size(); ++i) {
         auto c = static_cast<unsigned char>(out[i]);
-        if ((c < 0x20 && c != '\n') || c == 0x7F) return "control byte " + std::to_string(c) + " at " + std::to_string(i);
+        if ((c < 0x20 && c != '\n') || c == 0x7F)
+            return "control byte " + std::to_string(c) + " at " + std::to_string(i);
         if (c < 0x80) continue;
         size_t more = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xC2 && c <= 0xDF ? 1 : 9;
         if (more == 9 || i + more >= out.size()) return "not UTF-8 at " + std::to_string(i);
@@ -131,7 +133,8 @@ inline std::string diff_form_fault(const std::string& normal, const std::string&
                 return dump;
             };
             if (line.compare(first, 2, "* ") == 0) {
-                for (size_t gap = line.find("  ", first); gap != std::string_view::npos; gap = line.find("  ", gap + 1)) {
+                for (size_t gap = line.find("  ", first); gap != std::string_view::npos;
+                     gap = line.find("  ", gap + 1)) {
                     if (dump_at(gap + 2)) {
                         dumps.push_back(line.substr(gap + 2));
                         break;
@@ -208,7 +211,7 @@ inline void expect_binary_outcome(const std::string& path, bool raw, bool parsed
 inline bool within_krelx_contract(const ClassModel* classic) {
     for (uint32_t i = 1; i < classic->pool_count; ++i) {
         const PoolEntry& e = classic->pool[i];
-        if (e.tag != TAG_UTF8) continue;
+        if (e.tag != PoolTag::Utf8) continue;
         if (e.first > 900) return false;
         for (uint32_t k = 0; k < e.first; ++k) {
             unsigned char c = static_cast<unsigned char>(e.value[k]);
@@ -279,7 +282,7 @@ inline std::vector<std::string_view> tokens(std::string_view line) {
 }
 
 inline bool added_flag_word(std::string_view t) {
-    static constexpr std::string_view words[] = {"synthetic", "bridge",  "varargs", "enum",      "annotation",
+    static constexpr std::string_view words[] = {"synthetic", "bridge",   "varargs", "enum",      "annotation",
                                                  "module",    "mandated", "private", "protected", "static"};
     for (std::string_view w : words)
         if (t == w) return true;

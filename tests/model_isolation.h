@@ -78,9 +78,9 @@ private:
         old_pool_end_ = reinterpret_cast<const char*>(m.pool + m.pool_count);
         for (uint32_t i = 0; i < m.pool_count; ++i) {
             const PoolEntry& e = m.pool[i];
-            if (e.tag == TAG_UTF8)
+            if (e.tag == PoolTag::Utf8)
                 moved_[e.value] = static_cast<const char*>(copy(e.value, static_cast<size_t>(e.first) + 1));
-            if (e.tag == TAG_FIELDREF || e.tag == TAG_METHODREF || e.tag == TAG_INTERFACE_METHODREF)
+            if (e.tag == PoolTag::Fieldref || e.tag == PoolTag::Methodref || e.tag == PoolTag::InterfaceMethodref)
                 moved_[e.value] = static_cast<const char*>(copy(e.value, 4));
         }
         m.pool = static_cast<PoolEntry*>(copy(m.pool, m.pool_count * sizeof(PoolEntry)));

@@ -25,45 +25,36 @@ std::string n(uint32_t v) { return std::to_string(v); }
 std::string target_trace(const TypeTarget& t) {
     std::string s = "{";
     switch (t.type->layout) {
-        case TargetLayout::TYPE_PARAMETER:
-        case TargetLayout::FORMAL_PARAMETER:
-        case TargetLayout::SUPERTYPE:
-        case TargetLayout::THROWS:
-        case TargetLayout::CATCH:
-            s += "index=" + n(t.index);
-            break;
-        case TargetLayout::BOUND:
-            s += "index=" + n(t.index) + " bound=" + n(t.bound);
-            break;
-        case TargetLayout::LOCAL_VARIABLE:
+        case TargetLayout::TypeParameter:
+        case TargetLayout::FormalParameter:
+        case TargetLayout::Supertype:
+        case TargetLayout::Throws:
+        case TargetLayout::Catch: s += "index=" + n(t.index); break;
+        case TargetLayout::Bound: s += "index=" + n(t.index) + " bound=" + n(t.bound); break;
+        case TargetLayout::LocalVariable:
             for (uint32_t k = 0; k < t.ranges.count; ++k) {
                 LocalVariableRange r = local_variable_range(t.ranges, k);
                 s += (k > 0 ? " " : "") + n(r.start) + "+" + n(r.length) + "#" + n(r.index);
             }
             break;
-        case TargetLayout::OFFSET:
-            s += "pc=" + n(t.offset);
-            break;
-        case TargetLayout::TYPE_ARGUMENT:
-            s += "pc=" + n(t.offset) + " arg=" + n(t.type_argument);
-            break;
-        case TargetLayout::EMPTY:
-            break;
+        case TargetLayout::Offset: s += "pc=" + n(t.offset); break;
+        case TargetLayout::TypeArgument: s += "pc=" + n(t.offset) + " arg=" + n(t.type_argument); break;
+        case TargetLayout::Empty: break;
     }
     return s + "}";
 }
 
 std::string item_trace(const AnnotationItem& item) {
     switch (item.kind) {
-        case AnnotationItemKind::ANNOTATION: return "@" + n(item.pool) + "(" + n(item.count);
-        case AnnotationItemKind::PAIR: return n(item.pool) + "=";
-        case AnnotationItemKind::CONSTANT: return item.tag->tag + n(item.pool);
-        case AnnotationItemKind::ENUM: return "e" + n(item.pool) + "." + n(item.enum_constant);
-        case AnnotationItemKind::CLASS: return "c" + n(item.pool);
-        case AnnotationItemKind::ARRAY: return "[" + n(item.count);
-        case AnnotationItemKind::END: return item.closes == AnnotationItemKind::ARRAY ? "]" : ")";
-        case AnnotationItemKind::PARAMETER: return "P" + n(item.position) + ":" + n(item.count);
-        case AnnotationItemKind::TYPE_ANNOTATION: {
+        case AnnotationItemKind::Annotation: return "@" + n(item.pool) + "(" + n(item.count);
+        case AnnotationItemKind::Pair: return n(item.pool) + "=";
+        case AnnotationItemKind::Constant: return item.tag->tag + n(item.pool);
+        case AnnotationItemKind::Enum: return "e" + n(item.pool) + "." + n(item.enum_constant);
+        case AnnotationItemKind::Class: return "c" + n(item.pool);
+        case AnnotationItemKind::Array: return "[" + n(item.count);
+        case AnnotationItemKind::End: return item.closes == AnnotationItemKind::Array ? "]" : ")";
+        case AnnotationItemKind::Parameter: return "P" + n(item.position) + ":" + n(item.count);
+        case AnnotationItemKind::TypeAnnotation: {
             char type[8];
             std::snprintf(type, sizeof type, "%02X", item.target.type->type);
             std::string s = std::string("T") + type + target_trace(item.target);
@@ -96,10 +87,10 @@ std::string items_trace(const std::vector<uint8_t>& bytes, AnnotationLayout layo
     return s;
 }
 
-constexpr AnnotationLayout kPlain = AnnotationLayout::ANNOTATIONS;
-constexpr AnnotationLayout kParameters = AnnotationLayout::PARAMETER_ANNOTATIONS;
-constexpr AnnotationLayout kTyped = AnnotationLayout::TYPE_ANNOTATIONS;
-constexpr AnnotationLayout kDefault = AnnotationLayout::DEFAULT_VALUE;
+constexpr AnnotationLayout kPlain = AnnotationLayout::Annotations;
+constexpr AnnotationLayout kParameters = AnnotationLayout::ParameterAnnotations;
+constexpr AnnotationLayout kTyped = AnnotationLayout::TypeAnnotations;
+constexpr AnnotationLayout kDefault = AnnotationLayout::DefaultValue;
 
 struct Case {
     std::string what;
@@ -137,21 +128,51 @@ std::vector<Case> accepted() {
         {"an annotation without elements and one with a value of every tag", kPlain,
          Bytes()
              .u2(2)
-             .u2(10).u2(0)
-             .u2(11).u2(13)
-             .u2(20).u1('B').u2(30)
-             .u2(21).u1('C').u2(31)
-             .u2(22).u1('D').u2(32)
-             .u2(23).u1('F').u2(33)
-             .u2(24).u1('I').u2(34)
-             .u2(25).u1('J').u2(35)
-             .u2(26).u1('S').u2(36)
-             .u2(27).u1('Z').u2(37)
-             .u2(28).u1('s').u2(38)
-             .u2(29).u1('e').u2(39).u2(40)
-             .u2(41).u1('c').u2(42)
-             .u2(43).u1('@').u2(44).u2(0)
-             .u2(45).u1('[').u2(0),
+             .u2(10)
+             .u2(0)
+             .u2(11)
+             .u2(13)
+             .u2(20)
+             .u1('B')
+             .u2(30)
+             .u2(21)
+             .u1('C')
+             .u2(31)
+             .u2(22)
+             .u1('D')
+             .u2(32)
+             .u2(23)
+             .u1('F')
+             .u2(33)
+             .u2(24)
+             .u1('I')
+             .u2(34)
+             .u2(25)
+             .u1('J')
+             .u2(35)
+             .u2(26)
+             .u1('S')
+             .u2(36)
+             .u2(27)
+             .u1('Z')
+             .u2(37)
+             .u2(28)
+             .u1('s')
+             .u2(38)
+             .u2(29)
+             .u1('e')
+             .u2(39)
+             .u2(40)
+             .u2(41)
+             .u1('c')
+             .u2(42)
+             .u2(43)
+             .u1('@')
+             .u2(44)
+             .u2(0)
+             .u2(45)
+             .u1('[')
+             .u2(0),
          "@10(0 ) @11(13 20= B30 21= C31 22= D32 23= F33 24= I34 25= J35 26= S36 27= Z37 28= s38 29= e39.40 "
          "41= c42 43= @44(0 ) 45= [0 ] )"},
         {"no annotations", kPlain, Bytes().u2(0), ""},
@@ -166,16 +187,57 @@ std::vector<Case> accepted() {
         {"every target layout", kTyped,
          Bytes()
              .u2(10)
-             .u1(0x00).u1(2).u1(0).raw(plain())
-             .u1(0x10).u2(0xFFFF).u1(0).raw(plain())
-             .u1(0x11).u1(1).u1(3).u1(0).raw(plain())
-             .u1(0x14).u1(0).raw(plain())
-             .u1(0x16).u1(4).u1(0).raw(plain())
-             .u1(0x17).u2(5).u1(0).raw(plain())
-             .u1(0x40).u2(2).u2(1).u2(9).u2(3).u2(12).u2(4).u2(5).u1(0).raw(plain())
-             .u1(0x42).u2(6).u1(0).raw(plain())
-             .u1(0x44).u2(0x1234).u1(0).raw(plain())
-             .u1(0x4B).u2(77).u1(2).u1(0).u2(50).u2(1).u2(51).u1('I').u2(52),
+             .u1(0x00)
+             .u1(2)
+             .u1(0)
+             .raw(plain())
+             .u1(0x10)
+             .u2(0xFFFF)
+             .u1(0)
+             .raw(plain())
+             .u1(0x11)
+             .u1(1)
+             .u1(3)
+             .u1(0)
+             .raw(plain())
+             .u1(0x14)
+             .u1(0)
+             .raw(plain())
+             .u1(0x16)
+             .u1(4)
+             .u1(0)
+             .raw(plain())
+             .u1(0x17)
+             .u2(5)
+             .u1(0)
+             .raw(plain())
+             .u1(0x40)
+             .u2(2)
+             .u2(1)
+             .u2(9)
+             .u2(3)
+             .u2(12)
+             .u2(4)
+             .u2(5)
+             .u1(0)
+             .raw(plain())
+             .u1(0x42)
+             .u2(6)
+             .u1(0)
+             .raw(plain())
+             .u1(0x44)
+             .u2(0x1234)
+             .u1(0)
+             .raw(plain())
+             .u1(0x4B)
+             .u2(77)
+             .u1(2)
+             .u1(0)
+             .u2(50)
+             .u2(1)
+             .u2(51)
+             .u1('I')
+             .u2(52),
          "T00{index=2} @50(0 ) T10{index=65535} @50(0 ) T11{index=1 bound=3} @50(0 ) T14{} @50(0 ) "
          "T16{index=4} @50(0 ) T17{index=5} @50(0 ) T40{1+9#3 12+4#5} @50(0 ) T42{index=6} @50(0 ) "
          "T44{pc=4660} @50(0 ) T4B{pc=77 arg=2} @50(1 51= I52 )"},
@@ -189,8 +251,7 @@ std::vector<Case> accepted() {
          repeated("[1 ", 63) + "I1" + repeated(" ]", 63)},
         // An annotation's values are level 1: 63 annotation values around
         // the constant put it at 64.
-        {"a value at level 64 through annotations", kPlain,
-         Bytes().u2(1).u2(1).u2(1).u2(3).raw(nested_annotations(63)),
+        {"a value at level 64 through annotations", kPlain, Bytes().u2(1).u2(1).u2(1).u2(3).raw(nested_annotations(63)),
          "@1(1 3= " + repeated("@2(1 3= ", 63) + "Z4" + repeated(" )", 63) + " )"},
     };
 }
@@ -245,8 +306,8 @@ TEST(AnnotationLayout, CutAttributesAreRejected) {
 // Where each item stands: its place among the items of its level and how
 // deep it is.
 TEST(AnnotationLayout, PositionsAndDepths) {
-    Bytes b = Bytes().u2(2).u2(5).u2(2).u2(6).u1('[').u2(2).u1('I').u2(7).u1('I').u2(8).u2(10).u1('Z').u2(11)
-                  .u2(9).u2(0);
+    Bytes b =
+        Bytes().u2(2).u2(5).u2(2).u2(6).u1('[').u2(2).u1('I').u2(7).u1('I').u2(8).u2(10).u1('Z').u2(11).u2(9).u2(0);
     EXPECT_EQ(items_trace(b.v, kPlain, true),
               "@5(2:0/0 6=:0/1 [2:0/1 I7:0/2 I8:1/2 ]:0/1 10=:1/1 Z11:0/1 ):0/0 @9(0:1/0 ):0/0");
     Bytes p = Bytes().u1(2).u2(0).u2(1).u2(5).u2(0);

@@ -14,8 +14,8 @@
 #include "class_builder.h"
 #include "classfile/block.h"
 #include "cli/archive.h"
-#include "containers/zip.h"
 #include "cli_texts.h"
+#include "containers/zip.h"
 #include "test_support.h"
 #include "zip_writer.h"
 
@@ -66,14 +66,9 @@ std::vector<ZipRefusal> refusals_of(std::vector<uint8_t>& bytes, bool* directory
 TEST(Archive, ClassEntriesInNameOrderInEveryForm) {
     std::vector<uint8_t> a1 = class_called("A1"), a2 = class_called("A2"), b = class_called("p/B"),
                          z = class_called("Z"), v = class_called("V");
-    std::vector<ZipItem> items = {{"p/B.class", b},
-                                  {"A.class", a1},
-                                  {"notes.txt", {'h', 'i'}},
-                                  {"p/", {}},
-                                  {"A.class", a2},
-                                  {"Z.class", z},
-                                  {"META-INF/versions/11/V.class", v},
-                                  {"inner.jar", {'P', 'K', 3, 4}}};
+    std::vector<ZipItem> items = {
+        {"p/B.class", b}, {"A.class", a1}, {"notes.txt", {'h', 'i'}},           {"p/", {}},
+        {"A.class", a2},  {"Z.class", z},  {"META-INF/versions/11/V.class", v}, {"inner.jar", {'P', 'K', 3, 4}}};
     struct Form {
         const char* what;
         ZipLayout layout;
@@ -122,7 +117,8 @@ TEST(Archive, KindFromFirstBytesAndKrelUnchanged) {
         {"a class named .jar", "Named.jar", a, 0, krelx_alone(a), ""},
         // No class where classes were expected: said, and status 1.
         {"an empty archive: nothing to list", "empty.zip", empty, 1, "", ": no class files in it\n"},
-        {"an archive without classes", "none.zip", build_zip({{"x.txt", {'x'}}}).bytes, 1, "", ": no class files in it\n"},
+        {"an archive without classes", "none.zip", build_zip({{"x.txt", {'x'}}}).bytes, 1, "",
+         ": no class files in it\n"},
     };
     for (const Case& c : cases) {
         RunResult r = krelx_over(c.name, c.bytes);
@@ -161,21 +157,16 @@ TEST(Archive, EntryRefusals) {
         return z;
     };
     const Case cases[] = {
-        {"CRC-32 not the data's",
-         [&] { return both(plain(), kLocalCrc, kCentralCrc, crc_of(b) ^ 1, 4); },
+        {"CRC-32 not the data's", [&] { return both(plain(), kLocalCrc, kCentralCrc, crc_of(b) ^ 1, 4); },
          ZipRefusal::None, ZipRefusal::Checksum},
-        {"compression method 12",
-         [&] { return both(plain(), kLocalMethod, kCentralMethod, 12, 2); },
-         ZipRefusal::None, ZipRefusal::Method},
-        {"encrypted",
-         [&] { return both(plain(), kLocalFlags, kCentralFlags, 1, 2); },
-         ZipRefusal::None, ZipRefusal::Encrypted},
+        {"compression method 12", [&] { return both(plain(), kLocalMethod, kCentralMethod, 12, 2); }, ZipRefusal::None,
+         ZipRefusal::Method},
+        {"encrypted", [&] { return both(plain(), kLocalFlags, kCentralFlags, 1, 2); }, ZipRefusal::None,
+         ZipRefusal::Encrypted},
         {"inflates past its declared size (stopped there)",
-         [&] { return both(plain(zeros), kLocalSize, kCentralSize, 100, 4); },
-         ZipRefusal::None, ZipRefusal::Data},
+         [&] { return both(plain(zeros), kLocalSize, kCentralSize, 100, 4); }, ZipRefusal::None, ZipRefusal::Data},
         {"inflates to less than its declared size",
-         [&] { return both(plain(), kLocalSize, kCentralSize, b.size() + 1, 4); },
-         ZipRefusal::None, ZipRefusal::Data},
+         [&] { return both(plain(), kLocalSize, kCentralSize, b.size() + 1, 4); }, ZipRefusal::None, ZipRefusal::Data},
         {"deflated data malformed",
          [&] {
              BuiltZip z = plain();
@@ -228,8 +219,8 @@ TEST(Archive, EntryRefusals) {
          },
          ZipRefusal::None, ZipRefusal::Overlapping},
         {"compressed size running into the directory",
-         [&] { return both(plain(), kLocalCompressed, kCentralCompressed, 0x10000, 4); },
-         ZipRefusal::None, ZipRefusal::Overlapping},
+         [&] { return both(plain(), kLocalCompressed, kCentralCompressed, 0x10000, 4); }, ZipRefusal::None,
+         ZipRefusal::Overlapping},
         {"two entries on one local header: both refused",
          [&] {
              BuiltZip z = plain();
@@ -284,12 +275,14 @@ TEST(Archive, UnreadableDirectoryRefusesTheWholeArchive) {
         std::function<std::vector<uint8_t>()> bytes;
     };
     const Case cases[] = {
-        {"the signature alone", [] { return std::vector<uint8_t>{'P', 'K', 3, 4}; }},
+        {"the signature alone",
+         [] {
+             return std::vector<uint8_t>{'P', 'K', 3, 4};
+         }},
         {"a .jmod header and nothing", [] { return std::vector<uint8_t>{'J', 'M', 1, 0, 0, 0}; }},
         {"cut in the middle",
          [&] { return std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + good.bytes.size() / 2); }},
-        {"cut inside the end record",
-         [&] { return std::vector<uint8_t>(good.bytes.begin(), good.bytes.end() - 3); }},
+        {"cut inside the end record", [&] { return std::vector<uint8_t>(good.bytes.begin(), good.bytes.end() - 3); }},
         {"directory offset past the end",
          [&] {
              std::vector<uint8_t> b = good.bytes;

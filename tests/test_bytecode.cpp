@@ -375,32 +375,26 @@ std::string describe(const Instruction& in) {
         s += " next=" + std::to_string(in.next);
     if (in.has_index) s += " index=" + std::to_string(in.index);
     if (!in.operands_fit) {
-        if (in.form == OpForm::TABLE_SWITCH || in.form == OpForm::LOOKUP_SWITCH)
+        if (in.form == OpForm::TableSwitch || in.form == OpForm::LookupSwitch)
             s += " padding=" + std::to_string(in.padding);
         return s;
     }
     switch (in.form) {
-        case OpForm::LOCAL:
-            return s + " local=" + std::to_string(in.index);
-        case OpForm::INCREMENT:
-            return s + " local=" + std::to_string(in.index) + " by=" + std::to_string(in.value);
-        case OpForm::BYTE_IMMEDIATE:
-        case OpForm::SHORT_IMMEDIATE:
-        case OpForm::PRIMITIVE_ARRAY:
-        case OpForm::INTERFACE_CALL:
-        case OpForm::ARRAY_OF_ARRAYS:
-            return s + " value=" + std::to_string(in.value);
-        case OpForm::SHORT_BRANCH:
-        case OpForm::LONG_BRANCH:
-            return s + " target=" + std::to_string(in.target);
-        case OpForm::TABLE_SWITCH:
-        case OpForm::LOOKUP_SWITCH:
-            break;
-        default:
-            return s;
+        case OpForm::Local: return s + " local=" + std::to_string(in.index);
+        case OpForm::Increment: return s + " local=" + std::to_string(in.index) + " by=" + std::to_string(in.value);
+        case OpForm::ByteImmediate:
+        case OpForm::ShortImmediate:
+        case OpForm::PrimitiveArray:
+        case OpForm::InterfaceCall:
+        case OpForm::ArrayOfArrays: return s + " value=" + std::to_string(in.value);
+        case OpForm::ShortBranch:
+        case OpForm::LongBranch: return s + " target=" + std::to_string(in.target);
+        case OpForm::TableSwitch:
+        case OpForm::LookupSwitch: break;
+        default: return s;
     }
     s += " padding=" + std::to_string(in.padding) + " default=" + std::to_string(in.target);
-    if (in.form == OpForm::TABLE_SWITCH)
+    if (in.form == OpForm::TableSwitch)
         s += " low=" + std::to_string(in.low) + " high=" + std::to_string(in.high);
     else
         s += " npairs=" + std::to_string(in.npairs);
@@ -424,7 +418,8 @@ struct DecodeCase {
 // code crashes instead of passing.
 std::string decode(const std::vector<uint8_t>& code, int32_t offset, bool wide, bool invoke_dynamic = false) {
     GuardedCode g(code);
-    return describe(next_instruction(CodeArray{g.data(), static_cast<int32_t>(code.size()), invoke_dynamic}, offset, wide));
+    return describe(
+        next_instruction(CodeArray{g.data(), static_cast<int32_t>(code.size()), invoke_dynamic}, offset, wide));
 }
 
 }  // namespace
@@ -458,16 +453,14 @@ TEST(Instruction, DecodesOneInstruction) {
         {"wide before bipush: it still waits", {0xC4, 0x10, 0x80}, 1, true, "bipush wide-after next=3 value=-128"},
         {"wide before ldc: it still waits", {0xC4, 0x12, 0x05}, 1, true, "ldc wide-after next=3 index=5"},
         {"wide before a wide", {0xC4, 0xC4}, 1, true, "wide wide-after next=2"},
-        {"the iload after wide, bipush", {0xC4, 0x10, 0x80, 0x15, 0x00, 0x07}, 3, true,
-         "iload widened next=6 local=7"},
+        {"the iload after wide, bipush", {0xC4, 0x10, 0x80, 0x15, 0x00, 0x07}, 3, true, "iload widened next=6 local=7"},
 
         // The alignment: zero bytes up to the 4-byte boundary.
         {"tableswitch at 0: 3 bytes of alignment",
          std::vector<uint8_t>{0xAA, 0, 0, 0} + s4(20) + s4(1) + s4(2) + s4(-1) + s4(30), 0, false,
          "tableswitch next=24 padding=3 default=20 low=1 high=2 entries=2 whole=2 1:4294967295 2:30"},
-        {"tableswitch at 1: 2 bytes",
-         std::vector<uint8_t>{0x00, 0xAA, 0, 0} + s4(20) + s4(-2) + s4(-2) + s4(5), 1, false,
-         "tableswitch next=20 padding=2 default=21 low=-2 high=-2 entries=1 whole=1 -2:6"},
+        {"tableswitch at 1: 2 bytes", std::vector<uint8_t>{0x00, 0xAA, 0, 0} + s4(20) + s4(-2) + s4(-2) + s4(5), 1,
+         false, "tableswitch next=20 padding=2 default=21 low=-2 high=-2 entries=1 whole=1 -2:6"},
         {"lookupswitch at 2: 1 byte",
          std::vector<uint8_t>{0x00, 0x00, 0xAB, 0} + s4(-2) + s4(2) + s4(-5) + s4(10) + s4(7) + s4(11), 2, false,
          "lookupswitch next=28 padding=1 default=0 npairs=2 entries=2 whole=2 -5:12 7:13"},
@@ -486,10 +479,16 @@ TEST(Instruction, DecodesOneInstruction) {
         {"ldc without its byte", {0x12}, 0, false, "ldc cut"},
         {"getfield with one byte", {0xB4, 0x00}, 0, false, "getfield cut"},
         {"goto_w with three bytes", {0xC8, 0x00, 0x00, 0x01}, 0, false, "goto_w cut"},
-        {"invokeinterface with three bytes: the index is there", {0xB9, 0x00, 0x05, 0x01}, 0, false,
+        {"invokeinterface with three bytes: the index is there",
+         {0xB9, 0x00, 0x05, 0x01},
+         0,
+         false,
          "invokeinterface cut index=5"},
         {"invokeinterface with one byte", {0xB9, 0x00}, 0, false, "invokeinterface cut"},
-        {"multianewarray with two bytes: the index is there", {0xC5, 0x00, 0x03}, 0, false,
+        {"multianewarray with two bytes: the index is there",
+         {0xC5, 0x00, 0x03},
+         0,
+         false,
          "multianewarray cut index=3"},
         {"iinc with one byte", {0x84, 0x01}, 0, false, "iinc cut"},
         {"wide iload with one byte", {0xC4, 0x15, 0x01}, 1, true, "iload widened cut"},
@@ -522,7 +521,7 @@ TEST(Instruction, InvokedynamicOnlyWithAnInvokeDynamicEntry) {
     ClassBuilder without;
     without.this_class = without.class_named("A");
     without.method_type(without.utf8("()V"));
-    ParsedClass a(with.build(), PoolKinds::EXTENDED), b(without.build(), PoolKinds::EXTENDED);
+    ParsedClass a(with.build(), PoolKinds::Extended), b(without.build(), PoolKinds::Extended);
     ASSERT_TRUE(a);
     ASSERT_TRUE(b);
     const std::vector<uint8_t> code = {0xBA, 0x00, 0x07, 0x00, 0x00};
@@ -547,7 +546,8 @@ TEST(Instruction, WalkTakesStartsAndTargets) {
          {0, 2, 5},
          {0},
          true},
-        {"switch: default then entries", nops(1) + std::vector<uint8_t>{0xAB, 0, 0} + s4(-1) + s4(1) + s4(3) + s4(9),
+        {"switch: default then entries",
+         nops(1) + std::vector<uint8_t>{0xAB, 0, 0} + s4(-1) + s4(1) + s4(3) + s4(9),
          {0, 1},
          {0, 10},
          true},

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "class_builder.h"
-#include "cli_texts.h"
 #include "cli/driver.h"
+#include "cli_texts.h"
 #include "test_support.h"
 
 struct CliCase {
@@ -74,14 +74,23 @@ std::vector<CliCase> krelx_argument_cases() {
     const std::string no_operand = "krelx: no source or class given\n" + kKrelxTryHelp;
     return {
         CliCase{"no argument", {}, 2, "", no_operand, true},
-        CliCase{"a class file and a name", {"-b", "@valid", "x"}, 1, "### ", "krelx: x: class not found in .",
-                false, true},
+        CliCase{
+            "a class file and a name", {"-b", "@valid", "x"}, 1, "### ", "krelx: x: class not found in .", false, true},
         CliCase{"a lone -b is an option", {"-b"}, 2, "", no_operand, true},
-        CliCase{"missing file", {"/nonexistent/X.class"}, 1, "",
-                "krelx: /nonexistent/X.class: no such file, and not a class name\n", true},
-        CliCase{"unknown option, file never opened", {"-x", "/nonexistent/X.class"}, 2, "",
-                "krelx: -x: unknown option\n" + kKrelxTryHelp, true},
-        CliCase{"-bb is not the option", {"-bb", "@valid"}, 2, "", "krelx: -bb: unknown option\n" + kKrelxTryHelp, true},
+        CliCase{"missing file",
+                {"/nonexistent/X.class"},
+                1,
+                "",
+                "krelx: /nonexistent/X.class: no such file, and not a class name\n",
+                true},
+        CliCase{"unknown option, file never opened",
+                {"-x", "/nonexistent/X.class"},
+                2,
+                "",
+                "krelx: -x: unknown option\n" + kKrelxTryHelp,
+                true},
+        CliCase{
+            "-bb is not the option", {"-bb", "@valid"}, 2, "", "krelx: -bb: unknown option\n" + kKrelxTryHelp, true},
         CliCase{"lower-case option", {"-b", "@valid"}, 0, ""},
         CliCase{"capital option", {"-B", "@valid"}, 0, ""},
         CliCase{"plain listing", {"@valid"}, 0, ""},

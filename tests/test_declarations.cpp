@@ -43,9 +43,9 @@
 #include <vector>
 
 #include "class_builder.h"
+#include "cli_texts.h"
 #include "javap_reader.h"
 #include "listing/listing.h"
-#include "cli_texts.h"
 #include "test_support.h"
 #include "text_lines.h"
 
@@ -54,7 +54,7 @@ namespace {
 const std::string kDecl = "tests/fixtures/decl/";
 
 std::string declarations_of_file(const std::string& path, Visibility visibility = Visibility::Private) {
-    ParsedClass parsed(read_file(path), PoolKinds::EXTENDED);
+    ParsedClass parsed(read_file(path), PoolKinds::Extended);
     if (!parsed) return "(refused)";
     return list_class_declarations(parsed.model, visibility);
 }
@@ -107,8 +107,10 @@ std::vector<std::string> list_of(const std::string& s) {
         char c = s[i];
         if (quote) {
             current += c;
-            if (c == '\\' && i + 1 < s.size()) current += s[++i];
-            else if (c == quote) quote = 0;
+            if (c == '\\' && i + 1 < s.size())
+                current += s[++i];
+            else if (c == quote)
+                quote = 0;
             continue;
         }
         if (c == '"' || c == '\'') quote = c;
@@ -124,10 +126,9 @@ std::vector<std::string> list_of(const std::string& s) {
     return items;
 }
 
-const std::set<std::string> kModifierWords = {"public",    "private",  "protected", "static",   "final",
-                                              "abstract",  "synchronized", "native", "transient", "volatile",
-                                              "strictfp",  "strict",   "default",   "synthetic", "bridge",
-                                              "sealed",    "non-sealed"};
+const std::set<std::string> kModifierWords = {
+    "public",   "private",  "protected", "static",  "final",     "abstract", "synchronized", "native",    "transient",
+    "volatile", "strictfp", "strict",    "default", "synthetic", "bridge",   "sealed",       "non-sealed"};
 const std::set<std::string> kKindWords = {"class", "interface", "enum", "record", "@interface"};
 
 // One declaration line, read into its elements.
@@ -212,9 +213,12 @@ Header read_header(std::string line) {
     }
     std::vector<std::string>* list = nullptr;
     for (; k < t.size(); ++k) {
-        if (t[k] == "extends") list = &h.extends;
-        else if (t[k] == "implements") list = &h.implements;
-        else if (t[k] == "permits") list = &h.permits;
+        if (t[k] == "extends")
+            list = &h.extends;
+        else if (t[k] == "implements")
+            list = &h.implements;
+        else if (t[k] == "permits")
+            list = &h.permits;
         else if (list != nullptr) {
             // javap writes a class's plain interfaces "A,B", without a space.
             std::string x = t[k];
@@ -243,10 +247,12 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
 std::string floating_value(std::string v, bool is_float) {
     for (const char* suffix : {"f", "d"})
         if (v.size() > 1 && v.back() == *suffix && v.find("0x") == std::string::npos) v.pop_back();
-    const std::map<std::string, std::string> names = {
-        {"Float.NaN", "NaN"},  {"Double.NaN", "NaN"},
-        {"Float.POSITIVE_INFINITY", "Infinity"}, {"Double.POSITIVE_INFINITY", "Infinity"},
-        {"Float.NEGATIVE_INFINITY", "-Infinity"}, {"Double.NEGATIVE_INFINITY", "-Infinity"}};
+    const std::map<std::string, std::string> names = {{"Float.NaN", "NaN"},
+                                                      {"Double.NaN", "NaN"},
+                                                      {"Float.POSITIVE_INFINITY", "Infinity"},
+                                                      {"Double.POSITIVE_INFINITY", "Infinity"},
+                                                      {"Float.NEGATIVE_INFINITY", "-Infinity"},
+                                                      {"Double.NEGATIVE_INFINITY", "-Infinity"}};
     auto named = names.find(v);
     if (named != names.end()) v = named->second;
     if (v == "NaN") return "NaN";
@@ -381,8 +387,9 @@ struct JavapCase {
 std::string class_path(const JavapCase& c) {
     if (c.name.starts_with("module."))
         return source_path("tests/fixtures/attrs/classes/module/" + c.name.substr(7) + "/module-info.class");
-    std::string dir = c.set == "decl" ? kDecl + "classes/" : c.set == "classes" ? "tests/fixtures/classes/"
-                                                                                 : "tests/fixtures/attrs/classes/";
+    std::string dir = c.set == "decl"      ? kDecl + "classes/"
+                      : c.set == "classes" ? "tests/fixtures/classes/"
+                                           : "tests/fixtures/attrs/classes/";
     return source_path(dir + c.name + ".class");
 }
 
@@ -419,8 +426,8 @@ std::vector<std::string> javap_module_lines(const std::vector<std::string>& line
     std::vector<std::string> out;
     for (std::string line : lines) {
         if (line.starts_with("Compiled from")) continue;
-        bool continues = !out.empty() && (out.back().ends_with(",") || out.back().ends_with(" to") ||
-                                          out.back().ends_with(" with"));
+        bool continues =
+            !out.empty() && (out.back().ends_with(",") || out.back().ends_with(" to") || out.back().ends_with(" with"));
         if (continues) {
             size_t first = line.find_first_not_of(' ');
             out.back() += " " + line.substr(first == std::string::npos ? 0 : first);
@@ -435,7 +442,8 @@ std::vector<std::string> javap_module_lines(const std::vector<std::string>& line
 TEST_P(JavapDeclarations, ElementByElement) {
     const JavapCase& c = GetParam();
     std::string mine = declarations_of_file(class_path(c));
-    std::vector<std::string> javap = split_lines(file_text(source_path(kDecl + "javap/" + c.set + "/" + c.name + ".txt")));
+    std::vector<std::string> javap =
+        split_lines(file_text(source_path(kDecl + "javap/" + c.set + "/" + c.name + ".txt")));
     ASSERT_FALSE(javap.empty());
     if (c.name.starts_with("module.")) {
         std::vector<std::string> tool;
@@ -576,7 +584,8 @@ TEST(Declarations, KindHeaders) {
 // their InnerClasses flags, and its own local and anonymous classes (not
 // those of its member classes).
 TEST(Declarations, InnerClassesNamed) {
-    std::vector<std::string> lines = split_lines(declarations_of_file(source_path(kDecl + "classes/DeclGenerics.class")));
+    std::vector<std::string> lines =
+        split_lines(declarations_of_file(source_path(kDecl + "classes/DeclGenerics.class")));
     std::vector<std::string> tail(lines.end() - 7, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "  class DeclGenerics$1Local;",
@@ -614,20 +623,42 @@ std::vector<std::string> member_names(const std::string& declarations) {
 
 const std::vector<std::string> kPublicMembers = {"publicField", "DeclVisibility()", "publicMethod",
                                                  "DeclVisibility$PublicNested"};
-const std::vector<std::string> kProtectedMembers = {
-    "publicField",     "protectedField", "DeclVisibility()", "DeclVisibility(int)", "publicMethod",
-    "protectedMethod", "DeclVisibility$ProtectedNested",     "DeclVisibility$PublicNested"};
-const std::vector<std::string> kPackageMembers = {
-    "publicField",         "protectedField",  "packageField",  "DeclVisibility()",
-    "DeclVisibility(int)", "DeclVisibility(long)", "publicMethod", "protectedMethod",
-    "packageMethod",       "DeclVisibility$PackageNested", "DeclVisibility$ProtectedNested",
-    "DeclVisibility$PublicNested"};
-const std::vector<std::string> kAllMembers = {
-    "publicField",          "protectedField",          "packageField",      "privateField",
-    "DeclVisibility()",     "DeclVisibility(int)",     "DeclVisibility(long)", "DeclVisibility(java.lang.String)",
-    "publicMethod",         "protectedMethod",         "packageMethod",     "privateMethod",
-    "DeclVisibility$PrivateNested", "DeclVisibility$PackageNested", "DeclVisibility$ProtectedNested",
-    "DeclVisibility$PublicNested"};
+const std::vector<std::string> kProtectedMembers = {"publicField",
+                                                    "protectedField",
+                                                    "DeclVisibility()",
+                                                    "DeclVisibility(int)",
+                                                    "publicMethod",
+                                                    "protectedMethod",
+                                                    "DeclVisibility$ProtectedNested",
+                                                    "DeclVisibility$PublicNested"};
+const std::vector<std::string> kPackageMembers = {"publicField",
+                                                  "protectedField",
+                                                  "packageField",
+                                                  "DeclVisibility()",
+                                                  "DeclVisibility(int)",
+                                                  "DeclVisibility(long)",
+                                                  "publicMethod",
+                                                  "protectedMethod",
+                                                  "packageMethod",
+                                                  "DeclVisibility$PackageNested",
+                                                  "DeclVisibility$ProtectedNested",
+                                                  "DeclVisibility$PublicNested"};
+const std::vector<std::string> kAllMembers = {"publicField",
+                                              "protectedField",
+                                              "packageField",
+                                              "privateField",
+                                              "DeclVisibility()",
+                                              "DeclVisibility(int)",
+                                              "DeclVisibility(long)",
+                                              "DeclVisibility(java.lang.String)",
+                                              "publicMethod",
+                                              "protectedMethod",
+                                              "packageMethod",
+                                              "privateMethod",
+                                              "DeclVisibility$PrivateNested",
+                                              "DeclVisibility$PackageNested",
+                                              "DeclVisibility$ProtectedNested",
+                                              "DeclVisibility$PublicNested"};
 
 TEST(Declarations, VisibilityLevels) {
     const VisibilityCase kCases[] = {
@@ -657,7 +688,7 @@ TEST(Declarations, ClassBelowTheLevelIsListed) {
 // numbers and the summary's counts, which stay those of the class file.
 TEST(Declarations, FullListingVisibility) {
     std::string path = source_path(kDecl + "classes/DeclVisibility.class");
-    ParsedClass parsed(read_file(path), PoolKinds::EXTENDED);
+    ParsedClass parsed(read_file(path), PoolKinds::Extended);
     ASSERT_TRUE(parsed);
     ListingOptions options = options_for(parsed.model);
     options.visibility = Visibility::Protected;
@@ -724,9 +755,9 @@ TEST(Declarations, ApiDiffOfTwoJars) {
     RunResult new_protected = run_krelx_binary({"-a", "-protected", source_path(kDecl + "api/lib-2.jar")});
     std::vector<std::string> changes = changed_lines(split_lines(old_protected.out), split_lines(new_protected.out));
     EXPECT_NE(std::find(changes.begin(), changes.end(), "-  protected void log(java.lang.String);"), changes.end());
-    EXPECT_NE(std::find(changes.begin(), changes.end(),
-                        "+  protected void log(java.lang.String, java.lang.Object...);"),
-              changes.end());
+    EXPECT_NE(
+        std::find(changes.begin(), changes.end(), "+  protected void log(java.lang.String, java.lang.Object...);"),
+        changes.end());
     EXPECT_EQ(changes.size(), 7u) << ::testing::PrintToString(changes);
 }
 
@@ -764,12 +795,15 @@ TEST(Declarations, MalformedParts) {
     const Case kCases[] = {
         {"a field Signature that does not read: the descriptor",
          [](ClassBuilder& b) {
-             b.fields.push_back({0x0001, b.utf8("f"), b.utf8("I"), {{b.utf8("Signature"), Bytes().u2(b.utf8("Lbad")).v}}});
+             b.fields.push_back(
+                 {0x0001, b.utf8("f"), b.utf8("I"), {{b.utf8("Signature"), Bytes().u2(b.utf8("Lbad")).v}}});
          },
          "public class p.Q {\n  public int f;\n}\n"},
         {"a method Signature of the wrong form: the descriptor",
          [](ClassBuilder& b) {
-             b.methods.push_back({0x0001, b.utf8("m"), b.utf8("(J)V"),
+             b.methods.push_back({0x0001,
+                                  b.utf8("m"),
+                                  b.utf8("(J)V"),
                                   {{b.utf8("Signature"), Bytes().u2(b.utf8("Ljava/util/List<TT;>;")).v}}});
          },
          "public class p.Q {\n  public void m(long);\n}\n"},
@@ -790,13 +824,16 @@ TEST(Declarations, MalformedParts) {
          },
          "public class p.Q {\n  void m() throws /* Exceptions: malformed */;\n}\n"},
         {"class annotations cut short",
-         [](ClassBuilder& b) { b.attributes.push_back({b.utf8("RuntimeVisibleAnnotations"), Bytes().u2(1).u2(1).v}); },
+         [](ClassBuilder& b) {
+             b.attributes.push_back({b.utf8("RuntimeVisibleAnnotations"), Bytes().u2(1).u2(1).v});
+         },
          "/* RuntimeVisibleAnnotations: malformed */\npublic class p.Q {\n}\n"},
         {"PermittedSubclasses cut short",
-         [](ClassBuilder& b) { b.attributes.push_back({b.utf8("PermittedSubclasses"), Bytes().u2(2).u2(1).v}); },
+         [](ClassBuilder& b) {
+             b.attributes.push_back({b.utf8("PermittedSubclasses"), Bytes().u2(2).u2(1).v});
+         },
          "public sealed class p.Q permits /* PermittedSubclasses: malformed */ {\n}\n"},
-        {"a module without its Module attribute",
-         [](ClassBuilder& b) { b.access_flags = 0x8000; },
+        {"a module without its Module attribute", [](ClassBuilder& b) { b.access_flags = 0x8000; },
          "module /* Module: absent */ {\n}\n"},
         {"names with a line end and a control byte, escaped",
          [](ClassBuilder& b) {
@@ -804,14 +841,16 @@ TEST(Declarations, MalformedParts) {
          },
          "public class p.Q {\n  public x.Y\\tZ a\\nb\\u0001;\n}\n"},
         {"a method without a descriptor",
-         [](ClassBuilder& b) { b.methods.push_back({0x0001, b.utf8("m"), 0, {}}); },
+         [](ClassBuilder& b) {
+             b.methods.push_back({0x0001, b.utf8("m"), 0, {}});
+         },
          "public class p.Q {\n  public (null) m();\n}\n"},
     };
     for (const Case& c : kCases) {
         ClassBuilder b;
         b.this_class = b.class_named("p/Q");
         c.make(b);
-        ParsedClass parsed(b.build(), PoolKinds::EXTENDED);
+        ParsedClass parsed(b.build(), PoolKinds::Extended);
         ASSERT_TRUE(parsed) << c.what;
         EXPECT_EQ(list_class_declarations(parsed.model), c.text) << c.what;
     }

@@ -455,9 +455,9 @@ TEST(Decoders, RawSwitchDumpsEverything) {
     ParsedClass parsed(whole.build());
     ASSERT_TRUE(parsed);
     std::string raw = list_class(parsed.model, false);
-    EXPECT_NE(raw.find(header(kSix, 1, "Code") + kMethodBody + lines[0] + kMethodBody + lines[1] + kMethodBody +
-                       lines[2]),
-              std::string::npos);
+    EXPECT_NE(
+        raw.find(header(kSix, 1, "Code") + kMethodBody + lines[0] + kMethodBody + lines[1] + kMethodBody + lines[2]),
+        std::string::npos);
     EXPECT_EQ(raw.find("Maximum Operand Stack"), std::string::npos);
     EXPECT_NE(list_class(parsed.model, true).find(header(kSix, 1, "Code") + limits(1, 0, 1)), std::string::npos);
 

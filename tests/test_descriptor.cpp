@@ -25,8 +25,8 @@ std::string walked(const char* descriptor, ParenRule rule) {
 
 struct DescriptorCase {
     const char* descriptor;
-    const char* first_opens;  // the parameters under ParenRule::FIRST_OPENS
-    const char* every_opens;  // under ParenRule::EVERY_OPENS
+    const char* first_opens;  // the parameters under ParenRule::FirstOpens
+    const char* every_opens;  // under ParenRule::EveryOpens
     const char* result;
 };
 
@@ -64,14 +64,14 @@ TEST(DescriptorWalk, ParametersAndResult) {
         {"(", "", "(", ""},
     };
     for (const DescriptorCase& c : cases) {
-        EXPECT_EQ(walked(c.descriptor, ParenRule::FIRST_OPENS), c.first_opens) << c.descriptor;
-        EXPECT_EQ(walked(c.descriptor, ParenRule::EVERY_OPENS), c.every_opens) << c.descriptor;
+        EXPECT_EQ(walked(c.descriptor, ParenRule::FirstOpens), c.first_opens) << c.descriptor;
+        EXPECT_EQ(walked(c.descriptor, ParenRule::EveryOpens), c.every_opens) << c.descriptor;
         EXPECT_STREQ(descriptor_result(c.descriptor), c.result) << c.descriptor;
     }
 }
 
 TEST(DescriptorWalk, AbsentDescriptorHasNoParameters) {
-    for (ParenRule rule : {ParenRule::FIRST_OPENS, ParenRule::EVERY_OPENS}) {
+    for (ParenRule rule : {ParenRule::FirstOpens, ParenRule::EveryOpens}) {
         ParameterWalk walk = descriptor_parameters(nullptr, rule);
         DescriptorParameter parameter;
         EXPECT_FALSE(next_parameter(walk, parameter));

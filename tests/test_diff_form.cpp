@@ -44,7 +44,8 @@ bool instruction_margin(const std::string& line, Margin& m) {
     static const std::regex shape(R"(^ *(([+-][0-9]+) )?(L[a-z]{4}(\.[0-9]+)?)?$)");
     std::smatch parts;
     std::string head = line.substr(0, std::min<size_t>(line.size(), 20));
-    if (line.size() <= 24 || line.compare(20, 4, "    ") != 0 || line[24] == ' ' || !std::regex_match(head, parts, shape))
+    if (line.size() <= 24 || line.compare(20, 4, "    ") != 0 || line[24] == ' ' ||
+        !std::regex_match(head, parts, shape))
         return false;
     m.step = parts[2];
     m.label = parts[3];
@@ -93,11 +94,13 @@ struct LabelBinding {
     bool match(const std::string& pattern, const std::string& line) {
         size_t i = 0, j = 0;
         while (i < pattern.size()) {
-            if (pattern[i] == '@' && i + 1 < pattern.size() && std::isupper(static_cast<unsigned char>(pattern[i + 1]))) {
+            if (pattern[i] == '@' && i + 1 < pattern.size() &&
+                std::isupper(static_cast<unsigned char>(pattern[i + 1]))) {
                 char letter = pattern[i + 1];
                 std::string name = line.compare(j, 4, "Lend") == 0 ? "Lend" : line.substr(j, 5);
-                bool shaped = name == "Lend" || (name.size() == 5 && name[0] == 'L' &&
-                                                 std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= 'a' && c <= 'z'; }));
+                bool shaped = name == "Lend" ||
+                              (name.size() == 5 && name[0] == 'L' &&
+                               std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= 'a' && c <= 'z'; }));
                 if (!shaped) return false;
                 auto at = names.find(letter);
                 if (at == names.end()) {
@@ -143,16 +146,16 @@ std::string listing_unlike(const std::vector<std::string>& pattern, const std::v
 
 // One small class, assembled by hand, with the edits the diff form is for.
 enum class Edit {
-    NONE,
-    ADDED_INSTRUCTION,
-    ADDED_STATEMENT,
-    ADDED_CONSTANT,
-    ADDED_METHOD,
-    CHANGED_STRING,
-    INSERTED_LINE,
-    PROMOTED_TARGET,
-    ADDED_FIELD,
-    CHANGED_NUMBER,
+    None,
+    AddedInstruction,
+    AddedStatement,
+    AddedConstant,
+    AddedMethod,
+    ChangedString,
+    InsertedLine,
+    PromotedTarget,
+    AddedField,
+    ChangedNumber,
 };
 
 // class Demo {
@@ -181,49 +184,51 @@ enum class Edit {
 // named, becomes a branch target; everything after 2 moves by 4.
 std::vector<uint8_t> demo_class(Edit edit) {
     ClassBuilder b;
-    if (edit == Edit::ADDED_CONSTANT) b.integer(12345);  // every later slot moves by one
+    if (edit == Edit::AddedConstant) b.integer(12345);  // every later slot moves by one
     b.this_class = b.class_named("Demo");
     b.super_class = b.class_named("java/lang/Object");
     uint16_t code = b.utf8("Code");
     uint16_t lines = b.utf8("LineNumberTable");
-    uint16_t hello = b.string(b.utf8(edit == Edit::CHANGED_STRING ? "hullo" : "hello"));
+    uint16_t hello = b.string(b.utf8(edit == Edit::ChangedString ? "hullo" : "hello"));
     uint16_t log = b.methodref(b.this_class, b.name_and_type("log", "(Ljava/lang/String;)V"));
     uint16_t count_name = b.utf8("count");
     uint16_t count_type = b.utf8("(I)I");
 
     Bytes body;
-    bool twice = edit == Edit::ADDED_INSTRUCTION || edit == Edit::ADDED_STATEMENT;
-    bool promoted = edit == Edit::PROMOTED_TARGET;
-    uint32_t shift = twice ? 5 : promoted ? 4 : 0;  // of the code after the insertion
-    body.u1(edit == Edit::CHANGED_NUMBER ? 0x04 : 0x03).u1(0x3C);  // iconst_0 (iconst_1) istore_1
-    if (promoted) body.u1(0x1A).u1(0x9B).u2(8);    // iload_0 iflt +8 (to the ldc)
-    body.u1(0x1B).u1(0x1A);                        // iload_1 iload_0
-    body.u1(0xA2).u2(twice ? 19 : 14);             // if_icmpge to iload_1
-    body.u1(0x12).u1(hello).u1(0xB8).u2(log);      // ldc, invokestatic
+    bool twice = edit == Edit::AddedInstruction || edit == Edit::AddedStatement;
+    bool promoted = edit == Edit::PromotedTarget;
+    uint32_t shift = twice ? 5 : promoted ? 4 : 0;                // of the code after the insertion
+    body.u1(edit == Edit::ChangedNumber ? 0x04 : 0x03).u1(0x3C);  // iconst_0 (iconst_1) istore_1
+    if (promoted) body.u1(0x1A).u1(0x9B).u2(8);                   // iload_0 iflt +8 (to the ldc)
+    body.u1(0x1B).u1(0x1A);                                       // iload_1 iload_0
+    body.u1(0xA2).u2(twice ? 19 : 14);                            // if_icmpge to iload_1
+    body.u1(0x12).u1(hello).u1(0xB8).u2(log);                     // ldc, invokestatic
     if (twice) body.u1(0x12).u1(hello).u1(0xB8).u2(log);
-    body.u1(0x84).u1(1).u1(1);                                          // iinc 1, 1
+    body.u1(0x84).u1(1).u1(1);                                               // iinc 1, 1
     body.u1(0xA7).u2(static_cast<uint16_t>(-13 - static_cast<int>(shift)));  // goto iload_1 at 2
-    body.u1(0x1B).u1(0xAC);                                             // iload_1 ireturn
-    uint32_t first_line = edit == Edit::INSERTED_LINE || edit == Edit::ADDED_FIELD ? 11 : 10;
+    body.u1(0x1B).u1(0xAC);                                                  // iload_1 ireturn
+    uint32_t first_line = edit == Edit::InsertedLine || edit == Edit::AddedField ? 11 : 10;
     Bytes table;
-    std::vector<std::array<uint32_t, 2>> rows = {{0, 0}, {2, 1}, {7 + (promoted ? shift : 0), 2}, {12 + shift, 1}, {18 + shift, 4}};
-    if (edit == Edit::ADDED_STATEMENT) rows = {{0, 0}, {2, 1}, {7, 2}, {12, 3}, {17, 1}, {23, 5}};
+    std::vector<std::array<uint32_t, 2>> rows = {
+        {0, 0}, {2, 1}, {7 + (promoted ? shift : 0), 2}, {12 + shift, 1}, {18 + shift, 4}};
+    if (edit == Edit::AddedStatement) rows = {{0, 0}, {2, 1}, {7, 2}, {12, 3}, {17, 1}, {23, 5}};
     table.u2(static_cast<uint32_t>(rows.size()));
     for (const auto& row : rows) table.u2(row[0]).u2(first_line + row[1]);
     Bytes attribute;
     attribute.u2(2).u2(2).u4(static_cast<uint32_t>(body.size())).raw(body).u2(0);
     attribute.u2(1).u2(lines).u4(static_cast<uint32_t>(table.size())).raw(table);
 
-    if (edit == Edit::ADDED_FIELD) b.fields.push_back({0x0008, b.utf8("added"), b.utf8("I"), {}});
+    if (edit == Edit::AddedField) b.fields.push_back({0x0008, b.utf8("added"), b.utf8("I"), {}});
     b.methods.push_back({0x0108, b.utf8("log"), b.utf8("(Ljava/lang/String;)V"), {}});
-    if (edit == Edit::ADDED_METHOD)
-        b.methods.push_back({0x0000, b.utf8("other"), b.utf8("()V"), {AttrSpec(code, {0, 0, 0, 1, 0, 0, 0, 1, 0xB1, 0, 0, 0, 0})}});
+    if (edit == Edit::AddedMethod)
+        b.methods.push_back(
+            {0x0000, b.utf8("other"), b.utf8("()V"), {AttrSpec(code, {0, 0, 0, 1, 0, 0, 0, 1, 0xB1, 0, 0, 0, 0})}});
     b.methods.push_back({0x0008, count_name, count_type, {AttrSpec(code, attribute.v)}});
     return b.build();
 }
 
 std::string demo_listing(Edit edit) {
-    ParsedClass parsed(demo_class(edit), PoolKinds::EXTENDED);
+    ParsedClass parsed(demo_class(edit), PoolKinds::Extended);
     return parsed ? list_class_diff(parsed.model) : "(refused)";
 }
 
@@ -266,7 +271,7 @@ const std::vector<std::string> kDemoListing = {
 
 TEST(DiffForm, ListsTheDemoClassAsWorkedOutByHand) {
     LabelBinding b;
-    EXPECT_EQ(listing_unlike(kDemoListing, lines_of(demo_listing(Edit::NONE)), b), "");
+    EXPECT_EQ(listing_unlike(kDemoListing, lines_of(demo_listing(Edit::None)), b), "");
 }
 
 // Each edit against the class before it: the lines a line diff reports, as
@@ -282,34 +287,38 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
     const std::string call = "                        ldc           {STRING: \"hello\"}";
     const std::string log = "                        invokestatic  {METHOD: void Demo.log(java.lang.String)}";
     const Case cases[] = {
-        {Edit::ADDED_INSTRUCTION,
+        {Edit::AddedInstruction,
          "a call added in a loop, on the line of the call before it: the code length, the call's two "
          "instructions, and the label of that line's code (with its line step); no other label",
          {length20, "            +1 @C    ldc           {STRING: \"hello\"}"},
          {"          * Code  stack=2, locals=2, length=25", "            +1 @N    ldc           {STRING: \"hello\"}",
           call, log}},
-        {Edit::ADDED_STATEMENT,
+        {Edit::AddedStatement,
          "a statement added on a line of its own: the code length, its instructions with its label (the code "
          "after it is the call's, so it is C's second) and line step, and the steps of the two rows after it; "
          "every label before and after it kept",
          {length20, "            -1 @D    iinc          1, 1", "            +3 @E    iload_1"},
          {"          * Code  stack=2, locals=2, length=25", "          +1 @C.2    ldc           {STRING: \"hello\"}",
           log, "            -2 @D    iinc          1, 1", "            +4 @E    iload_1"}},
-        {Edit::ADDED_CONSTANT, "a constant added before every other: nothing", {}, {}},
-        {Edit::ADDED_METHOD, "a method added between two: the method's own lines, no count",
+        {Edit::AddedConstant, "a constant added before every other: nothing", {}, {}},
+        {Edit::AddedMethod,
+         "a method added between two: the method's own lines, no count",
          {},
-         {"      void other();", "          * Code  stack=0, locals=1, length=1",
-          "               @N    return"}},
-        {Edit::CHANGED_STRING, "a string changed: the one instruction that loads it, no label",
+         {"      void other();", "          * Code  stack=0, locals=1, length=1", "               @N    return"}},
+        {Edit::ChangedString,
+         "a string changed: the one instruction that loads it, no label",
          {"            +1 @C    ldc           {STRING: \"hello\"}"},
          {"            +1 @C    ldc           {STRING: \"hullo\"}"}},
-        {Edit::CHANGED_NUMBER, "a number changed: the one instruction that pushes it, no label",
+        {Edit::ChangedNumber,
+         "a number changed: the one instruction that pushes it, no label",
          {"            +0 @A    iconst_0"},
          {"            +0 @A    iconst_1"}},
-        {Edit::INSERTED_LINE, "a source line inserted above the method: nothing, the lines being steps", {}, {}},
-        {Edit::ADDED_FIELD, "a field added at the top, moving the method down a line: the field's line alone",
-         {}, {"      static int added;"}},
-        {Edit::PROMOTED_TARGET,
+        {Edit::InsertedLine, "a source line inserted above the method: nothing, the lines being steps", {}, {}},
+        {Edit::AddedField,
+         "a field added at the top, moving the method down a line: the field's line alone",
+         {},
+         {"      static int added;"}},
+        {Edit::PromotedTarget,
          "a branch added to the call, which only a line row named: the code length, the two instructions and the "
          "label of the loop test's line, whose code they join (with its line step, and the goto to it); the "
          "call keeps its label as a branch target, and no label after it changes",
@@ -318,7 +327,7 @@ TEST(DiffForm, AnEditChangesOnlyTheLinesThatShowIt) {
           "                        iflt          @C", "                        iload_1",
           "                        goto          @N"}},
     };
-    const std::vector<std::string> before = lines_of(demo_listing(Edit::NONE));
+    const std::vector<std::string> before = lines_of(demo_listing(Edit::None));
     for (const Case& c : cases) {
         LabelBinding b;
         ASSERT_EQ(listing_unlike(kDemoListing, before, b), "");
@@ -353,7 +362,8 @@ std::vector<uint8_t> lambda_class(bool lambda_added) {
     b.super_class = b.class_named("java/lang/Object");
     uint16_t code = b.utf8("Code");
     uint16_t bootstraps = b.utf8("BootstrapMethods");
-    const std::string lookup = "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;Ljava/lang/invoke/MethodType;";
+    const std::string lookup =
+        "(Ljava/lang/invoke/MethodHandles$Lookup;Ljava/lang/String;Ljava/lang/invoke/MethodType;";
     uint16_t concat = b.method_handle(
         6, b.methodref(b.class_named("java/lang/invoke/StringConcatFactory"),
                        b.name_and_type("makeConcatWithConstants",
@@ -362,17 +372,18 @@ std::vector<uint8_t> lambda_class(bool lambda_added) {
     std::vector<std::vector<uint16_t>> methods;  // handle, arguments
     if (lambda_added) {
         uint16_t metafactory = b.method_handle(
-            6, b.methodref(b.class_named("java/lang/invoke/LambdaMetafactory"),
-                           b.name_and_type("metafactory", lookup +
-                                                              "Ljava/lang/invoke/MethodType;Ljava/lang/invoke/"
-                                                              "MethodHandle;Ljava/lang/invoke/MethodType;)Ljava/lang/"
-                                                              "invoke/CallSite;")));
+            6,
+            b.methodref(b.class_named("java/lang/invoke/LambdaMetafactory"),
+                        b.name_and_type("metafactory", lookup + "Ljava/lang/invoke/MethodType;Ljava/lang/invoke/"
+                                                                "MethodHandle;Ljava/lang/invoke/MethodType;)Ljava/lang/"
+                                                                "invoke/CallSite;")));
         uint16_t void_type = b.method_type(b.utf8("()V"));
         uint16_t body = b.method_handle(6, b.methodref(b.this_class, b.name_and_type("lambda$task$0", "()V")));
         methods.push_back({metafactory, void_type, body, void_type});
     }
     methods.push_back({concat, recipe});
-    uint16_t show_site = b.invoke_dynamic(lambda_added ? 1 : 0, b.name_and_type("makeConcatWithConstants", "(I)Ljava/lang/String;"));
+    uint16_t show_site =
+        b.invoke_dynamic(lambda_added ? 1 : 0, b.name_and_type("makeConcatWithConstants", "(I)Ljava/lang/String;"));
     Bytes table;
     table.u2(static_cast<uint32_t>(methods.size()));
     for (const auto& m : methods) {
@@ -382,13 +393,18 @@ std::vector<uint8_t> lambda_class(bool lambda_added) {
     b.attributes.push_back(AttrSpec(bootstraps, table.v));
     if (lambda_added) {
         uint16_t task_site = b.invoke_dynamic(0, b.name_and_type("run", "()Ljava/lang/Runnable;"));
-        std::vector<uint8_t> task = {0xBA, static_cast<uint8_t>(task_site >> 8), static_cast<uint8_t>(task_site), 0, 0, 0xB0};
-        b.methods.push_back({0x0008, b.utf8("task"), b.utf8("()Ljava/lang/Runnable;"), {AttrSpec(code, code_body(1, 0, task))}});
+        std::vector<uint8_t> task = {0xBA, static_cast<uint8_t>(task_site >> 8), static_cast<uint8_t>(task_site), 0, 0,
+                                     0xB0};
+        b.methods.push_back(
+            {0x0008, b.utf8("task"), b.utf8("()Ljava/lang/Runnable;"), {AttrSpec(code, code_body(1, 0, task))}});
     }
-    std::vector<uint8_t> show = {0x1A, 0xBA, static_cast<uint8_t>(show_site >> 8), static_cast<uint8_t>(show_site), 0, 0, 0xB0};
-    b.methods.push_back({0x0008, b.utf8("show"), b.utf8("(I)Ljava/lang/String;"), {AttrSpec(code, code_body(1, 1, show))}});
+    std::vector<uint8_t> show = {0x1A, 0xBA, static_cast<uint8_t>(show_site >> 8), static_cast<uint8_t>(show_site), 0,
+                                 0,    0xB0};
+    b.methods.push_back(
+        {0x0008, b.utf8("show"), b.utf8("(I)Ljava/lang/String;"), {AttrSpec(code, code_body(1, 1, show))}});
     if (lambda_added)
-        b.methods.push_back({0x100A, b.utf8("lambda$task$0"), b.utf8("()V"), {AttrSpec(code, code_body(0, 0, {0xB1}))}});
+        b.methods.push_back(
+            {0x100A, b.utf8("lambda$task$0"), b.utf8("()V"), {AttrSpec(code, code_body(0, 0, {0xB1}))}});
     return b.build();
 }
 
@@ -399,13 +415,14 @@ std::vector<uint8_t> lambda_class(bool lambda_added) {
 TEST(DiffForm, ALambdaAddedBeforeACallSiteChangesOnlyItsOwnLines) {
     const std::string handle = "{METHODHANDLE: invokeStatic {METHOD: java.lang.invoke.CallSite java.lang.invoke.";
     const std::string lookup = "java.lang.invoke.MethodHandles$Lookup, java.lang.String, java.lang.invoke.MethodType, ";
-    const std::string concat_line = "                        invokedynamic {INVOKEDYNAMIC: java.lang.String "
-                                    "makeConcatWithConstants(int), BOOTSTRAP=" + handle +
-                                    "StringConcatFactory.makeConcatWithConstants(" + lookup +
-                                    "java.lang.String, java.lang.Object[])}}({STRING: \"n=\\u0001\"})}";
+    const std::string concat_line =
+        "                        invokedynamic {INVOKEDYNAMIC: java.lang.String "
+        "makeConcatWithConstants(int), BOOTSTRAP=" +
+        handle + "StringConcatFactory.makeConcatWithConstants(" + lookup +
+        "java.lang.String, java.lang.Object[])}}({STRING: \"n=\\u0001\"})}";
     std::vector<std::string> listed[2];
     for (bool added : {false, true}) {
-        ParsedClass parsed(lambda_class(added), PoolKinds::EXTENDED);
+        ParsedClass parsed(lambda_class(added), PoolKinds::Extended);
         ASSERT_TRUE(parsed);
         listed[added] = lines_of(list_class_diff(parsed.model));
         EXPECT_EQ(std::count(listed[added].begin(), listed[added].end(), concat_line), 1) << added;
@@ -453,10 +470,11 @@ TEST(DiffForm, ACallSiteShowsOneBootstrapMethodAndAtMost256Arguments) {
     b.attributes.push_back(AttrSpec(b.utf8("BootstrapMethods"), table.v));
     std::vector<uint8_t> ldc = {0x13, static_cast<uint8_t>(outer >> 8), static_cast<uint8_t>(outer), 0xAC};
     b.methods.push_back({0x0008, b.utf8("get"), b.utf8("()I"), {AttrSpec(code, code_body(1, 0, ldc))}});
-    ParsedClass parsed(b.build(), PoolKinds::EXTENDED);
+    ParsedClass parsed(b.build(), PoolKinds::Extended);
     ASSERT_TRUE(parsed);
-    std::string want = "                        ldc_w         {DYNAMIC: int x, BOOTSTRAP={METHODHANDLE: invokeStatic "
-                       "{METHOD: java.lang.Object Demo.boot()}}({DYNAMIC: int y, BOOTSTRAP=1}";
+    std::string want =
+        "                        ldc_w         {DYNAMIC: int x, BOOTSTRAP={METHODHANDLE: invokeStatic "
+        "{METHOD: java.lang.Object Demo.boot()}}({DYNAMIC: int y, BOOTSTRAP=1}";
     for (int i = 1; i <= 255; ++i) want += ", {INTEGER: " + std::to_string(i) + "}";
     want += ", ... 44 more)}";
     size_t found = 0;
@@ -498,7 +516,7 @@ std::vector<std::string> listed_positions(const PositionCase& c, bool lines_firs
             attribute.u2(locals).u4(static_cast<uint32_t>(local_table.size())).raw(local_table);
     }
     b.methods.push_back({0x0008, b.utf8("m"), b.utf8("()V"), {AttrSpec(code, attribute.v)}});
-    ParsedClass parsed(b.build(), PoolKinds::EXTENDED);
+    ParsedClass parsed(b.build(), PoolKinds::Extended);
     if (!parsed) return {"(refused)"};
     std::vector<std::string> got;
     bool in_code = false;
@@ -539,7 +557,10 @@ TEST(DiffForm, NamesPositionsInsideAndPastTheCode) {
          {{3, 9}, {0, 7}},
          {},
          {"   @A    sipush        300", "   @B    istore_1", code + "return", "Pc=@B, Line=+0", "Pc=@A, Line=-2"}},
-        {"nothing named: the start alone", straight, {}, {},
+        {"nothing named: the start alone",
+         straight,
+         {},
+         {},
          {"   @A    sipush        300", code + "istore_1", code + "return"}},
         {"the code ends inside sipush: its end is a place in that instruction, and the table is listed",
          {0x3C, 0x11, 0x01},
@@ -584,13 +605,13 @@ TEST(DiffForm, NamesEveryPositionOfAMethodWithVeryManyRows) {
     Bytes attribute;
     attribute.u2(0).u2(0).u4(10);
     for (int i = 0; i < 9; ++i) attribute.u1(0x00);  // nop
-    attribute.u1(0xB1).u2(0).u2(2);                    // return; no exception table; two tables
+    attribute.u1(0xB1).u2(0).u2(2);                  // return; no exception table; two tables
     for (int t = 0; t < 2; ++t) {
         attribute.u2(lines).u4(2 + 4 * 40000).u2(40000);
         for (uint32_t k = 0; k < 40000; ++k) attribute.u2(row_offset(t, k)).u2(1);
     }
     b.methods.push_back({0x0008, b.utf8("m"), b.utf8("()V"), {AttrSpec(code, attribute.v)}});
-    ParsedClass parsed(b.build(), PoolKinds::EXTENDED);
+    ParsedClass parsed(b.build(), PoolKinds::Extended);
     ASSERT_TRUE(parsed);
     std::vector<std::string> labels, rows;
     for (const std::string& line : lines_of(list_class_diff(parsed.model))) {
@@ -637,7 +658,7 @@ std::vector<uint8_t> two_methods(uint16_t gap) {
 }
 
 TEST(DiffForm, AMethodsLinesStartFromItsOwnFirstRow) {
-    ParsedClass near(two_methods(4), PoolKinds::EXTENDED), far(two_methods(5), PoolKinds::EXTENDED);
+    ParsedClass near(two_methods(4), PoolKinds::Extended), far(two_methods(5), PoolKinds::Extended);
     ASSERT_TRUE(near && far);
     std::string listed = list_class_diff(near.model);
     EXPECT_EQ(listed, list_class_diff(far.model));
@@ -664,7 +685,7 @@ TEST(DiffForm, AMethodsLinesStartFromItsOwnFirstRow) {
 // The added method sits between the two static ones in the file, and so in
 // the diff form, where the normal listing puts static methods first.
 TEST(DiffForm, ListsMembersInFileOrder) {
-    std::string out = demo_listing(Edit::ADDED_METHOD);
+    std::string out = demo_listing(Edit::AddedMethod);
     size_t log = out.find("void log("), other = out.find("void other("), count = out.find("int count(");
     ASSERT_NE(other, std::string::npos);
     EXPECT_LT(log, other);
@@ -685,7 +706,7 @@ TEST(DiffForm, AStringConstantValueIsQuoted) {
     uint16_t descriptor = cb.utf8("Ljava/lang/Object;");
     for (uint16_t value : {text, number, quoted})
         cb.fields.push_back({0x0018, cb.utf8("f"), descriptor, {{constant_value, Bytes().u2(value).v}}});
-    ParsedClass c(cb.build(), PoolKinds::EXTENDED);
+    ParsedClass c(cb.build(), PoolKinds::Extended);
     ASSERT_TRUE(c);
     std::string out = list_class_diff(c.model);
     const std::string value_line = "          * ConstantValue  ";
@@ -776,7 +797,7 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
     std::string name = GetParam().substr(dir.size());
     JavapClass javap = read_javap(text_of(source_path(dir + "javap/" + name + ".txt")));
     ASSERT_EQ(javap.error, "");
-    ParsedClass parsed(read_file(source_path(dir + "classes/" + name + ".class")), PoolKinds::EXTENDED);
+    ParsedClass parsed(read_file(source_path(dir + "classes/" + name + ".class")), PoolKinds::Extended);
     ASSERT_TRUE(parsed);
     std::vector<std::string> lines = lines_of(list_class_diff(parsed.model));
 
@@ -811,7 +832,7 @@ TEST_P(DiffFormFixture, AgreesWithJavap) {
         // gives.
         Positions p;
         std::vector<size_t> instructions;
-        std::vector<std::string> order;  // the labels in listing order
+        std::vector<std::string> order;         // the labels in listing order
         std::vector<std::string> margin_lines;  // "offset:step", in order
         long code_length = -1;
         for (size_t i = 0; i < body.size(); ++i) {
@@ -951,7 +972,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DiffFormFixture, ::testing::ValuesIn(fixtures
 // all in the margins of the code, as steps.
 TEST(DiffForm, NoRunningNumberIsLeftInAnyTable) {
     const std::regex numbered(R"(^ *[0-9]+\) )");
-    const std::regex running(R"(BOOTSTRAP=[0-9]|#[1-9]|\(delta [0-9]|^(Attributes|Constant Pool|Fields|Methods) Count:)");
+    const std::regex running(
+        R"(BOOTSTRAP=[0-9]|#[1-9]|\(delta [0-9]|^(Attributes|Constant Pool|Fields|Methods) Count:)");
     const std::regex header(R"(^ +\* ([A-Za-z]+)(  .*)?$)");
     // An instruction line whose margin shows a line step before its label.
     const std::regex step(R"(^ +[+-][0-9]+ L[a-z]{4}(\.[0-9]+)? {4}[a-z])");
@@ -961,7 +983,7 @@ TEST(DiffForm, NoRunningNumberIsLeftInAnyTable) {
     for (const std::string dir : {"tests/fixtures/attrs", "tests/fixtures/modern"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(source_path(dir))) {
             if (entry.path().extension() != ".class") continue;
-            ParsedClass parsed(read_file(entry.path().string()), PoolKinds::EXTENDED);
+            ParsedClass parsed(read_file(entry.path().string()), PoolKinds::Extended);
             ASSERT_TRUE(parsed) << entry.path();
             ++classes;
             for (const std::string& line : lines_of(list_class(parsed.model, true)))
@@ -986,8 +1008,8 @@ TEST(DiffForm, NoRunningNumberIsLeftInAnyTable) {
     for (const char* table :
          {"NestMembers", "PermittedSubclasses", "InnerClasses", "Exceptions", "MethodParameters", "BootstrapMethods",
           "Record", "RuntimeVisibleAnnotations", "RuntimeInvisibleAnnotations", "RuntimeVisibleParameterAnnotations",
-          "RuntimeVisibleTypeAnnotations", "AnnotationDefault", "LocalVariableTable",
-          "LocalVariableTypeTable", "StackMapTable", "CharacterRangeTable", "Module", "ModulePackages", "ModuleHashes"})
+          "RuntimeVisibleTypeAnnotations", "AnnotationDefault", "LocalVariableTable", "LocalVariableTypeTable",
+          "StackMapTable", "CharacterRangeTable", "Module", "ModulePackages", "ModuleHashes"})
         EXPECT_EQ(tables.count(table), 1u) << table << " is in none of the classes walked";
 }
 

@@ -70,8 +70,7 @@ TEST(ExactTexts, QuotedTextsEscapeQuotesAndBackslashes) {
     RunResult d = run_krelx_binary({"-d", path});
     ASSERT_EQ(d.status, kKrelxListed) << d.out;
     // The literals of Quotes.java.
-    const char* const literals[] = {R"("say \"hi\"")", R"("say \"hi")", R"("back\\slash")", R"("\\\"")",
-                                    R"("end\\")"};
+    const char* const literals[] = {R"("say \"hi\"")", R"("say \"hi")", R"("back\\slash")", R"("\\\"")", R"("end\\")"};
     for (const char* literal : literals) {
         const std::string reference = std::string("{STRING: ") + literal + "}\n";
         EXPECT_NE(x.out.find("=" + reference), std::string::npos) << literal << "\n" << x.out;

@@ -20,9 +20,9 @@ std::string types_trace(const VerificationTypes& list) {
     VerificationType t;
     while (next_verification_type(types, t)) {
         if (!s.empty()) s += ' ';
-        if (t.tag->operand == TypeOperand::CLASS_INDEX)
+        if (t.tag->operand == TypeOperand::ClassIndex)
             s += "obj#" + std::to_string(t.operand);
-        else if (t.tag->operand == TypeOperand::NEW_OFFSET)
+        else if (t.tag->operand == TypeOperand::NewOffset)
             s += "new@" + std::to_string(t.operand);
         else
             s += std::string(t.tag->name) == "uninitialized this" ? "this" : t.tag->name;
@@ -57,25 +57,47 @@ struct Case {
     const char* frames;  // the traces, or "rejected"
 };
 
-constexpr FrameTable kTable = FrameTable::STACK_MAP_TABLE;
-constexpr FrameTable kOld = FrameTable::STACK_MAP;
+constexpr FrameTable kTable = FrameTable::StackMapTable;
+constexpr FrameTable kOld = FrameTable::StackMap;
 
 // Accepted tables, each with every frame kind or verification type it names.
 const Case kAccepted[] = {
     {"every frame kind at the bounds of its types", kTable,
      Bytes()
          .u2(11)
-         .u1(0)                          // same, delta 0
-         .u1(63)                         // same, delta 63
-         .u1(64).u1(1)                   // same_locals_1_stack_item, delta 0, int
-         .u1(127).u1(0)                  // same_locals_1_stack_item, delta 63, top
-         .u1(247).u2(0x0102).u1(7).u2(9) // same_locals_1_stack_item_extended, Object #9
-         .u1(248).u2(4)                  // chop 3
-         .u1(250).u2(5)                  // chop 1
-         .u1(251).u2(6)                  // same_extended
-         .u1(252).u2(7).u1(2)            // append 1: float
-         .u1(254).u2(8).u1(3).u1(4).u1(5)  // append 3: double long null
-         .u1(255).u2(9).u2(2).u1(6).u1(7).u2(0x1234).u2(1).u1(8).u2(0x0010),  // full
+         .u1(0)   // same, delta 0
+         .u1(63)  // same, delta 63
+         .u1(64)
+         .u1(1)  // same_locals_1_stack_item, delta 0, int
+         .u1(127)
+         .u1(0)  // same_locals_1_stack_item, delta 63, top
+         .u1(247)
+         .u2(0x0102)
+         .u1(7)
+         .u2(9)  // same_locals_1_stack_item_extended, Object #9
+         .u1(248)
+         .u2(4)  // chop 3
+         .u1(250)
+         .u2(5)  // chop 1
+         .u1(251)
+         .u2(6)  // same_extended
+         .u1(252)
+         .u2(7)
+         .u1(2)  // append 1: float
+         .u1(254)
+         .u2(8)
+         .u1(3)
+         .u1(4)
+         .u1(5)  // append 3: double long null
+         .u1(255)
+         .u2(9)
+         .u2(2)
+         .u1(6)
+         .u1(7)
+         .u2(0x1234)
+         .u2(1)
+         .u1(8)
+         .u2(0x0010),  // full
      "same@0/0 L[] S[]\n"
      "same@64/63 L[] S[]\n"
      "same_locals_1_stack_item@65/0 L[] S[int]\n"
@@ -93,11 +115,7 @@ const Case kAccepted[] = {
     {"offsets past 16 bits", kTable, Bytes().u2(3).u1(251).u2(0xFFFF).u1(251).u2(0xFFFF).u1(251).u2(0xFFFF),
      "same_extended@65535/65535 L[] S[]\nsame_extended@131071/65535 L[] S[]\nsame_extended@196607/65535 L[] S[]\n"},
     {"StackMap frames at their stored offsets", kOld,
-     Bytes()
-         .u2(3)
-         .u2(8).u2(2).u1(1).u1(7).u2(12).u2(0)
-         .u2(3).u2(0).u2(1).u1(8).u2(0xFFFF)
-         .u2(20).u2(0).u2(0),
+     Bytes().u2(3).u2(8).u2(2).u1(1).u1(7).u2(12).u2(0).u2(3).u2(0).u2(1).u1(8).u2(0xFFFF).u2(20).u2(0).u2(0),
      "old@8/8 L[int obj#12] S[]\nold@3/3 L[] S[new@65535]\nold@20/20 L[] S[]\n"},
     {"StackMap with no frames", kOld, Bytes().u2(0), ""},
 };

@@ -30,20 +30,23 @@
 #include <vector>
 
 #include "class_builder.h"
-#include "text_lines.h"
 #include "classfile/parser.h"
 #include "javap_reader.h"
 #include "listing/listing.h"
 #include "test_support.h"
+#include "text_lines.h"
 
 namespace {
 
 const std::string kAttrs = "tests/fixtures/attrs/";
 
 const char* const kAnnotationAttributes[] = {
-    "RuntimeVisibleAnnotations",          "RuntimeInvisibleAnnotations",
-    "RuntimeVisibleParameterAnnotations", "RuntimeInvisibleParameterAnnotations",
-    "RuntimeVisibleTypeAnnotations",      "RuntimeInvisibleTypeAnnotations",
+    "RuntimeVisibleAnnotations",
+    "RuntimeInvisibleAnnotations",
+    "RuntimeVisibleParameterAnnotations",
+    "RuntimeInvisibleParameterAnnotations",
+    "RuntimeVisibleTypeAnnotations",
+    "RuntimeInvisibleTypeAnnotations",
     "AnnotationDefault",
 };
 
@@ -144,27 +147,24 @@ struct JavapSide {
         unsigned i = index();
         std::string head = std::string(1, tag) + std::to_string(i);
         switch (tag) {
-        case 'e': {
-            eat('.');
-            unsigned name = index();
-            return head + "." + std::to_string(name) + "=" + type_of(i) + "." + javap_text(c, name);
-        }
-        case 'c':
-            return head + "=" + type_of(i);
-        case 's':
-            return head + "=" + javap_text(c, i);
-        case 'J':
-            return head + "=" + javap_long_text(pool_value(i));
-        case 'F': {
-            std::string v = pool_value(i);
-            return head + "=" + hex_bits_of_float(std::strtof(v.substr(0, v.size() - 1).c_str(), nullptr));
-        }
-        case 'D': {
-            std::string v = pool_value(i);
-            return head + "=" + hex_bits_of_double(std::strtod(v.substr(0, v.size() - 1).c_str(), nullptr));
-        }
-        default:  // B C I S Z: the Integer's value
-            return head + "=" + pool_value(i);
+            case 'e': {
+                eat('.');
+                unsigned name = index();
+                return head + "." + std::to_string(name) + "=" + type_of(i) + "." + javap_text(c, name);
+            }
+            case 'c': return head + "=" + type_of(i);
+            case 's': return head + "=" + javap_text(c, i);
+            case 'J': return head + "=" + javap_long_text(pool_value(i));
+            case 'F': {
+                std::string v = pool_value(i);
+                return head + "=" + hex_bits_of_float(std::strtof(v.substr(0, v.size() - 1).c_str(), nullptr));
+            }
+            case 'D': {
+                std::string v = pool_value(i);
+                return head + "=" + hex_bits_of_double(std::strtod(v.substr(0, v.size() - 1).c_str(), nullptr));
+            }
+            default:  // B C I S Z: the Integer's value
+                return head + "=" + pool_value(i);
         }
     }
 };
@@ -287,9 +287,12 @@ struct ListedSide {
                 continue;
             }
             char e = s[pos++];
-            if (e == 'n') out += '\n';
-            else if (e == 't') out += '\t';
-            else if (e == 'r') out += '\r';
+            if (e == 'n')
+                out += '\n';
+            else if (e == 't')
+                out += '\t';
+            else if (e == 'r')
+                out += '\r';
             else if (e == 'u') {
                 uint32_t unit = static_cast<uint32_t>(std::stoul(s.substr(pos, 4), nullptr, 16));
                 pos += 4;
@@ -339,7 +342,7 @@ struct ListedSide {
             uint32_t unit;
             if (eat('\\')) {
                 char e = s[pos++];
-                static const std::map<char, uint32_t> named = {{'b', 8},  {'t', 9},    {'n', 10},  {'f', 12},
+                static const std::map<char, uint32_t> named = {{'b', 8},  {'t', 9},   {'n', 10}, {'f', 12},
                                                                {'r', 13}, {'\'', 39}, {'\\', 92}};
                 if (e == 'u') {
                     unit = static_cast<uint32_t>(std::stoul(s.substr(pos, 4), nullptr, 16));
@@ -371,17 +374,14 @@ struct ListedSide {
         if (t == "true" || t == "false") return "Z" + head + "=" + (t == "true" ? "1" : "0");
         if (t.rfind("(byte)", 0) == 0) return "B" + head + "=" + t.substr(6);
         if (t.rfind("(short)", 0) == 0) return "S" + head + "=" + t.substr(7);
-        static const std::map<std::string, std::string> named = {
-            {"Float.NaN", "FNaN"},
-            {"Float.POSITIVE_INFINITY", "FInfinity"},
-            {"Float.NEGATIVE_INFINITY", "F-Infinity"},
-            {"Double.NaN", "DNaN"},
-            {"Double.POSITIVE_INFINITY", "DInfinity"},
-            {"Double.NEGATIVE_INFINITY", "D-Infinity"}};
-        if (t.rfind("Float.intBitsToFloat(0x", 0) == 0)
-            return "F" + head + "=" + t.substr(23, 8);
-        if (t.rfind("Double.longBitsToDouble(0x", 0) == 0)
-            return "D" + head + "=" + t.substr(26, 16);
+        static const std::map<std::string, std::string> named = {{"Float.NaN", "FNaN"},
+                                                                 {"Float.POSITIVE_INFINITY", "FInfinity"},
+                                                                 {"Float.NEGATIVE_INFINITY", "F-Infinity"},
+                                                                 {"Double.NaN", "DNaN"},
+                                                                 {"Double.POSITIVE_INFINITY", "DInfinity"},
+                                                                 {"Double.NEGATIVE_INFINITY", "D-Infinity"}};
+        if (t.rfind("Float.intBitsToFloat(0x", 0) == 0) return "F" + head + "=" + t.substr(23, 8);
+        if (t.rfind("Double.longBitsToDouble(0x", 0) == 0) return "D" + head + "=" + t.substr(26, 16);
         if (named.count(t)) {
             std::string n = named.at(t);
             if (n[0] == 'F') return "F" + head + "=" + hex_bits_of_float(std::strtof(n.c_str() + 1, nullptr));
@@ -505,7 +505,7 @@ std::vector<std::string> annotation_fixtures() {
 }
 
 std::string krelx_listing(const std::vector<uint8_t>& bytes) {
-    ParsedClass parsed(bytes, PoolKinds::EXTENDED);
+    ParsedClass parsed(bytes, PoolKinds::Extended);
     return parsed ? list_class(parsed.model) : std::string();
 }
 
@@ -617,10 +617,11 @@ struct Pool {
         ClassBuilder copy = b;
         uint16_t n = copy.utf8(name);
         copy.attributes = {AttrSpec{n, data, std::nullopt}};
-        ParsedClass c(copy.build(), PoolKinds::EXTENDED);
+        ParsedClass c(copy.build(), PoolKinds::Extended);
         EXPECT_TRUE(c);
         if (!c) return "<refused>";
-        return capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, ""); }, options_for(c.model));
+        return capture([&](Listing& lst) { print_attribute(lst, c.model, c->attributes, 0, ""); },
+                       options_for(c.model));
     }
 };
 
@@ -801,8 +802,10 @@ TEST(AnnotationDecoding, NestingIsBoundedAt64Levels) {
         Bytes b = Bytes().u1('I').u2(one);
         for (int k = 1; k < levels; ++k) {
             Bytes outer;
-            if (through_annotations) outer.u1('@').u2(type).u2(1).u2(name);
-            else outer.u1('[').u2(1);
+            if (through_annotations)
+                outer.u1('@').u2(type).u2(1).u2(name);
+            else
+                outer.u1('[').u2(1);
             b = outer.raw(b);
         }
         return b;
@@ -834,8 +837,8 @@ TEST(AnnotationDecoding, WrongKindsAndHostileTexts) {
     uint16_t cls = p.b.class_named("p/C");
     uint16_t odd = p.b.utf8("L\x1b[31m;");
     uint16_t name = p.b.utf8("a\tb");
-    Bytes attr = Bytes().u2(3).u2(number).u2(0).u2(cls).u2(1).u2(0xFFFF).u1('I').u2(number).u2(odd).u2(1).u2(name).u1(
-        '[').u2(0);
+    Bytes attr =
+        Bytes().u2(3).u2(number).u2(0).u2(cls).u2(1).u2(0xFFFF).u1('I').u2(number).u2(odd).u2(1).u2(name).u1('[').u2(0);
     EXPECT_EQ(p.print("RuntimeVisibleAnnotations", attr.v),
               header(1, "RuntimeVisibleAnnotations") + kSix + "  1) #" + std::to_string(number) + ":@?\n" + kSix +
                   "  2) #" + std::to_string(cls) + ":@?p/C(#65535:?(null)=#" + std::to_string(number) + ":7)\n" + kSix +
@@ -857,8 +860,9 @@ TEST(AnnotationDecoding, DamagedAttributesAreListedOrRefused) {
             if (index == 0) continue;
             for (size_t p = 0; p + 6 <= bytes.size(); ++p) {
                 if (bytes[p] != (index >> 8) || bytes[p + 1] != (index & 0xFF)) continue;
-                uint64_t end = p + 6 + (uint64_t{bytes[p + 2]} << 24 | uint64_t{bytes[p + 3]} << 16 |
-                                        uint64_t{bytes[p + 4]} << 8 | bytes[p + 5]);
+                uint64_t end = p + 6 +
+                               (uint64_t{bytes[p + 2]} << 24 | uint64_t{bytes[p + 3]} << 16 |
+                                uint64_t{bytes[p + 4]} << 8 | bytes[p + 5]);
                 if (end > bytes.size()) continue;
                 for (size_t k = p; k < end; ++k) places.insert(k);
             }
@@ -867,7 +871,7 @@ TEST(AnnotationDecoding, DamagedAttributesAreListedOrRefused) {
             for (uint8_t value : {static_cast<uint8_t>(bytes[k] ^ 0xFF), static_cast<uint8_t>(bytes[k] + 1)}) {
                 std::vector<uint8_t> damaged = bytes;
                 damaged[k] = value;
-                ParsedClass c(damaged, PoolKinds::EXTENDED);
+                ParsedClass c(damaged, PoolKinds::Extended);
                 if (c) {
                     EXPECT_FALSE(list_class(c.model).empty()) << name << " byte " << k;
                 }

@@ -30,10 +30,10 @@
 #include <sstream>
 
 #include "classfile/parser.h"
-#include "text_lines.h"
-#include "javap_reader.h"
 #include "cli_texts.h"
+#include "javap_reader.h"
 #include "test_support.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -151,7 +151,8 @@ std::vector<std::string> handler_lines(const ListedMember& m) {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < m.body.size() && m.body[i] != "            Exception table:") ++i;
-    for (++i; i < m.body.size() && starts_with(m.body[i], "            ") && m.body[i].find(") Pc=") != std::string::npos;
+    for (++i;
+         i < m.body.size() && starts_with(m.body[i], "            ") && m.body[i].find(") Pc=") != std::string::npos;
          ++i)
         out.push_back(m.body[i]);
     return out;
@@ -176,7 +177,9 @@ bool attribute_lines(const ListedMember& m, const std::string& indent, const std
 
 // The pool index of an operand that javap writes as "#12" (or "#12,  0").
 unsigned hash_operand(const std::string& operands) {
-    return operands.empty() || operands[0] != '#' ? 0 : static_cast<unsigned>(std::strtoul(operands.c_str() + 1, nullptr, 10));
+    return operands.empty() || operands[0] != '#'
+               ? 0
+               : static_cast<unsigned>(std::strtoul(operands.c_str() + 1, nullptr, 10));
 }
 
 std::string pool_ref_text(const JavapClass& c, unsigned index) {
@@ -190,7 +193,8 @@ std::string pool_ref_text(const JavapClass& c, unsigned index) {
     if (e->kind == "Class") return dotted("{CLASS: " + listed_text(c, javap_text(c, e->first)) + "}");
     if (e->kind == "Module") return dotted("{MODULE: " + listed_text(c, javap_text(c, e->first)) + "}");
     if (e->kind == "Package") return dotted("{PACKAGE: " + listed_text(c, javap_text(c, e->first)) + "}");
-    if (e->kind == "MethodHandle") return dotted("{METHODHANDLE: " + e->value + " " + pool_ref_text(c, e->second) + "}");
+    if (e->kind == "MethodHandle")
+        return dotted("{METHODHANDLE: " + e->value + " " + pool_ref_text(c, e->second) + "}");
     if (e->kind == "MethodType") {
         std::string d = javap_text(c, e->first);
         return dotted("{METHODTYPE: " + java_return_type(d) + " (" + java_parameters(d) + ")}");
@@ -259,9 +263,8 @@ std::string mnemonic_field(const std::string& m) {
 // prefix's offset; the listing shows "wide " and then the instruction at the
 // next offset on the same line.
 const std::set<std::string>& wide_forms() {
-    static const std::set<std::string> forms = {"iload_w",  "lload_w",  "fload_w",  "dload_w", "aload_w",
-                                                "istore_w", "lstore_w", "fstore_w", "dstore_w", "astore_w",
-                                                "ret_w",    "iinc_w"};
+    static const std::set<std::string> forms = {"iload_w",  "lload_w",  "fload_w",  "dload_w",  "aload_w", "istore_w",
+                                                "lstore_w", "fstore_w", "dstore_w", "astore_w", "ret_w",   "iinc_w"};
     return forms;
 }
 
@@ -280,8 +283,9 @@ std::vector<std::string> expected_code_lines(const JavapClass& c, const JavapMem
                 if (sc.is_default) {
                     line += mnemonic_field(mnemonic) + fmt("default: %lld", static_cast<long long>(sc.target));
                 } else {
-                    cases.push_back(std::string(38, ' ') + (mnemonic == "lookupswitch" ? "match " : "") +
-                                    fmt("%lld: %lld", static_cast<long long>(sc.key), static_cast<long long>(sc.target)));
+                    cases.push_back(
+                        std::string(38, ' ') + (mnemonic == "lookupswitch" ? "match " : "") +
+                        fmt("%lld: %lld", static_cast<long long>(sc.key), static_cast<long long>(sc.target)));
                 }
             }
             out.push_back(line);
@@ -349,7 +353,7 @@ RunResult run_program_for(const std::string& fixture, const std::vector<std::str
 Fixture load_fixture(const std::string& name) {
     Fixture f;
     f.bytes = read_file(fixture_file(name, "classes", ".class"));
-    ParsedClass parsed(f.bytes, is_modern(name) ? PoolKinds::EXTENDED : PoolKinds::CLASSIC);
+    ParsedClass parsed(f.bytes, is_modern(name) ? PoolKinds::Extended : PoolKinds::Classic);
     if (parsed) f.listing = list_class(parsed.model);
     f.cut = cut_listing(f.listing);
     f.javap = read_javap(file_text(fixture_file(name, "javap", ".txt")));
@@ -397,8 +401,8 @@ protected:
         // Each member javap shows, paired with the listed line that has its
         // name and descriptor (spelled as types), wherever the listing put it.
         for (const JavapMember& m : f_.javap.methods) {
-            std::string tail = " " + java_return_type(m.descriptor) + " " + m.name + "(" +
-                               java_parameters(m.descriptor) + ");";
+            std::string tail =
+                " " + java_return_type(m.descriptor) + " " + m.name + "(" + java_parameters(m.descriptor) + ");";
             const ListedMember* listed = find_listed(f_.cut.methods, tail);
             ASSERT_NE(listed, nullptr) << "no single method line ends with [" << tail << "]";
             methods_.push_back({&m, listed});
@@ -436,12 +440,12 @@ std::string class_flag_words(unsigned flags, bool krelx, bool inner = false) {
         bool krel, krelx_class, krelx_inner;
     };
     static const Word words[] = {
-        {0x0001, "public", true, true, true},         {0x0002, "private", false, false, true},
-        {0x0004, "protected", false, false, true},    {0x0008, "static", false, false, true},
-        {0x0010, "final", true, true, true},          {0x0020, "super", true, true, true},
-        {0x0200, "interface", true, true, true},      {0x0400, "abstract", true, true, true},
-        {0x1000, "synthetic", false, true, true},     {0x2000, "annotation", false, true, true},
-        {0x4000, "enum", false, true, true},          {0x8000, "module", false, true, false},
+        {0x0001, "public", true, true, true},      {0x0002, "private", false, false, true},
+        {0x0004, "protected", false, false, true}, {0x0008, "static", false, false, true},
+        {0x0010, "final", true, true, true},       {0x0020, "super", true, true, true},
+        {0x0200, "interface", true, true, true},   {0x0400, "abstract", true, true, true},
+        {0x1000, "synthetic", false, true, true},  {0x2000, "annotation", false, true, true},
+        {0x4000, "enum", false, true, true},       {0x8000, "module", false, true, false},
     };
     std::string out;
     for (const Word& w : words) {
@@ -534,9 +538,8 @@ TEST_P(JavapCrossCheck, ClassAttributesAgreeWithJavap) {
     expect_same_lines({"      " + j.source_file}, got, GetParam() + " SourceFile");
 
     static const std::map<std::string, unsigned> inner_flag_bits = {
-        {"public", 0x0001},    {"private", 0x0002},   {"protected", 0x0004}, {"static", 0x0008},
-        {"final", 0x0010},     {"interface", 0x0200}, {"abstract", 0x0400},  {"synthetic", 0x1000},
-        {"annotation", 0x2000}, {"enum", 0x4000}};
+        {"public", 0x0001},    {"private", 0x0002},  {"protected", 0x0004}, {"static", 0x0008},     {"final", 0x0010},
+        {"interface", 0x0200}, {"abstract", 0x0400}, {"synthetic", 0x1000}, {"annotation", 0x2000}, {"enum", 0x4000}};
     auto optional_ref = [&](unsigned index) {
         return index == 0 ? fmt("#%u", index) : fmt("#%u=", index) + listed_text(j, javap_text(j, index));
     };
@@ -550,8 +553,8 @@ TEST_P(JavapCrossCheck, ClassAttributesAgreeWithJavap) {
         }
         // javap leaves "interface" and "abstract" out of an InnerClasses row;
         // a nested interface of a fixture shows them in its own javap text.
-        std::string inner_file = fixture_file(
-            (is_modern(GetParam()) ? kModern : "") + javap_text(j, ic.inner), "javap", ".txt");
+        std::string inner_file =
+            fixture_file((is_modern(GetParam()) ? kModern : "") + javap_text(j, ic.inner), "javap", ".txt");
         if (std::filesystem::exists(inner_file)) {
             unsigned own_flags = read_javap(file_text(inner_file)).flags;
             if (own_flags & 0x0200) flags |= own_flags & 0x0600;
@@ -560,7 +563,8 @@ TEST_P(JavapCrossCheck, ClassAttributesAgreeWithJavap) {
             if (j.listed_by_krelx) flags |= own_flags & 0x7000;
         }
         want.push_back("      {INNERCLASS=" + optional_ref(ic.inner) + ", OUTERCLASS=" + optional_ref(ic.outer) +
-                       ", INNERNAME=" + optional_ref(ic.name) + ", INNERFLAGS=" + class_flag_words(flags, j.listed_by_krelx, true) + "}");
+                       ", INNERNAME=" + optional_ref(ic.name) +
+                       ", INNERFLAGS=" + class_flag_words(flags, j.listed_by_krelx, true) + "}");
     }
     for (const ListedMember& a : f_.cut.attributes) {
         if (a.line.substr(6) != "InnerClasses") continue;
@@ -612,7 +616,8 @@ TEST_P(JavapCrossCheck, MemberAttributesAgreeWithJavap) {
             std::vector<std::string> want;
             unsigned k = 0;
             for (const std::string& name : javap->attribute_names) want.push_back(fmt("      %4u) ", ++k) + name);
-            expect_same_lines(want, attribute_headers(*listed, "      "), GetParam() + " attributes of " + listed->line);
+            expect_same_lines(want, attribute_headers(*listed, "      "),
+                              GetParam() + " attributes of " + listed->line);
             want.clear();
             k = 0;
             for (const std::string& name : javap->code_attribute_names)
@@ -631,7 +636,8 @@ TEST_P(JavapCrossCheck, ThrowsClausesAgreeWithJavap) {
         for (const std::string& dotted_name : methods_[i].first->throws) {
             std::string name = dotted_name;
             std::replace(name.begin(), name.end(), '.', '/');
-            want.push_back(fmt("            %u) #%u=", ++k, javap_class_index(f_.javap, name)) + listed_text(f_.javap, name));
+            want.push_back(fmt("            %u) #%u=", ++k, javap_class_index(f_.javap, name)) +
+                           listed_text(f_.javap, name));
         }
         bool present = attribute_lines(listed, "      ", "Exceptions", got);
         EXPECT_EQ(present, !want.empty()) << listed.line;
@@ -669,7 +675,8 @@ TEST_P(JavapCrossCheck, BytecodeAgreesWithJavap) {
         const std::vector<std::string>& body = listed.body;
         for (const std::string& limit : {fmt("            Maximum Operand Stack:    %u", m.max_stack),
                                          fmt("            Local variables count:    %u", m.max_locals)})
-            EXPECT_NE(std::find(body.begin(), body.end(), limit), body.end()) << listed.line << ": no [" << limit << "]";
+            EXPECT_NE(std::find(body.begin(), body.end(), limit), body.end())
+                << listed.line << ": no [" << limit << "]";
     }
 }
 
@@ -680,7 +687,8 @@ TEST_P(JavapCrossCheck, ExceptionTablesAgreeWithJavap) {
         unsigned k = 0;
         for (const JavapHandler& h : m.handlers) {
             unsigned type = h.type == "any" ? 0 : javap_class_index(f_.javap, h.type);
-            std::string line = fmt("            %4u) Pc=%u-%u, HandlerPc=%u, Type=#%u", ++k, h.from, h.to, h.target, type);
+            std::string line =
+                fmt("            %4u) Pc=%u-%u, HandlerPc=%u, Type=#%u", ++k, h.from, h.to, h.target, type);
             if (type != 0) line.append("=").append(listed_text(f_.javap, h.type));
             want.push_back(line);
         }
@@ -697,7 +705,8 @@ TEST_P(JavapCrossCheck, LineAndLocalVariableTablesAgreeWithJavap) {
         if (!m.has_code) continue;
         std::vector<std::string> want, got;
         unsigned k = 0;
-        for (const JavapLine& l : m.lines) want.push_back(fmt("                  %3u) Pc=%u, Line=%u", ++k, l.pc, l.line));
+        for (const JavapLine& l : m.lines)
+            want.push_back(fmt("                  %3u) Pc=%u, Line=%u", ++k, l.pc, l.line));
         ASSERT_EQ(attribute_lines(listed, nested, "LineNumberTable", got), m.has_line_table) << listed.line;
         expect_same_lines(want, got, GetParam() + " LineNumberTable of " + listed.line);
 
@@ -709,8 +718,7 @@ TEST_P(JavapCrossCheck, LineAndLocalVariableTablesAgreeWithJavap) {
             unsigned descriptor = javap_utf8_index(f_.javap, v.signature);
             want.push_back(fmt("                  %3u) Pc=%u-%u, Name=#%u=", ++k, v.start, v.start + v.length, name) +
                            listed_text(f_.javap, v.name) + fmt(", Descriptor=#%u=", descriptor) +
-                           listed_text(f_.javap, v.signature) +
-                           fmt(", Index=%u", v.slot));
+                           listed_text(f_.javap, v.signature) + fmt(", Index=%u", v.slot));
         }
         ASSERT_EQ(attribute_lines(listed, nested, "LocalVariableTable", got), m.has_local_table) << listed.line;
         expect_same_lines(want, got, GetParam() + " LocalVariableTable of " + listed.line);
@@ -756,16 +764,18 @@ TEST(JavapFixtures, CoverEveryFormTheyWereWrittenFor) {
             }
         }
     }
-    for (const char* m : {"tableswitch", "lookupswitch", "iinc_w", "istore_w", "iload_w", "lstore_w", "dstore_w",
-                          "fstore_w", "astore_w", "invokeinterface", "invokestatic", "invokespecial", "anewarray",
-                          "multianewarray", "instanceof", "checkcast", "monitorenter", "monitorexit", "athrow",
-                          "ldc", "ldc_w", "ldc2_w", "bipush", "sipush", "goto", "goto_w", "if_icmpge", "ifnonnull"})
+    for (const char* m : {"tableswitch",  "lookupswitch",  "iinc_w",      "istore_w",       "iload_w",
+                          "lstore_w",     "dstore_w",      "fstore_w",    "astore_w",       "invokeinterface",
+                          "invokestatic", "invokespecial", "anewarray",   "multianewarray", "instanceof",
+                          "checkcast",    "monitorenter",  "monitorexit", "athrow",         "ldc",
+                          "ldc_w",        "ldc2_w",        "bipush",      "sipush",         "goto",
+                          "goto_w",       "if_icmpge",     "ifnonnull"})
         EXPECT_TRUE(mnemonics.count(m)) << m;
     for (const char* k : {"Utf8", "Integer", "Float", "Long", "Double", "Class", "String", "Fieldref", "Methodref",
                           "InterfaceMethodref", "NameAndType"})
         EXPECT_TRUE(pool_kinds.count(k)) << k;
-    EXPECT_EQ(newarray_types, (std::set<std::string>{"boolean", "char", "float", "double", "byte", "short", "int",
-                                                     "long"}));
+    EXPECT_EQ(newarray_types,
+              (std::set<std::string>{"boolean", "char", "float", "double", "byte", "short", "int", "long"}));
     EXPECT_GT(wide_slots_over_255, 0u);
 }
 
@@ -787,16 +797,17 @@ TEST(JavapFixtures, LaterFixturesCoverEveryKindKrelxAdds) {
             for (const JavapInstruction& ins : m.code) {
                 mnemonics.insert(ins.mnemonic);
                 const JavapPoolEntry* e = javap_entry(c, hash_operand(ins.operands));
-                if (e != nullptr && ins.mnemonic.compare(0, 3, "ldc") == 0) loaded_kinds.insert(ins.mnemonic + " " + e->kind);
+                if (e != nullptr && ins.mnemonic.compare(0, 3, "ldc") == 0)
+                    loaded_kinds.insert(ins.mnemonic + " " + e->kind);
             }
         }
         bootstrap_methods += c.bootstrap_methods.size();
     }
     for (const char* k : {"MethodHandle", "MethodType", "Dynamic", "InvokeDynamic", "Module", "Package"})
         EXPECT_TRUE(pool_kinds.count(k)) << k;
-    EXPECT_EQ(handle_kinds, (std::set<std::string>{"getField", "getStatic", "putField", "putStatic", "invokeVirtual",
-                                                   "invokeStatic", "invokeSpecial", "newInvokeSpecial",
-                                                   "invokeInterface"}));
+    EXPECT_EQ(handle_kinds,
+              (std::set<std::string>{"getField", "getStatic", "putField", "putStatic", "invokeVirtual", "invokeStatic",
+                                     "invokeSpecial", "newInvokeSpecial", "invokeInterface"}));
     for (const char* l : {"ldc Dynamic", "ldc2_w Dynamic", "ldc_w MethodHandle", "ldc_w MethodType"})
         EXPECT_TRUE(loaded_kinds.count(l)) << l;
     EXPECT_TRUE(mnemonics.count("invokedynamic"));
@@ -820,7 +831,8 @@ TEST(JavapFixtures, LambdaClassIsRefusedAsCorrupted) {
     EXPECT_TRUE(kinds.count("InvokeDynamic") && kinds.count("MethodHandle") && kinds.count("MethodType"));
 
     std::string path = source_path(kFixtureDir + "classes/Lambdas.class");
-    for (const std::vector<std::string>& args : {std::vector<std::string>{path}, std::vector<std::string>{"-b", path}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{path}, std::vector<std::string>{"-b", path}}) {
         RunResult r = run_krel_binary(args);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 252);
@@ -842,12 +854,9 @@ const std::map<std::string, MemberTable>& member_tables() {
          {{},
           {"   1) static java.lang.Object[] primitives(int);",
            "   2) static int sum(byte[], short[], char[], int[], long[], float[], double[], boolean[]);",
-           "   3) static java.lang.String[] names(int);",
-           "   4) static int[][] grid(int, int);",
-           "   5) static java.lang.String[][][] cube();",
-           "   6) static long[][] ragged();",
-           "   7) static int classify(java.lang.Object);",
-           "   8) public void <init>();"}}},
+           "   3) static java.lang.String[] names(int);", "   4) static int[][] grid(int, int);",
+           "   5) static java.lang.String[][][] cube();", "   6) static long[][] ragged();",
+           "   7) static int classify(java.lang.Object);", "   8) public void <init>();"}}},
         {"Constants",
          {{"   1) public static final int COUNT;",
            "   2) public static final int BIG;",
@@ -875,151 +884,85 @@ const std::map<std::string, MemberTable>& member_tables() {
            "  24) static final short SMALL;",
            "  25) static final byte TINY_BYTE;",
            "  26) static int nonConstant;"},
-          {"   1) static int ints();",
-           "   2) static long longs(long);",
-           "   3) static float floats(float);",
-           "   4) static double doubles(double);",
-           "   5) static java.lang.String strings(int);",
-           "   6) static void <clinit>();",
-           "   7) public void <init>();"}}},
+          {"   1) static int ints();", "   2) static long longs(long);", "   3) static float floats(float);",
+           "   4) static double doubles(double);", "   5) static java.lang.String strings(int);",
+           "   6) static void <clinit>();", "   7) public void <init>();"}}},
         {"Exceptions",
-         {{"   1) private final java.lang.Object lock;",
-           "   2) private int counter;"},
-          {"   1) static int parse(java.lang.String);",
-           "   2) static int withFinally(int[], int);",
-           "   3) static void rethrow(java.lang.String);",
-           "   4) public void <init>();",
-           "   5) void increment();",
+         {{"   1) private final java.lang.Object lock;", "   2) private int counter;"},
+          {"   1) static int parse(java.lang.String);", "   2) static int withFinally(int[], int);",
+           "   3) static void rethrow(java.lang.String);", "   4) public void <init>();", "   5) void increment();",
            "   6) synchronized int current();"}}},
         {"Loops",
          {{},
-          {"   1) static int sumTo(int);",
-           "   2) static int countDown(int);",
-           "   3) static long doWhile(long);",
-           "   4) static int nested(int[][]);",
-           "   5) public void <init>();",
-           "   6) double average(double[]);",
+          {"   1) static int sumTo(int);", "   2) static int countDown(int);", "   3) static long doWhile(long);",
+           "   4) static int nested(int[][]);", "   5) public void <init>();", "   6) double average(double[]);",
            "   7) boolean anyNull(java.lang.Object[]);"}}},
-        {"LongJumps",
-         {{},
-          {"   1) static int count(int[]);",
-           "   2) public void <init>();"}}},
+        {"LongJumps", {{}, {"   1) static int count(int[]);", "   2) public void <init>();"}}},
         {"Modifiers",
-         {{"   1) private static long second;",
-           "   2) static final java.lang.String FOURTH;",
-           "   3) public static double sixth;",
-           "   4) protected static int[][] eighth;",
-           "   5) public int first;",
-           "   6) protected volatile boolean third;",
-           "   7) transient java.lang.Object fifth;",
+         {{"   1) private static long second;", "   2) static final java.lang.String FOURTH;",
+           "   3) public static double sixth;", "   4) protected static int[][] eighth;", "   5) public int first;",
+           "   6) protected volatile boolean third;", "   7) transient java.lang.Object fifth;",
            "   8) private final char seventh;"},
-          {"   1) public static native long nativeClock();",
-           "   2) private static strict double exact(double, float);",
-           "   3) static synchronized void reset();",
-           "   4) public void <init>();",
+          {"   1) public static native long nativeClock();", "   2) private static strict double exact(double, float);",
+           "   3) static synchronized void reset();", "   4) public void <init>();",
            "   5) public abstract void draw(int, int);",
            "   6) protected synchronized void lockAndRun(java.lang.Runnable);",
-           "   7) native void poke(byte[], java.lang.String, long);",
-           "   8) public final java.lang.String name();",
+           "   7) native void poke(byte[], java.lang.String, long);", "   8) public final java.lang.String name();",
            "   9) abstract java.lang.Object[][] table(java.util.Map[], boolean);"}}},
         // The anonymous class: the outer instance is a synthetic final field.
-        {"Nested$1",
-         {{"   1) final Nested this$0;"},
-          {"   1) void <init>(Nested);",
-           "   2) public void run();"}}},
+        {"Nested$1", {{"   1) final Nested this$0;"}, {"   1) void <init>(Nested);", "   2) public void run();"}}},
         // The local class captures `seed` and the outer instance.
         {"Nested$1Adder",
-         {{"   1) final int val$seed;",
-           "   2) final Nested this$0;"},
-          {"   1) void <init>(Nested, int);",
-           "   2) int add(int);"}}},
-        {"Nested$Base",
-         {{},
-          {"   1) protected void <init>();",
-           "   2) abstract int size();"}}},
-        {"Nested$Counter",
-         {{"   1) private int value;"},
-          {"   1) void <init>();",
-           "   2) void bump();"}}},
-        {"Nested$Inner",
-         {{"   1) final Nested this$0;"},
-          {"   1) public void <init>(Nested);",
-           "   2) int peek();"}}},
+         {{"   1) final int val$seed;", "   2) final Nested this$0;"},
+          {"   1) void <init>(Nested, int);", "   2) int add(int);"}}},
+        {"Nested$Base", {{}, {"   1) protected void <init>();", "   2) abstract int size();"}}},
+        {"Nested$Counter", {{"   1) private int value;"}, {"   1) void <init>();", "   2) void bump();"}}},
+        {"Nested$Inner", {{"   1) final Nested this$0;"}, {"   1) public void <init>(Nested);", "   2) int peek();"}}},
         // access$000 and access$002 are the synthetic accessors that let
         // Inner read and the anonymous class write the private `secret`.
         {"Nested",
-         {{"   1) private static java.lang.String label;",
-           "   2) private int secret;"},
-          {"   1) static java.lang.String describe(Nested$Counter);",
-           "   2) static int access$000(Nested);",
-           "   3) static int access$002(Nested, int);",
-           "   4) static void <clinit>();",
-           "   5) public void <init>();",
-           "   6) java.lang.Runnable task();",
-           "   7) int local(int);"}}},
-        {"Planet$1",
-         {{},
-          {"   1) void <init>(java.lang.String, int, double, double);",
-           "   2) boolean isDwarf();"}}},
+         {{"   1) private static java.lang.String label;", "   2) private int secret;"},
+          {"   1) static java.lang.String describe(Nested$Counter);", "   2) static int access$000(Nested);",
+           "   3) static int access$002(Nested, int);", "   4) static void <clinit>();", "   5) public void <init>();",
+           "   6) java.lang.Runnable task();", "   7) int local(int);"}}},
+        {"Planet$1", {{}, {"   1) void <init>(java.lang.String, int, double, double);", "   2) boolean isDwarf();"}}},
         // The switch over Planet's constants goes through this holder class.
-        {"Planet$2",
-         {{"   1) static final int[] $SwitchMap$Planet;"},
-          {"   1) static void <clinit>();"}}},
+        {"Planet$2", {{"   1) static final int[] $SwitchMap$Planet;"}, {"   1) static void <clinit>();"}}},
         // Enum constants carry the enum bit and $VALUES and $values() the
         // synthetic bit; neither prints a word. The constructors take the
         // constant's name and ordinal first.
         {"Planet",
-         {{"   1) public static final Planet MERCURY;",
-           "   2) public static final Planet EARTH;",
-           "   3) public static final Planet PLUTO;",
-           "   4) static final double G;",
-           "   5) private static final Planet[] $VALUES;",
-           "   6) private final double mass;",
+         {{"   1) public static final Planet MERCURY;", "   2) public static final Planet EARTH;",
+           "   3) public static final Planet PLUTO;", "   4) static final double G;",
+           "   5) private static final Planet[] $VALUES;", "   6) private final double mass;",
            "   7) private final double radius;"},
-          {"   1) public static Planet[] values();",
-           "   2) public static Planet valueOf(java.lang.String);",
-           "   3) static java.lang.String nickname(Planet);",
-           "   4) private static Planet[] $values();",
-           "   5) static void <clinit>();",
-           "   6) private void <init>(java.lang.String, int, double, double);",
-           "   7) double surfaceGravity();",
-           "   8) boolean isDwarf();",
+          {"   1) public static Planet[] values();", "   2) public static Planet valueOf(java.lang.String);",
+           "   3) static java.lang.String nickname(Planet);", "   4) private static Planet[] $values();",
+           "   5) static void <clinit>();", "   6) private void <init>(java.lang.String, int, double, double);",
+           "   7) double surfaceGravity();", "   8) boolean isDwarf();",
            "   9) void <init>(java.lang.String, int, double, double, Planet$1);"}}},
         {"Shapes",
-         {{"   1) public static final int SIDES_OF_SQUARE;",
-           "   2) public static final java.lang.String UNIT;"},
+         {{"   1) public static final int SIDES_OF_SQUARE;", "   2) public static final java.lang.String UNIT;"},
           {"   1) public static double totalArea(Shapes[]);",
-           "   2) public static boolean sameCorners(Shapes, Shapes);",
-           "   3) public abstract double area();",
-           "   4) public abstract int corners();",
-           "   5) public boolean isRound();"}}},
+           "   2) public static boolean sameCorners(Shapes, Shapes);", "   3) public abstract double area();",
+           "   4) public abstract int corners();", "   5) public boolean isRound();"}}},
         // The last method is the bridge for Comparable.compareTo(Object): its
         // bridge (0x0040) and synthetic bits print nothing.
         {"Square",
          {{"   1) private final double side;"},
-          {"   1) static int countRound(java.util.List);",
-           "   2) static java.util.List two();",
-           "   3) static double total();",
-           "   4) public void <init>(double);",
-           "   5) public double area();",
-           "   6) public int corners();",
-           "   7) public int compareTo(Square);",
+          {"   1) static int countRound(java.util.List);", "   2) static java.util.List two();",
+           "   3) static double total();", "   4) public void <init>(double);", "   5) public double area();",
+           "   6) public int corners();", "   7) public int compareTo(Square);",
            "   8) public int compareTo(java.lang.Object);"}}},
         {"Switches",
          {{},
-          {"   1) static java.lang.String dense(int);",
-           "   2) static int denseNegative(int);",
-           "   3) static int sparse(int);",
-           "   4) static int fallThrough(char);",
-           "   5) static int noCases(int);",
-           "   6) public void <init>();",
-           "   7) int byName(java.lang.String);"}}},
+          {"   1) static java.lang.String dense(int);", "   2) static int denseNegative(int);",
+           "   3) static int sparse(int);", "   4) static int fallThrough(char);", "   5) static int noCases(int);",
+           "   6) public void <init>();", "   7) int byName(java.lang.String);"}}},
         {"Wide",
          {{},
-          {"   1) static int manyLocals(int);",
-           "   2) static int bigSteps(int);",
-           "   3) static int[] manyConstants();",
-           "   4) public void <init>();"}}},
+          {"   1) static int manyLocals(int);", "   2) static int bigSteps(int);",
+           "   3) static int[] manyConstants();", "   4) public void <init>();"}}},
     };
     return tables;
 }

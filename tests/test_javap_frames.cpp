@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "classfile/parser.h"
-#include "text_lines.h"
 #include "javap_reader.h"
 #include "test_support.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -222,7 +222,8 @@ std::vector<ListedMethod> listed_methods(const std::string& listing) {
         }
         const std::string header = ") StackMapTable";
         std::string t = trim(line);
-        if (methods.empty() || t.size() < header.size() || t.compare(t.size() - header.size(), header.size(), header) != 0)
+        if (methods.empty() || t.size() < header.size() ||
+            t.compare(t.size() - header.size(), header.size(), header) != 0)
             continue;
         ListedMethod& m = methods.back();
         m.has_table = true;
@@ -296,7 +297,7 @@ TEST(JavapFrames, EveryFrameOfEveryFixture) {
         JavapClass jc = read_javap(javap_text);
         std::vector<JavapMethod> expected = javap_methods(jc, split_lines(javap_text));
 
-        ParsedClass c(read_file(fixture.class_path), PoolKinds::EXTENDED);
+        ParsedClass c(read_file(fixture.class_path), PoolKinds::Extended);
         ASSERT_TRUE(c);
         std::vector<std::string> keys = model_method_keys(c.model);
         std::set<std::string> key_set(keys.begin(), keys.end());
@@ -339,7 +340,6 @@ TEST(JavapFrames, EveryFrameOfEveryFixture) {
     EXPECT_EQ(kinds_in_frames_fixtures,
               (std::set<std::string>{"same", "same_locals_1_stack_item", "same_locals_1_stack_item_extended", "chop",
                                      "same_extended", "append", "full"}));
-    EXPECT_EQ(types_in_frames_fixtures,
-              (std::set<std::string>{"top", "int", "float", "long", "double", "null", "uninitialized this",
-                                     "uninitialized", "object"}));
+    EXPECT_EQ(types_in_frames_fixtures, (std::set<std::string>{"top", "int", "float", "long", "double", "null",
+                                                               "uninitialized this", "uninitialized", "object"}));
 }

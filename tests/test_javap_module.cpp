@@ -20,8 +20,8 @@
 #include <sstream>
 
 #include "javap_reader.h"
-#include "text_lines.h"
 #include "test_support.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ struct JavapLineParts {
 
 JavapLineParts parts(const std::string& line) {
     size_t slash = line.find("//");
-    return {indent_of(line), trim(line.substr(0, slash)), slash == std::string::npos ? "" : trim(line.substr(slash + 2))};
+    return {indent_of(line), trim(line.substr(0, slash)),
+            slash == std::string::npos ? "" : trim(line.substr(slash + 2))};
 }
 
 // The lines of the class attribute `name` ("Name:" at the start of a line):
@@ -75,7 +76,7 @@ std::string javap_ref(const JavapClass& c, unsigned index) {
 // javap's flag words in a comment (ACC_MANDATED ...) as krelx's words.
 std::string javap_words(const std::string& comment) {
     static const std::map<std::string, std::string> kWords = {
-        {"ACC_OPEN", "open"},         {"ACC_TRANSITIVE", "transitive"}, {"ACC_STATIC_PHASE", "static"},
+        {"ACC_OPEN", "open"},           {"ACC_TRANSITIVE", "transitive"}, {"ACC_STATIC_PHASE", "static"},
         {"ACC_SYNTHETIC", "synthetic"}, {"ACC_MANDATED", "mandated"},
     };
     std::istringstream in(comment);
@@ -312,7 +313,8 @@ std::vector<std::string> krelx_module(const std::vector<std::string>& lines) {
             std::vector<std::string> f = fields(unnumbered(t));
             std::string line = section + " " + f[0];
             if (section == "requires") {
-                line += " " + krelx_flags(after(f.at(1), "Flags=")) + " version " + krelx_ref(after(f.at(2), "Version="));
+                line +=
+                    " " + krelx_flags(after(f.at(1), "Flags=")) + " version " + krelx_ref(after(f.at(2), "Version="));
             } else if (section == "exports" || section == "opens" || section == "provides") {
                 if (section != "provides") line += " " + krelx_flags(after(f.at(1), "Flags="));
                 line += section == "provides" ? " with" : " to";
@@ -406,7 +408,7 @@ Listed list_fixture(const Fixture& f) {
     std::string text = file_text(source_path("tests/fixtures/attrs/javap/" + f.name + ".txt"));
     l.javap = read_javap(text);
     l.javap_lines = split_lines(text);
-    ParsedClass parsed(read_file(f.path), PoolKinds::EXTENDED);
+    ParsedClass parsed(read_file(f.path), PoolKinds::Extended);
     EXPECT_TRUE(parsed) << f.name;
     if (parsed) l.krelx_lines = split_lines(list_class(parsed.model));
     return l;
@@ -455,15 +457,17 @@ TEST(JavapModule, AttributesAgreeWithJavap) {
         std::vector<std::string> resolution;
         for (const std::string& line : javap_section(l.javap_lines, "ModuleResolution")) {
             JavapLineParts p = parts(line);
-            resolution.push_back(krelx_flags(lower(p.comment) + " 0x" + hex4(static_cast<unsigned>(std::stoul(p.code)))));
+            resolution.push_back(
+                krelx_flags(lower(p.comment) + " 0x" + hex4(static_cast<unsigned>(std::stoul(p.code)))));
         }
         std::vector<std::string> listed;
         for (const std::string& row : krelx_rows(l.krelx_lines, "ModuleResolution")) listed.push_back(krelx_flags(row));
         EXPECT_EQ(listed, resolution);
 
         // Deprecated: as often as javap shows "Deprecated: true", each without a body.
-        size_t javap_deprecated = static_cast<size_t>(std::count_if(
-            l.javap_lines.begin(), l.javap_lines.end(), [](const std::string& s) { return trim(s) == "Deprecated: true"; }));
+        size_t javap_deprecated =
+            static_cast<size_t>(std::count_if(l.javap_lines.begin(), l.javap_lines.end(),
+                                              [](const std::string& s) { return trim(s) == "Deprecated: true"; }));
         auto bodies = krelx_bodies(l.krelx_lines, "Deprecated");
         EXPECT_EQ(bodies.size(), javap_deprecated);
         for (const auto& body : bodies) EXPECT_TRUE(body.empty());

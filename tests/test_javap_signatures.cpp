@@ -26,10 +26,10 @@
 #include <tuple>
 #include <vector>
 
-#include "javap_reader.h"
-#include "text_lines.h"
 #include "cli_texts.h"
+#include "javap_reader.h"
 #include "test_support.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
 
 // A declaration without javap's leading modifier words.
 std::string without_modifiers(std::string decl) {
-    static const char* const kWords[] = {"public",  "private",   "protected", "static",   "final", "abstract",
-                                         "synchronized", "native", "transient", "volatile", "strictfp", "default"};
+    static const char* const kWords[] = {"public",       "private", "protected", "static",   "final",    "abstract",
+                                         "synchronized", "native",  "transient", "volatile", "strictfp", "default"};
     for (bool again = true; again;) {
         again = false;
         for (const char* w : kWords)
@@ -98,7 +98,8 @@ std::string method_form(const std::string& decl, bool signature_throws) {
     size_t open = d.find('('), close = d.find(')', open);
     std::string head = d.substr(0, open);
     std::string result = head.find(' ') == std::string::npos ? "void" : head.substr(0, head.rfind(' '));
-    std::string form = type_parameters + result + " (" + replaced(d.substr(open + 1, close - open - 1), "...", "[]") + ")";
+    std::string form =
+        type_parameters + result + " (" + replaced(d.substr(open + 1, close - open - 1), "...", "[]") + ")";
     std::string tail = d.substr(close + 1);
     if (!tail.empty() && tail.back() == ';') tail.pop_back();
     if (signature_throws) form += dotted(tail);
@@ -180,10 +181,14 @@ View javap_view(const std::vector<std::string>& lines) {
         const std::string& line = lines[i];
         size_t indent = indent_of(line);
         std::smatch m;
-        if (line == "{") where = MEMBERS;
-        else if (line == "}") where = CLASS;
-        else if (line == "Record:") where = RECORD;
-        else if (where == RECORD && indent == 0 && !line.empty()) where = CLASS;
+        if (line == "{")
+            where = MEMBERS;
+        else if (line == "}")
+            where = CLASS;
+        else if (line == "Record:")
+            where = RECORD;
+        else if (where == RECORD && indent == 0 && !line.empty())
+            where = CLASS;
         if (params != nullptr && !(indent == 6 && line.find("Name  ") == std::string::npos)) params = nullptr;
         if (params != nullptr) {
             std::istringstream words(line);
@@ -331,8 +336,7 @@ TEST(JavapSignatures, FixturesMatchJavap) {
 
         std::vector<SignatureUse> e = sorted(expected.signatures), a = sorted(actual.signatures);
         EXPECT_EQ(a.size(), e.size());
-        for (size_t i = 0; i < std::min(a.size(), e.size()); ++i)
-            EXPECT_EQ(describe(a[i]), describe(e[i]));
+        for (size_t i = 0; i < std::min(a.size(), e.size()); ++i) EXPECT_EQ(describe(a[i]), describe(e[i]));
         EXPECT_TRUE(sorted(actual.locals) == sorted(expected.locals));
         EXPECT_EQ(actual.components.size(), expected.components.size());
         for (size_t i = 0; i < std::min(actual.components.size(), expected.components.size()); ++i) {

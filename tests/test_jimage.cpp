@@ -66,7 +66,9 @@ bool read_image(const std::vector<uint8_t>& bytes, std::vector<ReadEntry>& out) 
 
 std::vector<uint8_t> bytes_of(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) { out.insert(out.end(), more.begin(), more.end()); }
+void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
 
 void utf8(std::vector<uint8_t>& out, std::string_view text) {
     out.push_back(1);
@@ -142,9 +144,13 @@ Sample sample_image(bool big) {
     std::vector<uint8_t> inner = b.layer("compact-cp", pair.plain.size(), pair.shared);
     b.add_compressed("m.one", "p", "Both", b.layer("zip", inner.size(), zlib_stream(inner)), pair.plain.size());
     b.empty_slots = 3;
-    s.classes = {{"Loose.class", two},           {"m.one/module-info.class", one}, {"m.one/p/Both.class", pair.plain},
-                 {"m.one/p/Shared.class", pair.plain}, {"m.one/p/Zipped.class", two},
-                 {"m.one/p/r/A$B.class", one},  {"m.two/q/Zed.class", two}};
+    s.classes = {{"Loose.class", two},
+                 {"m.one/module-info.class", one},
+                 {"m.one/p/Both.class", pair.plain},
+                 {"m.one/p/Shared.class", pair.plain},
+                 {"m.one/p/Zipped.class", two},
+                 {"m.one/p/r/A$B.class", one},
+                 {"m.two/q/Zed.class", two}};
     return s;
 }
 
@@ -155,12 +161,12 @@ TEST(Jimage, SignatureInEitherByteOrder) {
         std::vector<uint8_t> first;
         bool image;
     } cases[] = {
-        {{0xDA, 0xDA, 0xFE, 0xCA, 0, 0}, true},   // written on a little-endian machine
-        {{0xCA, 0xFE, 0xDA, 0xDA}, true},         // on a big-endian one
-        {{0xCA, 0xFE, 0xBA, 0xBE}, false},        // a class file
-        {{0xFA, 0xFA, 0xFE, 0xCA}, false},        // a compression layer's magic
+        {{0xDA, 0xDA, 0xFE, 0xCA, 0, 0}, true},  // written on a little-endian machine
+        {{0xCA, 0xFE, 0xDA, 0xDA}, true},        // on a big-endian one
+        {{0xCA, 0xFE, 0xBA, 0xBE}, false},       // a class file
+        {{0xFA, 0xFA, 0xFE, 0xCA}, false},       // a compression layer's magic
         {{'P', 'K', 3, 4}, false},
-        {{0xDA, 0xDA, 0xFE}, false},              // too short to tell
+        {{0xDA, 0xDA, 0xFE}, false},  // too short to tell
     };
     for (const Case& c : cases) EXPECT_EQ(jimage_signature(c.first.data(), c.first.size()), c.image);
 }
@@ -210,8 +216,10 @@ TEST(Jimage, LyingIndexRefusesTheWholeImage) {
         {"an attribute kind that does not exist", [&](auto& x) { x[first_location] = 9 << 3; }},
         {"one attribute kind twice", [&](auto& x) { x[first_location + 2] = x[first_location]; }},
         {"an attribute value past the locations",
-         [&](auto& x) { b.set4(x, good.offsets_at, static_cast<uint32_t>(good.strings_at - good.locations_at - 1));
-                        x[good.strings_at - 1] = 1 << 3 | 7; }},
+         [&](auto& x) {
+             b.set4(x, good.offsets_at, static_cast<uint32_t>(good.strings_at - good.locations_at - 1));
+             x[good.strings_at - 1] = 1 << 3 | 7;
+         }},
         {"names past the strings", [&](auto& x) { b.set4(x, kStringsSize, 1); }},
         {"an unterminated last string", [&](auto& x) { x[good.index_size - 1] = 'x'; }},
     };
@@ -269,8 +277,8 @@ TEST(Jimage, LyingResourcesAreRefusedOneByOne) {
     // of 65,535 bytes: a few bytes each that would undo to 64 KiB each.
     auto shared_bomb = [](uint16_t count, uint64_t declared) {
         return [=](ImageBuilder& b) {
-            std::vector<uint8_t> shared = {0xCA, 0xFE, 0xBA, 0xBE, 0, 0, 0, 52, static_cast<uint8_t>(count >> 8),
-                                           static_cast<uint8_t>(count)};
+            std::vector<uint8_t> shared = {
+                0xCA, 0xFE, 0xBA, 0xBE, 0, 0, 0, 52, static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)};
             std::vector<uint8_t> name = shared_number(b.text(std::string(0xFFFF, 't')));
             for (uint16_t i = 1; i < count; ++i) {
                 shared.push_back(23);
@@ -293,19 +301,28 @@ TEST(Jimage, LyingResourcesAreRefusedOneByOne) {
         {"a layer header whose compressed size lies", ImageRefusal::Header, zipped,
          [&](const ImageBuilder& b, BuiltImage& x, size_t bad) { b.set4(x.bytes, x.data[bad] + (b.big ? 8 : 4), 3); }},
         {"a stream that inflates to less", ImageRefusal::Data,
-         [&](ImageBuilder& b) { b.add_compressed("m", "p", "Bad", b.layer("zip", n + 1, zlib_stream(body)), n + 1); }, none},
+         [&](ImageBuilder& b) { b.add_compressed("m", "p", "Bad", b.layer("zip", n + 1, zlib_stream(body)), n + 1); },
+         none},
         {"a stream that inflates to more", ImageRefusal::Data,
-         [&](ImageBuilder& b) { b.add_compressed("m", "p", "Bad", b.layer("zip", n - 1, zlib_stream(body)), n - 1); }, none},
+         [&](ImageBuilder& b) { b.add_compressed("m", "p", "Bad", b.layer("zip", n - 1, zlib_stream(body)), n - 1); },
+         none},
         {"a malformed stream", ImageRefusal::Data,
          [&](ImageBuilder& b) { b.add_compressed("m", "p", "Bad", b.layer("zip", n, body), n); }, none},
         {"a bomb: 8 MiB declared as 100 bytes", ImageRefusal::Data,
          [&](ImageBuilder& b) { b.add_compressed("m", "p", "Bad", b.layer("zip", 100, bomb_stream), 100); }, none},
         {"a size no stream of its length reaches", ImageRefusal::TooLarge,
-         [&](ImageBuilder& b) { b.add_compressed("m", "p", "Bad", b.layer("zip", 1 << 30, zlib_stream(body)), 1 << 30); }, none},
+         [&](ImageBuilder& b) {
+             b.add_compressed("m", "p", "Bad", b.layer("zip", 1 << 30, zlib_stream(body)), 1 << 30);
+         },
+         none},
         {"a layer size over 2^31 - 1", ImageRefusal::TooLarge,
-         [&](ImageBuilder& b) { b.add_compressed("m", "p", "Bad", b.layer("zip", uint64_t{1} << 33, zlib_stream(body)), n); }, none},
+         [&](ImageBuilder& b) {
+             b.add_compressed("m", "p", "Bad", b.layer("zip", uint64_t{1} << 33, zlib_stream(body)), n);
+         },
+         none},
         {"a location size other than the layers'", ImageRefusal::Data,
-         [&](ImageBuilder& b) { b.add_compressed("m", "p", "Bad", b.layer("zip", n, zlib_stream(body)), n + 5); }, none},
+         [&](ImageBuilder& b) { b.add_compressed("m", "p", "Bad", b.layer("zip", n, zlib_stream(body)), n + 5); },
+         none},
         {"layers stacked nine deep", ImageRefusal::Header,
          [&](ImageBuilder& b) {
              std::vector<uint8_t> bytes = body;
@@ -320,10 +337,12 @@ TEST(Jimage, LyingResourcesAreRefusedOneByOne) {
         {"a layer that declares 2^31 - 1 bytes of a location's 1,000", ImageRefusal::TooLarge,
          layered([&](ImageBuilder& b) { return b.layer("zip", INT32_MAX, bomb_stream); }, 1000), none},
         {"stacked layers, the inner one larger than the location", ImageRefusal::TooLarge,
-         layered([&](ImageBuilder& b) {
-             std::vector<uint8_t> inner = b.layer("zip", 8 << 20, bomb_stream);
-             return b.layer("zip", inner.size(), zlib_stream(inner));
-         }, 1000),
+         layered(
+             [&](ImageBuilder& b) {
+                 std::vector<uint8_t> inner = b.layer("zip", 8 << 20, bomb_stream);
+                 return b.layer("zip", inner.size(), zlib_stream(inner));
+             },
+             1000),
          none},
         {"a location that declares more than 16 MiB", ImageRefusal::TooLarge,
          [&](ImageBuilder& b) {
@@ -343,46 +362,58 @@ TEST(Jimage, LyingResourcesAreRefusedOneByOne) {
         {"the same bomb declaring 2^31 - 1 bytes", ImageRefusal::TooLarge,
          [&](ImageBuilder& b) {
              shared_bomb(65535, 1 << 20)(b);
-             b.resources.back().stored = b.layer("compact-cp", INT32_MAX,
-                                                 std::vector<uint8_t>(b.resources.back().stored.begin() + 29,
-                                                                      b.resources.back().stored.end()));
+             b.resources.back().stored =
+                 b.layer("compact-cp", INT32_MAX,
+                         std::vector<uint8_t>(b.resources.back().stored.begin() + 29, b.resources.back().stored.end()));
              b.resources.back().compressed = b.resources.back().stored.size();
          },
          none},
         {"a shared text past the strings", ImageRefusal::Data,
-         shared_bad(2, [](ImageBuilder&, std::vector<uint8_t>& x) {
-             x.push_back(23);
-             append(x, shared_number(0x10000000));
-         }),
+         shared_bad(2,
+                    [](ImageBuilder&, std::vector<uint8_t>& x) {
+                        x.push_back(23);
+                        append(x, shared_number(0x10000000));
+                    }),
          none},
         {"a constant kind that does not exist", ImageRefusal::Data,
-         shared_bad(2, [](ImageBuilder&, std::vector<uint8_t>& x) { append(x, {14, 0, 0}); }), none},
+         shared_bad(2,
+                    [](ImageBuilder&, std::vector<uint8_t>& x) {
+                        append(x, {14, 0, 0});
+                    }),
+         none},
         {"a descriptor whose pairs run out", ImageRefusal::Data,
-         shared_bad(2, [](ImageBuilder& b, std::vector<uint8_t>& x) {
-             x.push_back(25);
-             append(x, shared_number(b.text("(L;L;)V")));
-             std::vector<uint8_t> flow = shared_number(b.text("java/lang"));
-             append(flow, shared_number(b.text("String")));
-             append(x, shared_number(static_cast<uint32_t>(flow.size())));
-             append(x, flow);
-         }),
+         shared_bad(2,
+                    [](ImageBuilder& b, std::vector<uint8_t>& x) {
+                        x.push_back(25);
+                        append(x, shared_number(b.text("(L;L;)V")));
+                        std::vector<uint8_t> flow = shared_number(b.text("java/lang"));
+                        append(flow, shared_number(b.text("String")));
+                        append(x, shared_number(static_cast<uint32_t>(flow.size())));
+                        append(x, flow);
+                    }),
          none},
         {"a descriptor flow longer than the resource", ImageRefusal::Data,
-         shared_bad(2, [](ImageBuilder& b, std::vector<uint8_t>& x) {
-             x.push_back(25);
-             append(x, shared_number(b.text("(L;)V")));
-             append(x, shared_number(200));
-         }),
+         shared_bad(2,
+                    [](ImageBuilder& b, std::vector<uint8_t>& x) {
+                        x.push_back(25);
+                        append(x, shared_number(b.text("(L;)V")));
+                        append(x, shared_number(200));
+                    }),
          none},
         {"a constant pool cut short", ImageRefusal::Data,
-         shared_bad(9, [](ImageBuilder&, std::vector<uint8_t>& x) { append(x, {7, 0, 1}); }), none},
+         shared_bad(9,
+                    [](ImageBuilder&, std::vector<uint8_t>& x) {
+                        append(x, {7, 0, 1});
+                    }),
+         none},
         {"texts that undo past the declared size", ImageRefusal::Data,
-         shared_bad(3, [](ImageBuilder& b, std::vector<uint8_t>& x) {
-             for (int i = 0; i < 2; ++i) {
-                 x.push_back(23);
-                 append(x, shared_number(b.text(std::string(40, 'a'))));
-             }
-         }),
+         shared_bad(3,
+                    [](ImageBuilder& b, std::vector<uint8_t>& x) {
+                        for (int i = 0; i < 2; ++i) {
+                            x.push_back(23);
+                            append(x, shared_number(b.text(std::string(40, 'a'))));
+                        }
+                    }),
          none},
     };
     for (bool big : {false, true}) {
@@ -443,8 +474,8 @@ TEST(Jimage, LocationsSharingBytesAreEachRead) {
 TEST(Jimage, NamesBoundedByTheClassLocations) {
     struct Case {
         const char* what;
-        int locations;      // each naming one text of 65,535 bytes as module, package and name
-        uint64_t file_size; // zeros after the index up to this size
+        int locations;       // each naming one text of 65,535 bytes as module, package and name
+        uint64_t file_size;  // zeros after the index up to this size
         bool read;
     } cases[] = {
         {"names of 9.8 MB, under the 16 MiB that any index may name", 50, uint64_t{64} << 20, true},
@@ -560,8 +591,10 @@ TEST(Jimage, ImagesMadeByJlinkAreReadAsJimageExtractsThem) {
         ASSERT_TRUE(jimage_read_index(source, index));
         size_t compressed = 0;
         for (const ImageEntry& e : index.entries) compressed += e.compressed != 0;
-        if (k.option == nullptr) EXPECT_EQ(compressed, 0u);
-        else EXPECT_EQ(compressed, index.entries.size());
+        if (k.option == nullptr)
+            EXPECT_EQ(compressed, 0u);
+        else
+            EXPECT_EQ(compressed, index.entries.size());
         std::vector<ReadEntry> got;
         ASSERT_TRUE(read_image(source, got));
         ASSERT_EQ(got.size(), expected.size());
@@ -592,7 +625,8 @@ TEST(Jimage, Jdk25ImageHasTheClassesJimageLists) {
     std::istringstream lines(listed);
     std::string line, module;
     while (std::getline(lines, line)) {
-        if (line.rfind("Module: ", 0) == 0) module = line.substr(8);
+        if (line.rfind("Module: ", 0) == 0)
+            module = line.substr(8);
         else if (line.size() > 4 && line.rfind("    ", 0) == 0 && line.size() > 10 &&
                  line.compare(line.size() - 6, 6, ".class") == 0)
             expected.push_back(module + "/" + line.substr(4));

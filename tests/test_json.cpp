@@ -51,7 +51,10 @@ TEST(JsonText, ModifiedUtf8DecodedAndEscaped) {
         {"stray continuation byte", "a\x80", "\"a\\uDC80\"", false},
         {"byte F0 and above", "\xF0\xFF", "\"\\uDCF0\\uDCFF\"", false},
         {"overlong 'A'", "\xC1\x81", "\"\\uDCC1\\uDC81\"", false},
-        {"lead byte without its continuation", "\xC3" "a", "\"\\uDCC3a\"", false},
+        {"lead byte without its continuation",
+         "\xC3"
+         "a",
+         "\"\\uDCC3a\"", false},
         {"three-byte lead cut by the end", "\xE2\x82", "\"\\uDCE2\\uDC82\"", false},
         {"raw 00 inside the text", std::string("a\0b", 3), "\"a\\uDC00b\"", false},
         {"line and paragraph separators, NEL", "\xE2\x80\xA8\xE2\x80\xA9\xC2\x85", "\"\\u2028\\u2029\\u0085\"", true},
@@ -65,7 +68,7 @@ TEST(JsonText, ModifiedUtf8DecodedAndEscaped) {
 
 // The JSON listing of a class, as krelx writes it.
 std::string json_of(const std::vector<uint8_t>& bytes, ListingView view = ListingView::Full) {
-    ParsedClass parsed(bytes, PoolKinds::EXTENDED);
+    ParsedClass parsed(bytes, PoolKinds::Extended);
     EXPECT_TRUE(parsed);
     if (!parsed) return {};
     ListingOptions options;
@@ -143,9 +146,8 @@ TEST(JsonClass, DoublesAndFloatsExact) {
             std::snprintf(bits, sizeof bits, "0x%08X", static_cast<unsigned>(c.bits));
         else
             std::snprintf(bits, sizeof bits, "0x%016llX", static_cast<unsigned long long>(c.bits));
-        std::string entry = "{\"index\":" + std::to_string(slot) + ",\"kind\":\"" +
-                            (c.is_float ? "Float" : "Double") + "\",\"value\":" + c.value + ",\"text\":\"" + c.text +
-                            "\",\"bits\":\"" + bits + "\"}";
+        std::string entry = "{\"index\":" + std::to_string(slot) + ",\"kind\":\"" + (c.is_float ? "Float" : "Double") +
+                            "\",\"value\":" + c.value + ",\"text\":\"" + c.text + "\",\"bits\":\"" + bits + "\"}";
         EXPECT_TRUE(holds(json, entry)) << c.text << "\n" << json;
         // A number reads back to the same bits.
         if (std::string(c.value) != "null") {
@@ -167,7 +169,8 @@ TEST(JsonClass, TextThatDoesNotDecodeKeepsItsBytes) {
                                 ",\"kind\":\"Utf8\",\"length\":4,\"text\":\"a\\uD83D\",\"bytes\":\"61EDA0BD\"}"))
         << json;
     // C0 80 is the format's own U+0000: decoded, no bytes needed.
-    EXPECT_TRUE(holds(json, "{\"index\":" + std::to_string(zero) + ",\"kind\":\"Utf8\",\"length\":3,\"text\":\"b\\u0000\"}"))
+    EXPECT_TRUE(
+        holds(json, "{\"index\":" + std::to_string(zero) + ",\"kind\":\"Utf8\",\"length\":3,\"text\":\"b\\u0000\"}"))
         << json;
 }
 
@@ -185,17 +188,24 @@ TEST(JsonClass, CodeInstructionsAndExceptionTable) {
     const std::vector<uint8_t> code = {
         0x2A,                                           // 0 aload_0
         0xB7, 0x00, static_cast<uint8_t>(object_init),  // 1 invokespecial
-        0xC4, 0x84, 0x01, 0x00, 0xFF, 0xFE,             // 4 wide, 5 iinc 256 -2
-        0x1B,                                           // 10 iload_1
-        0xAA,                                           // 11 tableswitch, no padding: 12 is aligned
-        0x00, 0x00, 0x00, 0x11,                         // default 11 + 17 = 28
-        0x00, 0x00, 0x00, 0x01,                         // low 1
-        0x00, 0x00, 0x00, 0x01,                         // high 1
-        0x00, 0x00, 0x00, 0x14,                         // 1: 11 + 20 = 31
-        0xA7, 0xFF, 0xE8,                               // 28 goto 28 - 24 = 4
-        0xAD,                                           // 31 lreturn
+        0xC4, 0x84, 0x01,
+        0x00, 0xFF, 0xFE,  // 4 wide, 5 iinc 256 -2
+        0x1B,              // 10 iload_1
+        0xAA,              // 11 tableswitch, no padding: 12 is aligned
+        0x00, 0x00, 0x00,
+        0x11,  // default 11 + 17 = 28
+        0x00, 0x00, 0x00,
+        0x01,  // low 1
+        0x00, 0x00, 0x00,
+        0x01,  // high 1
+        0x00, 0x00, 0x00,
+        0x14,              // 1: 11 + 20 = 31
+        0xA7, 0xFF, 0xE8,  // 28 goto 28 - 24 = 4
+        0xAD,              // 31 lreturn
     };
-    b.methods.push_back({0x0009, name, descriptor,
+    b.methods.push_back({0x0009,
+                         name,
+                         descriptor,
                          {AttrSpec(code_name, code_body(4, 3, code, {{0, 10, 28, throwable}, {0, 4, 31, 0}})),
                           AttrSpec(odd_name, {0xCA, 0xFE})}});
     std::string json = json_of(b.build());
@@ -205,24 +215,28 @@ TEST(JsonClass, CodeInstructionsAndExceptionTable) {
         "{\"offset\":1,\"opcode\":183,\"mnemonic\":\"invokespecial\",\"ref\":{\"index\":" +
         std::to_string(object_init) + ",\"text\":";
     EXPECT_TRUE(holds(json, instructions)) << json;
-    EXPECT_TRUE(holds(json, "{\"offset\":4,\"opcode\":196,\"mnemonic\":\"wide\"},"
-                            "{\"offset\":5,\"opcode\":132,\"mnemonic\":\"iinc\",\"wide\":true,\"local\":256,"
-                            "\"value\":-2}"))
+    EXPECT_TRUE(holds(json,
+                      "{\"offset\":4,\"opcode\":196,\"mnemonic\":\"wide\"},"
+                      "{\"offset\":5,\"opcode\":132,\"mnemonic\":\"iinc\",\"wide\":true,\"local\":256,"
+                      "\"value\":-2}"))
         << json;
-    EXPECT_TRUE(holds(json, "{\"offset\":11,\"opcode\":170,\"mnemonic\":\"tableswitch\",\"default\":28,\"low\":1,"
-                            "\"high\":1,\"cases\":[{\"match\":1,\"target\":31}]}"))
+    EXPECT_TRUE(holds(json,
+                      "{\"offset\":11,\"opcode\":170,\"mnemonic\":\"tableswitch\",\"default\":28,\"low\":1,"
+                      "\"high\":1,\"cases\":[{\"match\":1,\"target\":31}]}"))
         << json;
     EXPECT_TRUE(holds(json, "{\"offset\":28,\"opcode\":167,\"mnemonic\":\"goto\",\"target\":4}")) << json;
     EXPECT_TRUE(holds(json, "{\"offset\":31,\"opcode\":173,\"mnemonic\":\"lreturn\"}]")) << json;
-    EXPECT_TRUE(holds(json, "\"exception_table\":[{\"start_pc\":0,\"end_pc\":10,\"handler_pc\":28,\"catch_type\":"
-                            "{\"index\":" +
-                                std::to_string(throwable) +
-                                ",\"text\":\"java/lang/Throwable\"}},{\"start_pc\":0,\"end_pc\":4,\"handler_pc\":31,"
-                                "\"catch_type\":{\"index\":0}}]"))
+    EXPECT_TRUE(holds(json,
+                      "\"exception_table\":[{\"start_pc\":0,\"end_pc\":10,\"handler_pc\":28,\"catch_type\":"
+                      "{\"index\":" +
+                          std::to_string(throwable) +
+                          ",\"text\":\"java/lang/Throwable\"}},{\"start_pc\":0,\"end_pc\":4,\"handler_pc\":31,"
+                          "\"catch_type\":{\"index\":0}}]"))
         << json;
     EXPECT_TRUE(holds(json, "{\"name\":\"Odd\",\"length\":2,\"bytes\":\"CAFE\"}")) << json;
-    EXPECT_TRUE(holds(json, "\"name\":\"m\",\"descriptor\":\"(I[Ljava/lang/String;)J\","
-                            "\"type\":{\"return\":\"long\",\"parameters\":[\"int\",\"java.lang.String[]\"]}"))
+    EXPECT_TRUE(holds(json,
+                      "\"name\":\"m\",\"descriptor\":\"(I[Ljava/lang/String;)J\","
+                      "\"type\":{\"return\":\"long\",\"parameters\":[\"int\",\"java.lang.String[]\"]}"))
         << json;
     EXPECT_EQ(number_after(json, "\"max_locals\":"), "3");
     // The declarations form: the same pieces, without the pool and the code.

@@ -30,7 +30,10 @@ struct Fixture {
 // The classes of every source, by entry name (as a jar names them).
 const std::vector<std::string>& class_names() {
     static const std::vector<std::string> names = {
-        "com/x/Main", "com/x/Main$Inner", "com/x/Other", "com/y/Z",
+        "com/x/Main",
+        "com/x/Main$Inner",
+        "com/x/Other",
+        "com/y/Z",
     };
     return names;
 }
@@ -47,8 +50,8 @@ const Fixture& fixture() {
             items.push_back({name + ".class", bytes});
             fs::path file = fs::path(f.folder) / (name + ".class");
             fs::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                        static_cast<std::streamsize>(bytes.size()));
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             size_t slash = name.rfind('/');
             image.add("m", name.substr(0, slash), name.substr(slash + 1), "class", bytes);
         }
@@ -107,13 +110,12 @@ std::vector<std::string> naming_lines(const std::string& out) {
 }  // namespace
 
 TEST(KrelxCommand, TableOfCommandLines) {
-    const std::vector<std::string> all_jar = {
-        "META-INF/versions/11/com/x/Main.class", "com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class",
-        "com/y/Z.class"};
+    const std::vector<std::string> all_jar = {"META-INF/versions/11/com/x/Main.class", "com/x/Main$Inner.class",
+                                              "com/x/Main.class", "com/x/Other.class", "com/y/Z.class"};
     const std::vector<std::string> all_folder = {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class",
                                                  "com/y/Z.class"};
-    const std::vector<std::string> all_image = {"m/com/x/Main$Inner.class", "m/com/x/Main.class",
-                                                "m/com/x/Other.class", "m/com/y/Z.class"};
+    const std::vector<std::string> all_image = {"m/com/x/Main$Inner.class", "m/com/x/Main.class", "m/com/x/Other.class",
+                                                "m/com/y/Z.class"};
     std::vector<std::string> jar_then_folder = all_jar;
     jar_then_folder.insert(jar_then_folder.end(), all_folder.begin(), all_folder.end());
     const std::string not_found = "krelx: com.x.Nope: class not found in ";
@@ -171,7 +173,9 @@ TEST(KrelxCommand, TableOfCommandLines) {
         // A class path: its entries in order, the first that has a class wins.
         {{"-cp", "@jar", "com.x.Other"}, 0, {"com/x/Other.class"}},
         {{"-classpath", "@folder:@jar", "com.x.Main"}, 0, {"com/x/Main.class"}},
-        {{"--class-path", "@jar:@folder", "com.x.Main"}, 0, {"META-INF/versions/11/com/x/Main.class", "com/x/Main.class"}},
+        {{"--class-path", "@jar:@folder", "com.x.Main"},
+         0,
+         {"META-INF/versions/11/com/x/Main.class", "com/x/Main.class"}},
         {{"-cp", "@folder:@jar", "com.x.*"}, 0, {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class"}},
         {{"-cp", "@image", "com.y.Z", "-a"}, 0, {"m/com/y/Z.class"}},
         {{"-cp", "@folder", "com.x.Nope"}, 1, {}, not_found},
@@ -179,10 +183,15 @@ TEST(KrelxCommand, TableOfCommandLines) {
         {{"--jdk", "@jdk", "com.x.Main"}, 0, {"m/com/x/Main.class"}},
         {{"--system", "@jdk", "com.x.Main"}, 0, {"m/com/x/Main.class"}},
         {{"--jdk", "@jdk", "com.y.*", "com.x.Main$Inner"}, 0, {"m/com/y/Z.class", "m/com/x/Main$Inner.class"}},
-        {{"--jdk", "@jdk", "com.x.Main", "com.q.Gone"}, 1, {"m/com/x/Main.class"}, "krelx: com.q.Gone: class not found"},
+        {{"--jdk", "@jdk", "com.x.Main", "com.q.Gone"},
+         1,
+         {"m/com/x/Main.class"},
+         "krelx: com.q.Gone: class not found"},
         {{"--jdk", "@jdk", "m/com.y.Z"}, 0, {"m/com/y/Z.class"}},
         // The declarations view and the visibility options pick alike.
-        {{"-a", "-package", "@folder", "com.x.*"}, 0, {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class"}},
+        {{"-a", "-package", "@folder", "com.x.*"},
+         0,
+         {"com/x/Main$Inner.class", "com/x/Main.class", "com/x/Other.class"}},
         {{"--jdk", "@jdk", "-a", "-public", "com.y.*"}, 0, {"m/com/y/Z.class"}},
         {{"-a", "-protected", "@jar", "com.x.Main", "com.q.Gone"},
          1,
@@ -198,8 +207,10 @@ TEST(KrelxCommand, TableOfCommandLines) {
         else
             EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << what << ": " << r.err;
         EXPECT_EQ(naming_lines(r.out), c.named) << what;
-        if (!c.named.empty()) EXPECT_EQ(r.out.rfind("### ", 0), 0u) << what;
-        else EXPECT_EQ(r.out, "") << what;
+        if (!c.named.empty())
+            EXPECT_EQ(r.out.rfind("### ", 0), 0u) << what;
+        else
+            EXPECT_EQ(r.out, "") << what;
     }
 }
 
@@ -261,9 +272,14 @@ TEST(KrelxCommand, AnswersWithoutListing) {
         // Wrong command lines: one message and the pointer to --help.
         {{}, 2, "", "krelx: no source or class given\n" + try_help},
         {{"-b", "-d", "@jar"}, 2, "", "krelx: -d: cannot be used with -b (two forms of the full listing)\n" + try_help},
-        {{"-b", "-a", "@jar"}, 2, "",
+        {{"-b", "-a", "@jar"},
+         2,
+         "",
          "krelx: -a: cannot be used with -b (raw attributes belong to the full listing)\n" + try_help},
-        {{"-public", "-private", "@jar"}, 2, "", "krelx: -private: only one visibility option may be given\n" + try_help},
+        {{"-public", "-private", "@jar"},
+         2,
+         "",
+         "krelx: -private: only one visibility option may be given\n" + try_help},
         {{"-d", "-d", "@jar"}, 2, "", "krelx: -d: given twice\n" + try_help},
         {{"-x", "@jar"}, 2, "", "krelx: -x: unknown option\n" + try_help},
         {{"@jar", "-s"}, 2, "", "krelx: -s: unknown option\n" + try_help},
@@ -271,19 +287,30 @@ TEST(KrelxCommand, AnswersWithoutListing) {
         {{"@jar", "--jdk"}, 2, "", "krelx: --jdk: needs an argument\n" + try_help},
         // javap's options that krelx has not: what krelx does instead.
         {{"-c", "@class"}, 2, "", "krelx: -c: krelx lists the code by default (-d: its diff form)\n" + try_help},
-        {{"-v", "@class"}, 2, "",
+        {{"-v", "@class"},
+         2,
+         "",
          "krelx: -v: krelx lists everything by default: the pool, the attributes, the code\n" + try_help},
-        {{"-l", "@class"}, 2, "",
+        {{"-l", "@class"},
+         2,
+         "",
          "krelx: -l: the line and local variable tables are in krelx's default listing\n" + try_help},
         // A class name no JDK has, or no JDK at all; a missing archive.
-        {{"--jdk", "@jdk", "com.q.Gone"}, 1, "",
+        {{"--jdk", "@jdk", "com.q.Gone"},
+         1,
+         "",
          "krelx: com.q.Gone: class not found in . and the JDK at " + expand("@jdk") + "\n"},
-        {{"--jdk", "@nojdk", "java.lang.String"}, 1, "",
+        {{"--jdk", "@nojdk", "java.lang.String"},
+         1,
+         "",
          "krelx: --jdk " + expand("@nojdk") + ": no runtime image at " + expand("@nojdk") +
              "/lib/modules\nkrelx: java.lang.String: class not found in . and the JDK at " + expand("@nojdk") + "\n"},
-        {{"/nonexistent/x.jar", "missing.jar", "--jdk", "@jdk"}, 1, "",
+        {{"/nonexistent/x.jar", "missing.jar", "--jdk", "@jdk"},
+         1,
+         "",
          "krelx: /nonexistent/x.jar: no such file, and not a class name\n"
-         "krelx: missing.jar: no such file, nor a class of that name in . and the JDK at " + expand("@jdk") + "\n"},
+         "krelx: missing.jar: no such file, nor a class of that name in . and the JDK at " +
+             expand("@jdk") + "\n"},
         // An empty folder: no class where classes were expected.
         {{"@nojdk_empty"}, 1, "", "krelx: " + expand("@nojdk_empty") + ": no class files in it\n"},
     };
@@ -353,8 +380,8 @@ std::vector<uint8_t> class_from(const std::string& name, const std::string& sour
 
 void put_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // What a lookup found: the class's name (dotted) and its source file, or
@@ -408,15 +435,15 @@ TEST(KrelxCommand, LookupsFindWhatJavapFinds) {
     put_file(folder + "/com/x/Main$Inner.class", class_from("com/x/Main$Inner", "FolderInner.java"));
     put_file(war_classes + "/com/w/Web.class", class_from("com/w/Web", "Web.java"));
     std::vector<ZipItem> jar_items = {
-        {"META-INF/MANIFEST.MF", {'M', 'u', 'l', 't', 'i', '-', 'R', 'e', 'l', 'e', 'a', 's', 'e', ':', ' ', 't', 'r',
-                                  'u', 'e', '\n'}},
+        {"META-INF/MANIFEST.MF",
+         {'M', 'u', 'l', 't', 'i', '-', 'R', 'e', 'l', 'e', 'a', 's', 'e', ':', ' ', 't', 'r', 'u', 'e', '\n'}},
         {"com/x/Main.class", class_from("com/x/Main", "JarMain.java")},
         {"com/y/Util.class", class_from("com/y/Util", "BaseUtil.java")},
         {"META-INF/versions/11/com/y/Util.class", class_from("com/y/Util", "V11Util.java")},
     };
     std::string jar = write_temp_file("lookups.jar", build_zip(jar_items).bytes);
-    std::string war = write_temp_file("lookups.war",
-                                      build_zip({{"WEB-INF/classes/com/w/Web.class", class_from("com/w/Web", "Web.java")}}).bytes);
+    std::string war = write_temp_file(
+        "lookups.war", build_zip({{"WEB-INF/classes/com/w/Web.class", class_from("com/w/Web", "Web.java")}}).bytes);
     const std::string sep(1, search_path_separator());
     struct Case {
         std::vector<std::string> krelx, javap;  // javap's empty: the same as krelx's

@@ -21,13 +21,13 @@ namespace {
 TEST(KrelxIdentity, ClassesKrelListsAreListedTheSame) {
     std::set<std::string> compared;
     for (const NamedClass& c : sample_classes()) {
-        ParsedClass classic(c.bytes, PoolKinds::CLASSIC);
+        ParsedClass classic(c.bytes, PoolKinds::Classic);
         if (!classic || !within_krelx_contract(classic.model)) continue;
-        ParsedClass extended(c.bytes, PoolKinds::EXTENDED);
+        ParsedClass extended(c.bytes, PoolKinds::Extended);
         ASSERT_TRUE(extended) << c.name;
         for (bool expand : {true, false})
-            EXPECT_EQ(krelx_contract_fault(list_class(classic.model, expand), list_class(extended.model, expand), expand),
-                      "")
+            EXPECT_EQ(
+                krelx_contract_fault(list_class(classic.model, expand), list_class(extended.model, expand), expand), "")
                 << c.name << (expand ? "" : " -b");
         compared.insert(c.name);
     }
@@ -44,10 +44,11 @@ TEST(KrelxIdentity, ProgramsWriteTheSameBytes) {
         for (const auto& entry : std::filesystem::directory_iterator(source_path(dir))) {
             if (entry.path().extension() != ".class") continue;
             std::string path = entry.path().string();
-            ParsedClass classic(read_file(path), PoolKinds::CLASSIC);
+            ParsedClass classic(read_file(path), PoolKinds::Classic);
             if (!classic || !within_krelx_contract(classic.model)) continue;
             for (bool raw : {false, true}) {
-                std::vector<std::string> args = raw ? std::vector<std::string>{"-b", path} : std::vector<std::string>{path};
+                std::vector<std::string> args =
+                    raw ? std::vector<std::string>{"-b", path} : std::vector<std::string>{path};
                 RunResult krel = run_krel_binary(args);
                 if (krel.status != 1) continue;
                 RunResult krelx = run_krelx_binary(args);
@@ -69,8 +70,8 @@ TEST(KrelxIdentity, KrelRefusesEveryClassWithTheLaterKinds) {
     for (const auto& entry : std::filesystem::directory_iterator(source_path(dir + "javap"))) {
         std::vector<uint8_t> text = read_file(entry.path().string());
         bool later = false;
-        for (const char* kind : {"= MethodHandle ", "= MethodType ", "= Dynamic ", "= InvokeDynamic ", "= Module ",
-                                 "= Package "})
+        for (const char* kind :
+             {"= MethodHandle ", "= MethodType ", "= Dynamic ", "= InvokeDynamic ", "= Module ", "= Package "})
             later = later || holds_text(text, kind);
         if (!later) continue;
         std::string path = source_path(dir + "classes/" + entry.path().stem().string() + ".class");
@@ -94,16 +95,17 @@ TEST(KrelxIdentity, KrelRefusesEveryClassWithTheLaterKinds) {
 // since no InvokeDynamic entry is there for it to name.
 TEST(KrelxIdentity, KrelDumpsBootstrapMethodsAndLeavesBAUnrecognised) {
     ClassBuilder cb;
-    cb.this_class = cb.class_named("A");                        // 1, 2
-    uint16_t bootstrap = cb.utf8("BootstrapMethods");           // 3
-    uint16_t code = cb.utf8("Code");                            // 4
+    cb.this_class = cb.class_named("A");                                          // 1, 2
+    uint16_t bootstrap = cb.utf8("BootstrapMethods");                             // 3
+    uint16_t code = cb.utf8("Code");                                              // 4
     uint16_t method = cb.methodref(cb.this_class, cb.name_and_type("m", "()V"));  // 5, 6, 7, 8
     cb.methods.push_back({0x0008, 5, 6, {{code, code_body(0, 0, {0xBA, 0x00, 0x08, 0x00, 0x00})}}});
     cb.attributes.push_back({bootstrap, Bytes().u2(1).u2(method).u2(0).v});
     std::string path = write_temp_file("bootstrap_classic.class", cb.build());
-    const std::string unknown = "                   0    unknown code: BA\n"
-                                "                   1    nop\n"
-                                "                   2    iconst_5\n";
+    const std::string unknown =
+        "                   0    unknown code: BA\n"
+        "                   1    nop\n"
+        "                   2    iconst_5\n";
     RunResult krel = run_krel_binary({path});
     EXPECT_EQ(krel.status, 1);
     EXPECT_NE(krel.out.find("   1) BootstrapMethods\n      00000000:  00 01 00 08 00 00   \n"), std::string::npos);

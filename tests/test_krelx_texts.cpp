@@ -14,31 +14,35 @@
 namespace {
 
 // Modified UTF-8 of the texts below.
-const std::string kLatin1 = "caf\xC3\xA9";                      // café
-const std::string kEuro = "CYAN_\xE2\x82\xAC tail";             // CYAN_€ tail
-const std::string kCjk = "\xE6\x97\xA5\xE6\x9C\xAC";            // 日本
-const std::string kEmojiPair = "\xED\xA0\xBD\xED\xB8\x80";      // U+1F600 as a surrogate pair
-const std::string kLoneSurrogate = "\xED\xA0\xBD";              // U+D83D alone
-const std::string kNul = "\xC0\x80";                            // U+0000
-const std::string kControls = "a\nb\tc\x1B[2Jd\\e";            // newline, tab, escape, backslash
+const std::string kLatin1 = "caf\xC3\xA9";                  // café
+const std::string kEuro = "CYAN_\xE2\x82\xAC tail";         // CYAN_€ tail
+const std::string kCjk = "\xE6\x97\xA5\xE6\x9C\xAC";        // 日本
+const std::string kEmojiPair = "\xED\xA0\xBD\xED\xB8\x80";  // U+1F600 as a surrogate pair
+const std::string kLoneSurrogate = "\xED\xA0\xBD";          // U+D83D alone
+const std::string kNul = "\xC0\x80";                        // U+0000
+const std::string kControls = "a\nb\tc\x1B[2Jd\\e";         // newline, tab, escape, backslash
 
 std::vector<uint8_t> odd_texts_class() {
     ClassBuilder cb;
-    cb.this_class = cb.class_named("pkg/" + kEmojiPair + "Name");                        // 1, 2
-    cb.super_class = cb.class_named("java/lang/Object");                                  // 3, 4
+    cb.this_class = cb.class_named("pkg/" + kEmojiPair + "Name");                                           // 1, 2
+    cb.super_class = cb.class_named("java/lang/Object");                                                    // 3, 4
     uint16_t text = cb.utf8(kLatin1 + " " + kEuro + " " + kCjk + " " + kLoneSurrogate + kNul + kControls);  // 5
-    uint16_t string = cb.string(text);                                                    // 6
-    uint16_t code = cb.utf8("Code");                                                      // 7
-    uint16_t field_name = cb.utf8("line\nbreak");                                         // 8
-    uint16_t descriptor = cb.utf8("L" + kCjk + "/Type;");                                 // 9
-    uint16_t method_name = cb.utf8("m");                                                  // 10
-    uint16_t method_descriptor = cb.utf8("()V");                                          // 11
-    uint16_t source_file = cb.utf8("SourceFile");                                         // 12
-    uint16_t source = cb.utf8("\xE2\x80\xAE" "evil.java");                                // 13
-    uint16_t iface = cb.class_named("Tab\tInterface");                                    // 14, 15
+    uint16_t string = cb.string(text);                                                                      // 6
+    uint16_t code = cb.utf8("Code");                                                                        // 7
+    uint16_t field_name = cb.utf8("line\nbreak");                                                           // 8
+    uint16_t descriptor = cb.utf8("L" + kCjk + "/Type;");                                                   // 9
+    uint16_t method_name = cb.utf8("m");                                                                    // 10
+    uint16_t method_descriptor = cb.utf8("()V");                                                            // 11
+    uint16_t source_file = cb.utf8("SourceFile");                                                           // 12
+    uint16_t source = cb.utf8(
+        "\xE2\x80\xAE"
+        "evil.java");                                   // 13
+    uint16_t iface = cb.class_named("Tab\tInterface");  // 14, 15
     cb.interfaces = {iface, 200};
     cb.fields.push_back({0x0002, field_name, descriptor, {}});
-    cb.methods.push_back({0x0008, method_name, method_descriptor,
+    cb.methods.push_back({0x0008,
+                          method_name,
+                          method_descriptor,
                           {{code, code_body(1, 0, {0x12, static_cast<uint8_t>(string), 0x57, 0xB1})}}});
     cb.attributes.push_back({source_file, Bytes().u2(source).v});
     return cb.build();
@@ -68,8 +72,9 @@ TEST(KrelxTexts, EveryCharacterShownAsDocumented) {
     ASSERT_EQ(x.status, kKrelxListed) << x.out;
     EXPECT_EQ(text_fault(x.out), "");
     const std::string emoji = "\xF0\x9F\x98\x80";
-    const std::string shown_text = "caf\xC3\xA9 CYAN_\xE2\x82\xAC tail \xE6\x97\xA5\xE6\x9C\xAC "
-                                   "\\uD83D\\u0000a\\nb\\tc\\u001B[2Jd\\\\e";
+    const std::string shown_text =
+        "caf\xC3\xA9 CYAN_\xE2\x82\xAC tail \xE6\x97\xA5\xE6\x9C\xAC "
+        "\\uD83D\\u0000a\\nb\\tc\\u001B[2Jd\\\\e";
     for (const std::string& line : std::vector<std::string>{
              "Class:               pkg/" + emoji + "Name",
              "   5) Utf8:      " + shown_text,
@@ -110,14 +115,14 @@ TEST(KrelxTexts, FlagBitsWithoutAWordShownInHex) {
     cb.super_class = cb.class_named("java/lang/Object");
     uint16_t i = cb.utf8("I"), v = cb.utf8("()V");
     cb.fields.push_back({0x0019, cb.utf8("plain"), i, {}});
-    cb.fields.push_back({0x0120, cb.utf8("odd"), i, {}});     // 0x0020 and 0x0100: no field word
-    cb.fields.push_back({0x0800, cb.utf8("only"), i, {}});    // the only bit has no word
-    cb.methods.push_back({0x0209, cb.utf8("m"), v, {}});      // public static, and 0x0200
+    cb.fields.push_back({0x0120, cb.utf8("odd"), i, {}});   // 0x0020 and 0x0100: no field word
+    cb.fields.push_back({0x0800, cb.utf8("only"), i, {}});  // the only bit has no word
+    cb.methods.push_back({0x0209, cb.utf8("m"), v, {}});    // public static, and 0x0200
     uint16_t inner = cb.class_named("Flags$In");
     cb.attributes.push_back(
         {cb.utf8("InnerClasses"), Bytes().u2(1).u2(inner).u2(cb.this_class).u2(cb.utf8("In")).u2(0x0108).v});
     std::vector<uint8_t> bytes = cb.build();
-    ParsedClass x(bytes, PoolKinds::EXTENDED), k(bytes);
+    ParsedClass x(bytes, PoolKinds::Extended), k(bytes);
     ASSERT_TRUE(x && k);
     std::string shown = list_class(x.model), classic = list_class(k.model);
     struct Case {
@@ -133,8 +138,10 @@ TEST(KrelxTexts, FlagBitsWithoutAWordShownInHex) {
         {"INNERFLAGS=static 0x0100}", "INNERFLAGS=}"},
     };
     for (const Case& c : cases) {
-        EXPECT_NE(("\n" + shown + "\n").find(std::string(c.krelx) + "\n"), std::string::npos) << c.krelx << "\n" << shown;
-        EXPECT_NE(("\n" + classic + "\n").find(std::string(c.krel) + "\n"), std::string::npos) << c.krel << "\n" << classic;
+        EXPECT_NE(("\n" + shown + "\n").find(std::string(c.krelx) + "\n"), std::string::npos) << c.krelx << "\n"
+                                                                                              << shown;
+        EXPECT_NE(("\n" + classic + "\n").find(std::string(c.krel) + "\n"), std::string::npos) << c.krel << "\n"
+                                                                                               << classic;
     }
     // The diff form shows them too.
     EXPECT_NE(list_class_diff(x.model).find("Flags:               public super 0x0040\n"), std::string::npos);
@@ -152,7 +159,7 @@ namespace {
 TEST(KrelxTexts, MethodFlagWordsFollowTheVersion) {
     struct Case {
         uint16_t major, minor;
-        const char* strict_line;     // the method with flags 0x0801, full listing
+        const char* strict_line;      // the method with flags 0x0801, full listing
         const char* strict_declared;  // the same in the declarations view
         const char* bridge_line;      // the method with flags 0x00C1, full listing
         const char* bridge_declared;
@@ -182,7 +189,7 @@ TEST(KrelxTexts, MethodFlagWordsFollowTheVersion) {
         cb.methods.push_back({0x0801, cb.utf8("m"), cb.utf8("()V"), {}});
         cb.methods.push_back({0x00C1, cb.utf8("v"), cb.utf8("([I)V"), {}});
         std::vector<uint8_t> bytes = cb.build();
-        ParsedClass x(bytes, PoolKinds::EXTENDED), k(bytes);
+        ParsedClass x(bytes, PoolKinds::Extended), k(bytes);
         ASSERT_TRUE(x && k) << c.major;
         const std::string version = std::to_string(c.major) + "." + std::to_string(c.minor);
         const std::string full = "\n" + list_class(x.model), declared = "\n" + list_class_declarations(x.model),

@@ -21,25 +21,25 @@ namespace {
 struct LaterPool {
     ClassBuilder cb;
     LaterPool() {
-        cb.this_class = cb.class_named("Demo");                    // 1 Utf8, 2 Class
+        cb.this_class = cb.class_named("Demo");                            // 1 Utf8, 2 Class
         uint16_t run = cb.name_and_type("run", "(ILjava/lang/String;)V");  // 3, 4, 5
-        cb.methodref(cb.this_class, run);                          // 6
-        uint16_t count = cb.name_and_type("count", "J");           // 7, 8, 9
-        cb.fieldref(cb.this_class, count);                         // 10
-        cb.method_handle(6, 6);                                    // 11
-        cb.method_handle(4, 10);                                   // 12
-        cb.method_handle(12, 3);                                   // 13: unknown kind, names a Utf8
-        cb.method_type(4);                                         // 14
-        cb.dynamic(0, 9);                                          // 15
-        cb.invoke_dynamic(7, 5);                                   // 16: no such bootstrap method
-        cb.dynamic(1, 3);                                          // 17: names a Utf8, not a NameAndType
-        cb.module(cb.utf8("demo.mod"));                            // 18, 19
-        cb.package(cb.utf8("demo/pkg"));                           // 20, 21
-        cb.integer(5);                                             // 22
-        cb.method_type(22);                                        // 23: names a number
-        cb.module(0);                                              // 24
-        cb.method_handle(0, 0);                                    // 25
-        cb.method_handle(9, 26);                                   // 26: names itself
+        cb.methodref(cb.this_class, run);                                  // 6
+        uint16_t count = cb.name_and_type("count", "J");                   // 7, 8, 9
+        cb.fieldref(cb.this_class, count);                                 // 10
+        cb.method_handle(6, 6);                                            // 11
+        cb.method_handle(4, 10);                                           // 12
+        cb.method_handle(12, 3);                                           // 13: unknown kind, names a Utf8
+        cb.method_type(4);                                                 // 14
+        cb.dynamic(0, 9);                                                  // 15
+        cb.invoke_dynamic(7, 5);                                           // 16: no such bootstrap method
+        cb.dynamic(1, 3);                                                  // 17: names a Utf8, not a NameAndType
+        cb.module(cb.utf8("demo.mod"));                                    // 18, 19
+        cb.package(cb.utf8("demo/pkg"));                                   // 20, 21
+        cb.integer(5);                                                     // 22
+        cb.method_type(22);                                                // 23: names a number
+        cb.module(0);                                                      // 24
+        cb.method_handle(0, 0);                                            // 25
+        cb.method_handle(9, 26);                                           // 26: names itself
     }
 };
 
@@ -49,13 +49,15 @@ std::string pool_line(const ClassModel* model, uint32_t index) {
 
 TEST(LaterKinds, PoolLines) {
     LaterPool p;
-    ParsedClass c(p.cb.build(), PoolKinds::EXTENDED);
+    ParsedClass c(p.cb.build(), PoolKinds::Extended);
     ASSERT_TRUE(c);
     const std::vector<std::pair<uint32_t, std::string>> lines = {
-        {11, "  11) MethodHandle: KIND=6=invokeStatic, REFERENCE=#6={CLASS=#2=Demo, NAME&TYPE=#5={NAME=#3=run, "
-             "DESCRIPTOR=#4=(ILjava/lang/String;)V}}\n"},
-        {12, "  12) MethodHandle: KIND=4=putStatic, REFERENCE=#10={CLASS=#2=Demo, NAME&TYPE=#9={NAME=#7=count, "
-             "DESCRIPTOR=#8=J}}\n"},
+        {11,
+         "  11) MethodHandle: KIND=6=invokeStatic, REFERENCE=#6={CLASS=#2=Demo, NAME&TYPE=#5={NAME=#3=run, "
+         "DESCRIPTOR=#4=(ILjava/lang/String;)V}}\n"},
+        {12,
+         "  12) MethodHandle: KIND=4=putStatic, REFERENCE=#10={CLASS=#2=Demo, NAME&TYPE=#9={NAME=#7=count, "
+         "DESCRIPTOR=#8=J}}\n"},
         {13, "  13) MethodHandle: KIND=12=unknown, REFERENCE=#3=run\n"},
         {14, "  14) MethodType: #4=(ILjava/lang/String;)V\n"},
         {15, "  15) Dynamic:   BOOTSTRAP=0, NAME&TYPE=#9={NAME=#7=count, DESCRIPTOR=#8=J}\n"},
@@ -74,7 +76,7 @@ TEST(LaterKinds, PoolLines) {
 TEST(LaterKinds, ReferenceTexts) {
     Listing lst;
     LaterPool p;
-    ParsedClass c(p.cb.build(), PoolKinds::EXTENDED);
+    ParsedClass c(p.cb.build(), PoolKinds::Extended);
     ASSERT_TRUE(c);
     const std::vector<std::pair<int32_t, std::string>> texts = {
         {11, "{METHODHANDLE: invokeStatic {METHOD: void Demo.run(int, java.lang.String)}}"},
@@ -102,7 +104,7 @@ TEST(LaterKinds, ReferenceTextsAreCutAtTheLimit) {
     uint16_t method = cb.methodref(owner, cb.name_and_type(name, "(I)V"));
     uint16_t handle = cb.method_handle(5, method);
     uint16_t indy = cb.invoke_dynamic(1, cb.name_and_type(name + name, "()V"));
-    ParsedClass c(cb.build(), PoolKinds::EXTENDED);
+    ParsedClass c(cb.build(), PoolKinds::Extended);
     ASSERT_TRUE(c);
     std::string h = format_pool_ref(lst, handle, c.model);
     EXPECT_EQ(h, ("{METHODHANDLE: invokeVirtual {METHOD: void " + std::string(3000, 'c') + "." + name).substr(0, 4095));
@@ -123,7 +125,7 @@ TEST(LaterKinds, ReferenceTextsAreWholeInKrelx) {
     descriptor += "I)V";
     parameters += "int";
     uint16_t type = cb.method_type(cb.utf8(descriptor));
-    ParsedClass c(cb.build(), PoolKinds::EXTENDED);
+    ParsedClass c(cb.build(), PoolKinds::Extended);
     ASSERT_TRUE(c);
     const std::string want = "{METHODTYPE: void (" + parameters + ")}";
     ASSERT_EQ(want.size(), 9024u);
@@ -169,8 +171,8 @@ TEST(LaterKinds, ParserAcceptsTheLaterKindsOnlyInTheExtendedMode) {
         cb.name_and_type(1, 1);
         cb.raw_entry(k.entry);
         std::vector<uint8_t> bytes = cb.build();
-        EXPECT_FALSE(ParsedClass(bytes, PoolKinds::CLASSIC)) << k.what;
-        EXPECT_EQ(static_cast<bool>(ParsedClass(bytes, PoolKinds::EXTENDED)), k.extended_accepts) << k.what;
+        EXPECT_FALSE(ParsedClass(bytes, PoolKinds::Classic)) << k.what;
+        EXPECT_EQ(static_cast<bool>(ParsedClass(bytes, PoolKinds::Extended)), k.extended_accepts) << k.what;
     }
 }
 
@@ -182,10 +184,10 @@ std::string line_prefix(unsigned offset) {
 
 TEST(LaterKinds, InvokedynamicAndLoadsOfTheNewKinds) {
     LaterPool p;
-    ParsedClass c(p.cb.build(), PoolKinds::EXTENDED);
+    ParsedClass c(p.cb.build(), PoolKinds::Extended);
     ASSERT_TRUE(c);
-    const std::vector<uint8_t> code = {0x12, 15,  0x14, 0, 15,   0x13, 0, 11, 0xBA, 0, 16, 0, 0,
-                                       0xBA, 0,   11,   0, 0,    0x00, 0xBA, 0, 16, 9};
+    const std::vector<uint8_t> code = {0x12, 15,   0x14, 0,  15, 0x13, 0,    11,   0xBA, 0,  16, 0,
+                                       0,    0xBA, 0,    11, 0,  0,    0x00, 0xBA, 0,    16, 9};
     std::string want =
         line_prefix(0) + "ldc           #15={DYNAMIC: long count, BOOTSTRAP=0}\n" + line_prefix(2) +
         "ldc2_w        #15={DYNAMIC: long count, BOOTSTRAP=0}\n" + line_prefix(5) +
@@ -196,9 +198,10 @@ TEST(LaterKinds, InvokedynamicAndLoadsOfTheNewKinds) {
         line_prefix(18) + "nop\n" +
         // four operand bytes needed, three left: the mnemonic alone ends the listing
         line_prefix(19) + "invokedynamic\n";
-    EXPECT_EQ(capture([&](Listing& lst) { disassemble_code(lst, code.data(), c.model, static_cast<int32_t>(code.size())); },
-                      options_for(c.model)),
-              want);
+    EXPECT_EQ(
+        capture([&](Listing& lst) { disassemble_code(lst, code.data(), c.model, static_cast<int32_t>(code.size())); },
+                options_for(c.model)),
+        want);
 }
 
 // 0xBA is invokedynamic only where the pool holds an InvokeDynamic entry:
@@ -213,8 +216,8 @@ TEST(LaterKinds, ByteBAIsUnrecognisedWithoutAnInvokeDynamicEntry) {
     std::string want = line_prefix(0) + "unknown code: BA\n" + line_prefix(1) + "nop\n" + line_prefix(2) +
                        "aconst_null\n" + line_prefix(3) + "nop\n" + line_prefix(4) + "nop\n";
     for (auto [bytes, kinds] :
-         {std::pair{cb.build(), PoolKinds::EXTENDED}, std::pair{classic.build(), PoolKinds::CLASSIC},
-          std::pair{classic.build(), PoolKinds::EXTENDED}}) {
+         {std::pair{cb.build(), PoolKinds::Extended}, std::pair{classic.build(), PoolKinds::Classic},
+          std::pair{classic.build(), PoolKinds::Extended}}) {
         ParsedClass c(bytes, kinds);
         ASSERT_TRUE(c);
         EXPECT_EQ(capture([&](Listing& lst) { disassemble_code(lst, code.data(), c.model, 5); }, options_for(c.model)),
@@ -226,8 +229,8 @@ TEST(LaterKinds, ByteBAIsUnrecognisedWithoutAnInvokeDynamicEntry) {
 // extended mode decodes it, the classic mode dumps it.
 std::vector<uint8_t> class_with_bootstrap_methods(const std::vector<uint8_t>& data) {
     ClassBuilder cb;
-    cb.this_class = cb.class_named("A");                  // 1, 2
-    uint16_t name = cb.utf8("BootstrapMethods");          // 3
+    cb.this_class = cb.class_named("A");                        // 1, 2
+    uint16_t name = cb.utf8("BootstrapMethods");                // 3
     cb.methodref(cb.this_class, cb.name_and_type("m", "()V"));  // 4, 5, 6, 7
     cb.attributes.push_back({name, data});
     return cb.build();
@@ -245,14 +248,14 @@ TEST(LaterKinds, BootstrapMethodsDecodedOnlyInTheExtendedMode) {
     // Two methods: #7 with the arguments #2, #0 and #65535; #0 with none.
     std::vector<uint8_t> data = Bytes().u2(2).u2(7).u2(3).u2(2).u2(0).u2(0xFFFF).u2(0).u2(0).v;
     std::vector<uint8_t> bytes = class_with_bootstrap_methods(data);
-    EXPECT_EQ(class_attributes(bytes, PoolKinds::EXTENDED),
+    EXPECT_EQ(class_attributes(bytes, PoolKinds::Extended),
               "   1) BootstrapMethods\n"
               "        0) #7={METHOD: void A.m()}\n"
               "            #2={CLASS: A}\n"
               "            #0=\n"
               "            #65535=\n"
               "        1) #0=\n");
-    EXPECT_EQ(class_attributes(bytes, PoolKinds::CLASSIC),
+    EXPECT_EQ(class_attributes(bytes, PoolKinds::Classic),
               "   1) BootstrapMethods\n"
               "      00000000:  00 02 00 07 00 03 00 02   00 00 FF FF 00 00 00 00 \n");
 }
@@ -266,17 +269,17 @@ TEST(LaterKinds, BootstrapMethodsThatDoNotFitAreDumped) {
         {Bytes().u2(2).u2(7).u2(0).v, "      00000000:  00 02 00 07 00 00   \n"},
     };
     for (const auto& [data, dump] : cases)
-        EXPECT_EQ(class_attributes(class_with_bootstrap_methods(data), PoolKinds::EXTENDED),
+        EXPECT_EQ(class_attributes(class_with_bootstrap_methods(data), PoolKinds::Extended),
                   "   1) BootstrapMethods\n" + dump);
     // Bytes after a layout that fits are ignored.
-    EXPECT_EQ(class_attributes(class_with_bootstrap_methods(Bytes().u2(1).u2(7).u2(0).u2(0xABCD).v),
-                               PoolKinds::EXTENDED),
-              "   1) BootstrapMethods\n        0) #7={METHOD: void A.m()}\n");
+    EXPECT_EQ(
+        class_attributes(class_with_bootstrap_methods(Bytes().u2(1).u2(7).u2(0).u2(0xABCD).v), PoolKinds::Extended),
+        "   1) BootstrapMethods\n        0) #7={METHOD: void A.m()}\n");
 }
 
 TEST(LaterKinds, RawModeDumpsBootstrapMethodsInBothModes) {
     std::vector<uint8_t> bytes = class_with_bootstrap_methods(Bytes().u2(1).u2(7).u2(0).v);
-    for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED}) {
+    for (PoolKinds kinds : {PoolKinds::Classic, PoolKinds::Extended}) {
         ParsedClass c(bytes, kinds);
         std::string all = list_class(c.model, false);
         EXPECT_NE(all.find("   1) BootstrapMethods\n      00000000:  00 01 00 07 00 00   \n"), std::string::npos);

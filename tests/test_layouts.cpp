@@ -99,16 +99,16 @@ TEST(Layouts, IndexTables) {
 
 TEST(Layouts, InnerClasses) {
     check_table<InnerClassRow>({"two",
-                                {0x00, 0x02,                                              //
-                                 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x09,          //
-                                 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x86, 0x11},         //
+                                {0x00, 0x02,                                       //
+                                 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x09,   //
+                                 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x86, 0x11},  //
                                 {{3, 4, 5, 0x0009}, {0x0102, 0, 0, 0x8611}}});
 }
 
 TEST(Layouts, LineNumbers) {
-    check_table<LineNumberRow>(
-        {"three", {0x00, 0x03, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x04, 0x00, 0x0B, 0xFF, 0xFE, 0x01, 0x00},
-         {{0, 10}, {4, 11}, {0xFFFE, 0x100}}});
+    check_table<LineNumberRow>({"three",
+                                {0x00, 0x03, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x04, 0x00, 0x0B, 0xFF, 0xFE, 0x01, 0x00},
+                                {{0, 10}, {4, 11}, {0xFFFE, 0x100}}});
 }
 
 TEST(Layouts, LocalVariables) {
@@ -201,15 +201,14 @@ std::string module_text(const std::vector<uint8_t>& bytes) {
     AttributeRecord a = record_of(bytes);
     ModuleView m;
     if (!read_module(&a, m)) return "refused";
-    std::string s = std::to_string(m.name) + " " + std::to_string(m.flags) + " " + std::to_string(m.version) +
-                    " requires:";
+    std::string s =
+        std::to_string(m.name) + " " + std::to_string(m.flags) + " " + std::to_string(m.version) + " requires:";
     for (RequiresRow r : m.required)
         s += " " + std::to_string(r.module) + "/" + std::to_string(r.flags) + "/" + std::to_string(r.version);
     for (const Rows<ExportsRow>* section : {&m.exports, &m.opens}) {
         s += section == &m.exports ? " exports:" : " opens:";
         for (ExportsRow e : *section)
-            s += " " + std::to_string(e.package) + "/" + std::to_string(e.flags) + "(" + indexes_text(e.targets) +
-                 " )";
+            s += " " + std::to_string(e.package) + "/" + std::to_string(e.flags) + "(" + indexes_text(e.targets) + " )";
     }
     s += " uses:" + indexes_text(m.uses) + " provides:";
     for (ProvidesRow p : m.provides)
@@ -244,39 +243,42 @@ TEST(Layouts, Code) {
     Bytes one_exception = Bytes().u2(1).u2(0).u2(1).u2(1).u2(9);
     Bytes two_attributes = Bytes().u2(2).u2(7).u4(2).u1(0xAB).u1(0xCD).u2(8).u4(0);
     const char* whole = "stack=3 locals=2 code=2ab1 exceptions: 0-1>1/9 attributes: [7 2:abcd] [8 0:]";
-    check_view(code_text, {
-        {"fits", Bytes(code).raw(one_exception).raw(two_attributes), whole},
-        {"a byte after", Bytes(code).raw(one_exception).raw(two_attributes).u1(0), whole},
-        {"one byte short", Bytes(code).raw(one_exception).u2(2).u2(7).u4(2).u1(0xAB).u1(0xCD).u2(8).u2(0).u1(0),
-         "refused"},
-        {"counts 0", Bytes(code).u2(0).u2(0), "stack=3 locals=2 code=2ab1 exceptions: attributes:"},
-        {"no code", Bytes().u2(0).u2(0).u4(0).u2(0).u2(0), "stack=0 locals=0 code= exceptions: attributes:"},
-        {"header only", Bytes().u2(1).u2(1).u4(0), "refused"},
-        {"seven bytes", Bytes().u2(1).u2(1).u2(0).u1(0), "refused"},
-        {"no attribute count", Bytes(code).u2(0), "refused"},
-        {"half an attribute count", Bytes(code).u2(0).u1(0), "refused"},
-        {"code length past the end", Bytes().u2(3).u2(2).u4(5).u1(0x2A).u1(0xB1).u2(0).u2(0), "refused"},
-        {"largest code length", Bytes().u2(3).u2(2).u4(0xFFFFFFFF).u2(0).u2(0), "refused"},
-        {"exception count raised", Bytes(code).u2(2).u2(0).u2(1).u2(1).u2(9).u2(0), "refused"},
-        {"largest exception count", Bytes(code).u2(0xFFFF).u2(0), "refused"},
-        {"attribute count raised", Bytes(code).u2(0).u2(3).u2(7).u4(2).u1(0xAB).u1(0xCD).u2(8).u4(0), "refused"},
-        {"nested length past the end", Bytes(code).u2(0).u2(1).u2(7).u4(3).u1(0xAB).u1(0xCD), "refused"},
-        {"largest nested length", Bytes(code).u2(0).u2(1).u2(7).u4(0xFFFFFFFF).u1(0xAB), "refused"},
-        {"nested header cut", Bytes(code).u2(0).u2(1).u2(7).u2(0).u1(0), "refused"},
-    });
+    check_view(
+        code_text,
+        {
+            {"fits", Bytes(code).raw(one_exception).raw(two_attributes), whole},
+            {"a byte after", Bytes(code).raw(one_exception).raw(two_attributes).u1(0), whole},
+            {"one byte short", Bytes(code).raw(one_exception).u2(2).u2(7).u4(2).u1(0xAB).u1(0xCD).u2(8).u2(0).u1(0),
+             "refused"},
+            {"counts 0", Bytes(code).u2(0).u2(0), "stack=3 locals=2 code=2ab1 exceptions: attributes:"},
+            {"no code", Bytes().u2(0).u2(0).u4(0).u2(0).u2(0), "stack=0 locals=0 code= exceptions: attributes:"},
+            {"header only", Bytes().u2(1).u2(1).u4(0), "refused"},
+            {"seven bytes", Bytes().u2(1).u2(1).u2(0).u1(0), "refused"},
+            {"no attribute count", Bytes(code).u2(0), "refused"},
+            {"half an attribute count", Bytes(code).u2(0).u1(0), "refused"},
+            {"code length past the end", Bytes().u2(3).u2(2).u4(5).u1(0x2A).u1(0xB1).u2(0).u2(0), "refused"},
+            {"largest code length", Bytes().u2(3).u2(2).u4(0xFFFFFFFF).u2(0).u2(0), "refused"},
+            {"exception count raised", Bytes(code).u2(2).u2(0).u2(1).u2(1).u2(9).u2(0), "refused"},
+            {"largest exception count", Bytes(code).u2(0xFFFF).u2(0), "refused"},
+            {"attribute count raised", Bytes(code).u2(0).u2(3).u2(7).u4(2).u1(0xAB).u1(0xCD).u2(8).u4(0), "refused"},
+            {"nested length past the end", Bytes(code).u2(0).u2(1).u2(7).u4(3).u1(0xAB).u1(0xCD), "refused"},
+            {"largest nested length", Bytes(code).u2(0).u2(1).u2(7).u4(0xFFFFFFFF).u1(0xAB), "refused"},
+            {"nested header cut", Bytes(code).u2(0).u2(1).u2(7).u2(0).u1(0), "refused"},
+        });
 }
 
 TEST(Layouts, BootstrapMethods) {
-    check_view(bootstrap_text, {
-        {"two", Bytes().u2(2).u2(5).u2(2).u2(6).u2(7).u2(8).u2(0), "[2: 5( 6 7)][10: 8()]"},
-        {"a byte after", Bytes().u2(1).u2(5).u2(1).u2(6).u1(0), "[2: 5( 6)]"},
-        {"one byte short", Bytes().u2(2).u2(5).u2(2).u2(6).u2(7).u2(8).u1(0), "refused"},
-        {"count raised", Bytes().u2(3).u2(5).u2(2).u2(6).u2(7).u2(8).u2(0), "refused"},
-        {"argument count raised", Bytes().u2(2).u2(5).u2(2).u2(6).u2(7).u2(8).u2(1), "refused"},
-        {"largest argument count", Bytes().u2(1).u2(5).u2(0xFFFF).u2(6), "refused"},
-        {"count 0", Bytes().u2(0), ""},
-        {"no count", Bytes(), "refused"},
-    });
+    check_view(bootstrap_text,
+               {
+                   {"two", Bytes().u2(2).u2(5).u2(2).u2(6).u2(7).u2(8).u2(0), "[2: 5( 6 7)][10: 8()]"},
+                   {"a byte after", Bytes().u2(1).u2(5).u2(1).u2(6).u1(0), "[2: 5( 6)]"},
+                   {"one byte short", Bytes().u2(2).u2(5).u2(2).u2(6).u2(7).u2(8).u1(0), "refused"},
+                   {"count raised", Bytes().u2(3).u2(5).u2(2).u2(6).u2(7).u2(8).u2(0), "refused"},
+                   {"argument count raised", Bytes().u2(2).u2(5).u2(2).u2(6).u2(7).u2(8).u2(1), "refused"},
+                   {"largest argument count", Bytes().u2(1).u2(5).u2(0xFFFF).u2(6), "refused"},
+                   {"count 0", Bytes().u2(0), ""},
+                   {"no count", Bytes(), "refused"},
+               });
 }
 
 TEST(Layouts, Record) {
@@ -284,17 +286,19 @@ TEST(Layouts, Record) {
     // the attributes.
     Bytes first = Bytes().u2(1).u2(2).u2(1).u2(9).u4(2).u1(0x78).u1(0x79);
     Bytes second = Bytes().u2(3).u2(4).u2(0);
-    check_view(record_text, {
-        {"two", Bytes().u2(2).raw(first).raw(second), "{1 2 [9 2:7879]}{3 4}"},
-        {"a byte after", Bytes().u2(2).raw(first).raw(second).u1(0), "{1 2 [9 2:7879]}{3 4}"},
-        {"one byte short", Bytes().u2(2).raw(first).u2(3).u2(4).u1(0), "refused"},
-        {"count raised", Bytes().u2(3).raw(first).raw(second), "refused"},
-        {"attribute count raised", Bytes().u2(1).u2(1).u2(2).u2(2).u2(9).u4(2).u1(0x78).u1(0x79), "refused"},
-        {"nested length past the end", Bytes().u2(1).u2(1).u2(2).u2(1).u2(9).u4(3).u1(0x78).u1(0x79), "refused"},
-        {"largest nested length", Bytes().u2(1).u2(1).u2(2).u2(1).u2(9).u4(0xFFFFFFFF), "refused"},
-        {"count 0", Bytes().u2(0), ""},
-        {"no count", Bytes(), "refused"},
-    });
+    check_view(
+        record_text,
+        {
+            {"two", Bytes().u2(2).raw(first).raw(second), "{1 2 [9 2:7879]}{3 4}"},
+            {"a byte after", Bytes().u2(2).raw(first).raw(second).u1(0), "{1 2 [9 2:7879]}{3 4}"},
+            {"one byte short", Bytes().u2(2).raw(first).u2(3).u2(4).u1(0), "refused"},
+            {"count raised", Bytes().u2(3).raw(first).raw(second), "refused"},
+            {"attribute count raised", Bytes().u2(1).u2(1).u2(2).u2(2).u2(9).u4(2).u1(0x78).u1(0x79), "refused"},
+            {"nested length past the end", Bytes().u2(1).u2(1).u2(2).u2(1).u2(9).u4(3).u1(0x78).u1(0x79), "refused"},
+            {"largest nested length", Bytes().u2(1).u2(1).u2(2).u2(1).u2(9).u4(0xFFFFFFFF), "refused"},
+            {"count 0", Bytes().u2(0), ""},
+            {"no count", Bytes(), "refused"},
+        });
 }
 
 TEST(Layouts, Module) {
@@ -307,43 +311,46 @@ TEST(Layouts, Module) {
     Bytes opens = Bytes().u2(1).u2(20).u2(0).u2(2).u2(21).u2(22);
     Bytes uses = Bytes().u2(1).u2(23);
     Bytes provides = Bytes().u2(1).u2(24).u2(2).u2(25).u2(26);
-    const char* whole = "14 32 0 requires: 15/32768/16 exports: 17/0( 18 ) 19/1( ) opens: 20/0( 21 22 ) uses: 23 "
-                        "provides: 24( 25 26 )";
+    const char* whole =
+        "14 32 0 requires: 15/32768/16 exports: 17/0( 18 ) 19/1( ) opens: 20/0( 21 22 ) uses: 23 "
+        "provides: 24( 25 26 )";
     Bytes all = Bytes(head).raw(requires_).raw(exports).raw(opens).raw(uses).raw(provides);
     std::vector<uint8_t> short_by_one(all.v.begin(), all.v.end() - 1);
-    check_view(module_text, {
-        {"fits", all, whole},
-        {"a byte after", Bytes(all).u1(0), whole},
-        {"one byte short", Bytes().raw(short_by_one), "refused"},
-        {"requires count raised", Bytes(head).u2(2).u2(15).u2(0x8000).u2(16), "refused"},
-        {"target count raised", Bytes(head).raw(requires_).u2(1).u2(17).u2(0).u2(0xFFFF).u2(18), "refused"},
-        {"provides count raised",
-         Bytes(head).raw(requires_).raw(exports).raw(opens).raw(uses).u2(2).u2(24).u2(2).u2(25).u2(26), "refused"},
-        {"implementations raised", Bytes(head).u2(0).u2(0).u2(0).u2(0).u2(1).u2(24).u2(2).u2(25), "refused"},
-        {"counts 0", Bytes(head).u2(0).u2(0).u2(0).u2(0).u2(0),
-         "14 32 0 requires: exports: opens: uses: provides:"},
-        {"no provides count", Bytes(head).u2(0).u2(0).u2(0).u2(0), "refused"},
-        {"head only", Bytes(head), "refused"},
-        {"five bytes", Bytes().u2(14).u2(0).u1(0), "refused"},
-    });
+    check_view(
+        module_text,
+        {
+            {"fits", all, whole},
+            {"a byte after", Bytes(all).u1(0), whole},
+            {"one byte short", Bytes().raw(short_by_one), "refused"},
+            {"requires count raised", Bytes(head).u2(2).u2(15).u2(0x8000).u2(16), "refused"},
+            {"target count raised", Bytes(head).raw(requires_).u2(1).u2(17).u2(0).u2(0xFFFF).u2(18), "refused"},
+            {"provides count raised",
+             Bytes(head).raw(requires_).raw(exports).raw(opens).raw(uses).u2(2).u2(24).u2(2).u2(25).u2(26), "refused"},
+            {"implementations raised", Bytes(head).u2(0).u2(0).u2(0).u2(0).u2(1).u2(24).u2(2).u2(25), "refused"},
+            {"counts 0", Bytes(head).u2(0).u2(0).u2(0).u2(0).u2(0),
+             "14 32 0 requires: exports: opens: uses: provides:"},
+            {"no provides count", Bytes(head).u2(0).u2(0).u2(0).u2(0), "refused"},
+            {"head only", Bytes(head), "refused"},
+            {"five bytes", Bytes().u2(14).u2(0).u1(0), "refused"},
+        });
 }
 
 TEST(Layouts, ModuleHashes) {
     check_view(hashes_text, {
-        {"two", Bytes().u2(5).u2(2).u2(6).u2(2).u1(0xAB).u1(0xCD).u2(7).u2(0), "5: 6=abcd 7="},
-        {"a byte after", Bytes().u2(5).u2(1).u2(6).u2(1).u1(0xAB).u1(0), "5: 6=ab"},
-        {"one byte short", Bytes().u2(5).u2(1).u2(6).u2(2).u1(0xAB), "refused"},
-        {"count raised", Bytes().u2(5).u2(2).u2(6).u2(1).u1(0xAB), "refused"},
-        {"hash length past the end", Bytes().u2(5).u2(1).u2(6).u2(0xFFFF).u1(0xAB), "refused"},
-        {"count 0", Bytes().u2(5).u2(0), "5:"},
-        {"no count", Bytes().u2(5), "refused"},
-    });
+                                {"two", Bytes().u2(5).u2(2).u2(6).u2(2).u1(0xAB).u1(0xCD).u2(7).u2(0), "5: 6=abcd 7="},
+                                {"a byte after", Bytes().u2(5).u2(1).u2(6).u2(1).u1(0xAB).u1(0), "5: 6=ab"},
+                                {"one byte short", Bytes().u2(5).u2(1).u2(6).u2(2).u1(0xAB), "refused"},
+                                {"count raised", Bytes().u2(5).u2(2).u2(6).u2(1).u1(0xAB), "refused"},
+                                {"hash length past the end", Bytes().u2(5).u2(1).u2(6).u2(0xFFFF).u1(0xAB), "refused"},
+                                {"count 0", Bytes().u2(5).u2(0), "5:"},
+                                {"no count", Bytes().u2(5), "refused"},
+                            });
 }
 
 TEST(Layouts, FixedSizeAttributes) {
     struct Case {
         std::vector<uint8_t> bytes;
-        bool single;  // read_single: two bytes at least
+        bool single;     // read_single: two bytes at least
         bool enclosing;  // read_enclosing_method: four at least
     };
     const Case cases[] = {

@@ -195,7 +195,7 @@ TEST(ClassListing, FieldLines) {
         {0x0004, "d", "[[D", "   4) protected double[][] d;\n"},
         {0x00C0, "v", "J", "   5) volatile transient long v;\n"},
         {0x4000 | 0x1000 | 0x0001, "E", "LE;", "   6) public E E;\n"},  // enum and synthetic bits print nothing
-        {0x0D20, "m", "Z", "   7) boolean m;\n"},  // method-only bits print nothing on a field
+        {0x0D20, "m", "Z", "   7) boolean m;\n"},                       // method-only bits print nothing on a field
     };
     ClassBuilder b = summary_class(0x21);
     for (const MemberCase& c : cases) b.fields.push_back({c.flags, b.utf8(c.name), b.utf8(c.descriptor), {}});
@@ -295,8 +295,7 @@ TEST(ClassListing, MissingOrNumericTextsInMemberLines) {
     ASSERT_TRUE(c);
     std::string s = list_class(c.model);
     EXPECT_EQ(members_section(s, "FIELDS:"), "   1) (null) (null);\n   2)  ;\n");
-    EXPECT_EQ(members_section(s, "METHODS:"),
-              "   1) (null) x();\n      Attributes:\n   2)  ();\n      Attributes:\n");
+    EXPECT_EQ(members_section(s, "METHODS:"), "   1) (null) x();\n      Attributes:\n   2)  ();\n      Attributes:\n");
 }
 
 // A listing's line style is chosen when a class starts, from the options as

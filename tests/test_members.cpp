@@ -29,7 +29,7 @@ const std::string kEighteen(18, ' ');
 // The body that krelx prints under the header of a class's first attribute
 // (`expand` false: the raw dump that -b shows for the same bytes).
 std::string body_of(const ClassBuilder& b, bool expand = true) {
-    ParsedClass c(b.build(), PoolKinds::EXTENDED);
+    ParsedClass c(b.build(), PoolKinds::Extended);
     EXPECT_TRUE(c);
     if (!c) return "<refused>";
     ListingOptions options = options_for(c.model);
@@ -97,34 +97,25 @@ TEST(ModuleAttributes, ModuleWithEveryDirective) {
     std::vector<uint8_t> data =
         Bytes()
             .raw(be({p.self, 0x0020, 0}))
-            .raw(be({2, p.base, 0x8000, p.base_version, p.lib, 0x1060 | 0x0001, 0}))     // requires
-            .raw(be({2, p.pkg_a, 0x0000, 0, p.pkg_b, 0x1000, 2, p.lib, p.target}))          // exports
-            .raw(be({1, p.pkg_a, 0x8000, 1, p.target}))                                     // opens
-            .raw(be({1, p.service}))                                                        // uses
-            .raw(be({1, p.service, 2, p.impl_one, p.impl_two}))                             // provides
+            .raw(be({2, p.base, 0x8000, p.base_version, p.lib, 0x1060 | 0x0001, 0}))  // requires
+            .raw(be({2, p.pkg_a, 0x0000, 0, p.pkg_b, 0x1000, 2, p.lib, p.target}))    // exports
+            .raw(be({1, p.pkg_a, 0x8000, 1, p.target}))                               // opens
+            .raw(be({1, p.service}))                                                  // uses
+            .raw(be({1, p.service, 2, p.impl_one, p.impl_two}))                       // provides
             .v;
     std::string want =
-        kSix + "Module: " + ref(p.self, "demo.app") + "\n" +
-        kSix + "Flags: open 0x0020\n" +
-        kSix + "Version: #0 (none)\n" +
-        kSix + "Requires (count=2):\n" +
-        kTwelve + "  1) " + ref(p.base, "java.base") + ", Flags=mandated 0x8000, Version=" + ref(p.base_version, "17") + "\n" +
+        kSix + "Module: " + ref(p.self, "demo.app") + "\n" + kSix + "Flags: open 0x0020\n" + kSix +
+        "Version: #0 (none)\n" + kSix + "Requires (count=2):\n" + kTwelve + "  1) " + ref(p.base, "java.base") +
+        ", Flags=mandated 0x8000, Version=" + ref(p.base_version, "17") + "\n" +
         // 0x0001 has no word: it shows in the value only.
         kTwelve + "  2) " + ref(p.lib, "demo.lib") + ", Flags=transitive static synthetic 0x1061, Version=#0 (none)\n" +
-        kSix + "Exports (count=2):\n" +
-        kTwelve + "  1) " + ref(p.pkg_a, "demo/a") + ", Flags=0x0000\n" +
-        kTwelve + "  2) " + ref(p.pkg_b, "demo/b") + ", Flags=synthetic 0x1000, to:\n" +
-        kEighteen + ref(p.lib, "demo.lib") + "\n" +
-        kEighteen + ref(p.target, "demo.client") + "\n" +
-        kSix + "Opens (count=1):\n" +
-        kTwelve + "  1) " + ref(p.pkg_a, "demo/a") + ", Flags=mandated 0x8000, to:\n" +
-        kEighteen + ref(p.target, "demo.client") + "\n" +
-        kSix + "Uses (count=1):\n" +
-        kTwelve + "  1) " + ref(p.service, "demo/a/Service") + "\n" +
-        kSix + "Provides (count=1):\n" +
-        kTwelve + "  1) " + ref(p.service, "demo/a/Service") + ", with:\n" +
-        kEighteen + ref(p.impl_one, "demo/b/One") + "\n" +
-        kEighteen + ref(p.impl_two, "demo/b/Two") + "\n";
+        kSix + "Exports (count=2):\n" + kTwelve + "  1) " + ref(p.pkg_a, "demo/a") + ", Flags=0x0000\n" + kTwelve +
+        "  2) " + ref(p.pkg_b, "demo/b") + ", Flags=synthetic 0x1000, to:\n" + kEighteen + ref(p.lib, "demo.lib") +
+        "\n" + kEighteen + ref(p.target, "demo.client") + "\n" + kSix + "Opens (count=1):\n" + kTwelve + "  1) " +
+        ref(p.pkg_a, "demo/a") + ", Flags=mandated 0x8000, to:\n" + kEighteen + ref(p.target, "demo.client") + "\n" +
+        kSix + "Uses (count=1):\n" + kTwelve + "  1) " + ref(p.service, "demo/a/Service") + "\n" + kSix +
+        "Provides (count=1):\n" + kTwelve + "  1) " + ref(p.service, "demo/a/Service") + ", with:\n" + kEighteen +
+        ref(p.impl_one, "demo/b/One") + "\n" + kEighteen + ref(p.impl_two, "demo/b/Two") + "\n";
     EXPECT_EQ(p.a.print(data), want);
     std::vector<uint8_t> longer = data;
     longer.insert(longer.end(), {0xAB, 0xCD, 0xEF});
@@ -159,11 +150,11 @@ TEST(ModuleAttributes, ModuleIndexesOutsideThePoolOrOfAnotherKind) {
         Bytes().raw(be({p.version, 0, p.number, 1, p.service, 0, 0xFFFF, 1, p.pkg_a, 0, 1, past, 0, 0, 0})).v;
     EXPECT_EQ(p.a.print(data), kSix + "Module: " + ref(p.version, "1.0") + "\n" + kSix + "Flags: 0x0000\n" + kSix +
                                    "Version: " + ref(p.number, "") + "\n" + kSix + "Requires (count=1):\n" + kTwelve +
-                                   "  1) " + ref(p.service, "demo/a/Service") + ", Flags=0x0000, Version=" +
-                                   ref(65535, "(null)") + "\n" + kSix + "Exports (count=1):\n" + kTwelve + "  1) " +
-                                   ref(p.pkg_a, "demo/a") + ", Flags=0x0000, to:\n" + kEighteen + ref(past, "(null)") +
-                                   "\n" + kSix + "Opens (count=0):\n" + kSix + "Uses (count=0):\n" + kSix +
-                                   "Provides (count=0):\n");
+                                   "  1) " + ref(p.service, "demo/a/Service") +
+                                   ", Flags=0x0000, Version=" + ref(65535, "(null)") + "\n" + kSix +
+                                   "Exports (count=1):\n" + kTwelve + "  1) " + ref(p.pkg_a, "demo/a") +
+                                   ", Flags=0x0000, to:\n" + kEighteen + ref(past, "(null)") + "\n" + kSix +
+                                   "Opens (count=0):\n" + kSix + "Uses (count=0):\n" + kSix + "Provides (count=0):\n");
 }
 
 TEST(ModuleAttributes, PackagesMainClassAndTarget) {
@@ -171,9 +162,9 @@ TEST(ModuleAttributes, PackagesMainClassAndTarget) {
     OneAttribute packages("ModulePackages");
     packages.b = p.a.b;
     packages.name = packages.b.utf8("ModulePackages");
-    EXPECT_EQ(packages.print(be({3, p.pkg_a, p.pkg_b, 0})),
-              kSix + "  1) " + ref(p.pkg_a, "demo/a") + "\n" + kSix + "  2) " + ref(p.pkg_b, "demo/b") + "\n" + kSix +
-                  "  3) #0=(null)\n");
+    EXPECT_EQ(packages.print(be({3, p.pkg_a, p.pkg_b, 0})), kSix + "  1) " + ref(p.pkg_a, "demo/a") + "\n" + kSix +
+                                                                "  2) " + ref(p.pkg_b, "demo/b") + "\n" + kSix +
+                                                                "  3) #0=(null)\n");
     EXPECT_EQ(packages.print(be({0})), "");
     expect_every_prefix_dumped(packages, be({2, p.pkg_a, p.pkg_b}));
 
@@ -195,8 +186,7 @@ TEST(ModuleAttributes, Hashes) {
     uint16_t algorithm = a.b.utf8("SHA-256");
     uint16_t one = a.b.module(a.b.utf8("demo.one"));
     uint16_t two = a.b.module(a.b.utf8("demo.two"));
-    std::vector<uint8_t> data =
-        Bytes().u2(algorithm).u2(2).u2(one).u2(3).u1(0x00).u1(0x9B).u1(0xFF).u2(two).u2(0).v;
+    std::vector<uint8_t> data = Bytes().u2(algorithm).u2(2).u2(one).u2(3).u1(0x00).u1(0x9B).u1(0xFF).u2(two).u2(0).v;
     EXPECT_EQ(a.print(data), kSix + "Algorithm: " + ref(algorithm, "SHA-256") + "\n" + kSix + "Hashes (count=2):\n" +
                                  kTwelve + "  1) " + ref(one, "demo.one") + ", Hash=009BFF\n" + kTwelve + "  2) " +
                                  ref(two, "demo.two") + ", Hash=\n");
@@ -231,8 +221,8 @@ TEST(MemberAttributes, ClassLists) {
         uint16_t text = a.b.utf8("NotAClass");
         uint16_t number = a.b.long_(5);
         EXPECT_EQ(a.print(be({4, one, text, number, 0})), kSix + "  1) " + ref(one, "Outer$One") + "\n" + kSix +
-                                                            "  2) " + ref(text, "NotAClass") + "\n" + kSix + "  3) " +
-                                                            ref(number, "") + "\n" + kSix + "  4) #0=(null)\n");
+                                                              "  2) " + ref(text, "NotAClass") + "\n" + kSix + "  3) " +
+                                                              ref(number, "") + "\n" + kSix + "  4) #0=(null)\n");
         expect_every_prefix_dumped(a, be({2, one, one}));
         EXPECT_EQ(a.print(be({0xFFFF, one})), a.raw(be({0xFFFF, one})));
     }
@@ -271,20 +261,31 @@ TEST(MemberAttributes, NumberedRowsRightAlignedInThreeColumns) {
         uint16_t module = a.b.module(a.b.utf8("m"));
         const std::string attribute = c.attribute;
         Bytes data;
-        if (attribute == "MethodParameters") data.u1(kRows);
-        else if (attribute == "ModuleHashes") data.u2(type).u2(kRows);
-        else if (attribute == "RuntimeVisibleParameterAnnotations") data.u1(1).u2(kRows);
-        else data.u2(kRows);
+        if (attribute == "MethodParameters")
+            data.u1(kRows);
+        else if (attribute == "ModuleHashes")
+            data.u2(type).u2(kRows);
+        else if (attribute == "RuntimeVisibleParameterAnnotations")
+            data.u1(1).u2(kRows);
+        else
+            data.u2(kRows);
         for (int k = 0; k < kRows; ++k) {
-            if (attribute == "ModulePackages") data.u2(pkg);
-            else if (attribute == "MethodParameters") data.u2(type).u2(0);
-            else if (attribute == "Record") data.u2(type).u2(type).u2(0);
-            else if (attribute == "BootstrapMethods") data.u2(handle).u2(0);
-            else if (attribute == "ModuleHashes") data.u2(module).u2(0);
-            else if (attribute == "RuntimeInvisibleTypeAnnotations") data.u1(0x13).u1(0).u2(type).u2(0);
+            if (attribute == "ModulePackages")
+                data.u2(pkg);
+            else if (attribute == "MethodParameters")
+                data.u2(type).u2(0);
+            else if (attribute == "Record")
+                data.u2(type).u2(type).u2(0);
+            else if (attribute == "BootstrapMethods")
+                data.u2(handle).u2(0);
+            else if (attribute == "ModuleHashes")
+                data.u2(module).u2(0);
+            else if (attribute == "RuntimeInvisibleTypeAnnotations")
+                data.u1(0x13).u1(0).u2(type).u2(0);
             else if (attribute == "RuntimeVisibleAnnotations" || attribute == "RuntimeVisibleParameterAnnotations")
                 data.u2(type).u2(0);
-            else data.u2(cls);
+            else
+                data.u2(cls);
         }
         const std::string body = "\n" + a.print(data.v);
         for (int k = c.first; k < c.first + kRows; ++k) {
@@ -312,7 +313,7 @@ TEST(MemberAttributes, EnclosingMethod) {
         {method, ref(method, "java.util.List make(int, java.lang.String[], long)")},
         {no_args, ref(no_args, "void run()")},
         {field, ref(field, "int[][] count")},  // not a method descriptor
-        {text, ref(text, "plain")},             // another kind: its own text
+        {text, ref(text, "plain")},            // another kind: its own text
         {outer, ref(outer, "pkg/Outer")},
         {bad_descriptor, ref(bad_descriptor, " odd")},  // a descriptor naming a number: the empty text
         {a.b.next_slot, ref(a.b.next_slot, "(null)")},
@@ -357,9 +358,21 @@ TEST(MemberAttributes, CharacterRangeTable) {
     // line << 10 | column: 7:17 and 9:14; 0:0; the largest line with column 1023.
     std::vector<uint8_t> data = Bytes()
                                     .u2(3)
-                                    .u2(27).u2(35).u4(7 << 10 | 17).u4(9 << 10 | 14).u2(0x0013)
-                                    .u2(0).u2(0).u4(0).u4(0).u2(0x0000)
-                                    .u2(0xFFFF).u2(1).u4(0xFFFFFFFF).u4(1023).u2(0xFFFF)
+                                    .u2(27)
+                                    .u2(35)
+                                    .u4(7 << 10 | 17)
+                                    .u4(9 << 10 | 14)
+                                    .u2(0x0013)
+                                    .u2(0)
+                                    .u2(0)
+                                    .u4(0)
+                                    .u4(0)
+                                    .u2(0x0000)
+                                    .u2(0xFFFF)
+                                    .u2(1)
+                                    .u4(0xFFFFFFFF)
+                                    .u4(1023)
+                                    .u2(0xFFFF)
                                     .v;
     EXPECT_EQ(a.print(data),
               kSix + "  1) Pc=27-35, Start=7:17, End=9:14, Flags=statement block flow_target 0x0013\n" + kSix +

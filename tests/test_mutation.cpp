@@ -31,8 +31,8 @@
 
 #include "classfile/parser.h"
 #include "hostile_classes.h"
-#include "listing_checks.h"
 #include "listing/listing.h"
+#include "listing_checks.h"
 #include "model_isolation.h"
 #include "test_support.h"
 
@@ -112,7 +112,9 @@ private:
             switch (tag) {
                 case 1: {
                     uint32_t n = item(Kind::Count, 2);
-                    if (have(n)) texts_[slot].assign(b_.begin() + static_cast<long>(pos_), b_.begin() + static_cast<long>(pos_ + n));
+                    if (have(n))
+                        texts_[slot].assign(b_.begin() + static_cast<long>(pos_),
+                                            b_.begin() + static_cast<long>(pos_ + n));
                     item(Kind::Plain, n);
                     break;
                 }
@@ -275,8 +277,8 @@ private:
             wide = false;
             if (op == 0x12) {
                 item(Kind::Index, 1);
-            } else if (op == 0x13 || op == 0x14 || (op >= 0xB2 && op <= 0xB8) || op == 0xBB || op == 0xBD || op == 0xC0 ||
-                       op == 0xC1) {
+            } else if (op == 0x13 || op == 0x14 || (op >= 0xB2 && op <= 0xB8) || op == 0xBB || op == 0xBD ||
+                       op == 0xC0 || op == 0xC1) {
                 item(Kind::Index, 2);
             } else if (op == 0xB9 || op == 0xBA) {  // invokeinterface, invokedynamic
                 item(Kind::Index, 2);
@@ -360,7 +362,9 @@ void for_each_damage(const std::vector<uint8_t>& bytes, const WalkedClass& walke
         d.raw = raw;
         visit(d);
     };
-    auto truncated = [&](size_t n) { return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)); };
+    auto truncated = [&](size_t n) {
+        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n));
+    };
     auto with_value = [&](const Item& it, uint32_t v) {
         std::vector<uint8_t> b = bytes;
         put(b, it, v);
@@ -383,14 +387,15 @@ void for_each_damage(const std::vector<uint8_t>& bytes, const WalkedClass& walke
             }
             case Kind::Index: {
                 std::vector<uint32_t> values = {0, pool_count, static_cast<uint32_t>(pool_count - 1), v + 1, 0xFFFF};
-                for (size_t i = 0; i < walked.number_slots.size() && i < 2; ++i) values.push_back(walked.number_slots[i]);
+                for (size_t i = 0; i < walked.number_slots.size() && i < 2; ++i)
+                    values.push_back(walked.number_slots[i]);
                 for (uint32_t x : values)
                     if (x != v && x <= max_of(it.size)) emit("index=" + std::to_string(x) + at, with_value(it, x));
                 break;
             }
             case Kind::Tag:
-                for (uint32_t tag : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
-                                     19u, 20u, 21u, 255u})
+                for (uint32_t tag : {0u,  1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,  10u, 11u,
+                                     12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u, 21u, 255u})
                     if (tag != v) emit("tag=" + std::to_string(tag) + at, with_value(it, tag));
                 break;
             case Kind::Plain: break;
@@ -429,7 +434,7 @@ TEST_P(Mutation, EveryDamageIsRefusedOrListedWhole) {
     const std::vector<uint8_t>& original = subject.bytes;
     WalkedClass walked = Walker(original).walk();
     // Every sample is a class krelx lists, so the walker must reach its end.
-    ParsedClass whole(original, PoolKinds::EXTENDED);
+    ParsedClass whole(original, PoolKinds::Extended);
     if (whole) {
         ASSERT_TRUE(walked.complete) << subject.name << ": the walker could not follow a class the parser accepts";
     }
@@ -444,8 +449,8 @@ TEST_P(Mutation, EveryDamageIsRefusedOrListedWhole) {
         if (failures >= 5) return;
         bool parsed = false, parsed_x = false, plain_texts = false;
         std::string krel_listing[2];  // by expand
-        for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED}) {
-            bool x = kinds == PoolKinds::EXTENDED;
+        for (PoolKinds kinds : {PoolKinds::Classic, PoolKinds::Extended}) {
+            bool x = kinds == PoolKinds::Extended;
             IsolatedModel model(parse_class(d.bytes.data(), static_cast<int32_t>(d.bytes.size()), kinds));
             if (model.get() == nullptr) {
                 if (x && parsed) {

@@ -36,8 +36,10 @@ std::string flags_of(const KrelxOptions& o) {
 }
 
 void expect_same_text(const char* got, const char* want) {
-    if (want == nullptr) EXPECT_EQ(got, nullptr);
-    else EXPECT_STREQ(got, want);
+    if (want == nullptr)
+        EXPECT_EQ(got, nullptr);
+    else
+        EXPECT_STREQ(got, want);
 }
 
 }  // namespace
@@ -195,17 +197,18 @@ TEST(KrelxCommandLine, EveryRowIsParsedAndInTheUsage) {
     auto parse = [&](const OptionRow& row) {
         std::vector<const char*> argv = {"krelx", row.text};
         // An alias takes what its group's first row takes.
-        const OptionRow& first = *std::find_if(rows.begin(), rows.end(), [&](const OptionRow& r) { return r.group == row.group; });
+        const OptionRow& first =
+            *std::find_if(rows.begin(), rows.end(), [&](const OptionRow& r) { return r.group == row.group; });
         if (first.argument != nullptr) argv.push_back("X");
         argv.push_back("A.class");
         return parse_krelx_command(static_cast<int>(argv.size()), argv.data());
     };
     for (const OptionRow& row : rows) {
         SCOPED_TRACE(row.text);
-        const OptionRow& does = row.shown == Shown::Listed
-                                    ? row
-                                    : *std::find_if(rows.begin(), rows.end(),
-                                                    [&](const OptionRow& r) { return r.group == row.group; });
+        const OptionRow& does =
+            row.shown == Shown::Listed
+                ? row
+                : *std::find_if(rows.begin(), rows.end(), [&](const OptionRow& r) { return r.group == row.group; });
         KrelxCommand got = parse(row);
         KrelxCommand want = parse(does);
         ASSERT_NE(does.shown, Shown::Alias);
@@ -322,16 +325,35 @@ TEST(ClassNames, BinaryNamesAgainstPaths) {
         const char* text;
         bool name;
     } cases[] = {
-        {"java.lang.String", true},     {"java/lang/String", true},      {"String", true},
-        {"java.util.Map$Entry", true},  {"java.util.*", true},           {"java.util.Map*", true},
-        {"*", true},                    {"_x.$y.z9", true},              {"p\xC3\xA4" "ck.Kl\xC3\xA4" "sse", true},
+        {"java.lang.String", true},
+        {"java/lang/String", true},
+        {"String", true},
+        {"java.util.Map$Entry", true},
+        {"java.util.*", true},
+        {"java.util.Map*", true},
+        {"*", true},
+        {"_x.$y.z9", true},
+        {"p\xC3\xA4"
+         "ck.Kl\xC3\xA4"
+         "sse",
+         true},
         {"java.lang.String.class", true},  // ".class" is taken off a name
-        {"A.class", true},              {"./A.class", false},            {"/tmp/A", false},
-        {"app.jar", true},              // reads as a name: only a missing file is taken as one
-        {"java..lang", false},          {"java.lang.", false},           {".java", false},
-        {"9lives.X", false},            {"java.9x", false},              {"a-b.C", true} /* module-info */,
-        {"java.*.X", true},             {"", false},                     {"a b", false},
-        {"C:\\x\\A", false},            {"java.util.**", true},          {"*Parser", true},
+        {"A.class", true},
+        {"./A.class", false},
+        {"/tmp/A", false},
+        {"app.jar", true},  // reads as a name: only a missing file is taken as one
+        {"java..lang", false},
+        {"java.lang.", false},
+        {".java", false},
+        {"9lives.X", false},
+        {"java.9x", false},
+        {"a-b.C", true} /* module-info */,
+        {"java.*.X", true},
+        {"", false},
+        {"a b", false},
+        {"C:\\x\\A", false},
+        {"java.util.**", true},
+        {"*Parser", true},
     };
     for (const Case& c : cases) EXPECT_EQ(is_binary_class_name(c.text), c.name) << c.text;
 }
@@ -379,7 +401,11 @@ TEST(JdkSearch, OptionThenJavaHomeThenPath) {
         {"JAVA_HOME empty", nullptr, "", "X/onpath/bin", {path_image}},
         {"both the same JDK", nullptr, "X/onpath", "X/onpath/bin", {path_image}},
         {"the first java on PATH counts", nullptr, nullptr, "X/nothing" + sep + "X/old/bin" + sep + "X/onpath/bin", {}},
-        {"a later folder when the first has none", nullptr, nullptr, "X/nothing" + sep + sep + "X/onpath/bin", {path_image}},
+        {"a later folder when the first has none",
+         nullptr,
+         nullptr,
+         "X/nothing" + sep + sep + "X/onpath/bin",
+         {path_image}},
         {"nothing set", nullptr, nullptr, "", {}},
     };
     auto expand = [&](std::string text) {

@@ -102,15 +102,34 @@ TEST(Parser, FollowedIndexesMustBeBelowPoolCount) {
         {"String text", [](ClassBuilder& b, uint16_t past) { b.string(past); }},
         {"NameAndType name", [](ClassBuilder& b, uint16_t past) { b.name_and_type(past, 1); }},
         {"NameAndType descriptor", [](ClassBuilder& b, uint16_t past) { b.name_and_type(1, past); }},
-        {"field name", [](ClassBuilder& b, uint16_t past) { b.fields.push_back({0, past, 1, {}}); }},
-        {"field descriptor", [](ClassBuilder& b, uint16_t past) { b.fields.push_back({0, 1, past, {}}); }},
-        {"method name", [](ClassBuilder& b, uint16_t past) { b.methods.push_back({0, past, 1, {}}); }},
-        {"method descriptor", [](ClassBuilder& b, uint16_t past) { b.methods.push_back({0, 1, past, {}}); }},
+        {"field name",
+         [](ClassBuilder& b, uint16_t past) {
+             b.fields.push_back({0, past, 1, {}});
+         }},
+        {"field descriptor",
+         [](ClassBuilder& b, uint16_t past) {
+             b.fields.push_back({0, 1, past, {}});
+         }},
+        {"method name",
+         [](ClassBuilder& b, uint16_t past) {
+             b.methods.push_back({0, past, 1, {}});
+         }},
+        {"method descriptor",
+         [](ClassBuilder& b, uint16_t past) {
+             b.methods.push_back({0, 1, past, {}});
+         }},
         {"field attribute name",
-         [](ClassBuilder& b, uint16_t past) { b.fields.push_back({0, 1, 1, {{past, {}}}}); }},
+         [](ClassBuilder& b, uint16_t past) {
+             b.fields.push_back({0, 1, 1, {{past, {}}}});
+         }},
         {"method attribute name",
-         [](ClassBuilder& b, uint16_t past) { b.methods.push_back({0, 1, 1, {{past, {}}}}); }},
-        {"class attribute name", [](ClassBuilder& b, uint16_t past) { b.attributes.push_back({past, {}}); }},
+         [](ClassBuilder& b, uint16_t past) {
+             b.methods.push_back({0, 1, 1, {{past, {}}}});
+         }},
+        {"class attribute name",
+         [](ClassBuilder& b, uint16_t past) {
+             b.attributes.push_back({past, {}});
+         }},
     };
     for (const Case& c : cases) {
         // Apply the damage once to learn the pool count it leads to, then
@@ -195,11 +214,11 @@ TEST(Parser, SmallPools) {
 
 TEST(Parser, ResolutionFollowsSlotOrder) {
     ClassBuilder b;
-    uint16_t text = b.utf8("pkg/Name");  // 1
-    uint16_t early = b.class_(4);        // 2: names a higher Class slot
-    uint16_t str = b.string(text);       // 3
-    uint16_t later = b.class_(text);     // 4
-    uint16_t above = b.class_(later);    // 5: names a lower, resolved Class slot
+    uint16_t text = b.utf8("pkg/Name");       // 1
+    uint16_t early = b.class_(4);             // 2: names a higher Class slot
+    uint16_t str = b.string(text);            // 3
+    uint16_t later = b.class_(text);          // 4
+    uint16_t above = b.class_(later);         // 5: names a lower, resolved Class slot
     uint16_t nat = b.name_and_type(6, text);  // 6: names itself
     b.this_class = later;
     b.super_class = early;

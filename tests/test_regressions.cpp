@@ -33,8 +33,8 @@ bool list_in_process(const std::vector<uint8_t>& bytes, const std::string& what,
 
 // Both modes of both programs, in process and through the binaries.
 void check_everywhere(const std::vector<uint8_t>& bytes, const std::string& path, const std::string& what) {
-    for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED}) {
-        bool krelx = kinds == PoolKinds::EXTENDED;
+    for (PoolKinds kinds : {PoolKinds::Classic, PoolKinds::Extended}) {
+        bool krelx = kinds == PoolKinds::Extended;
         bool parsed = list_in_process(bytes, what + (krelx ? " (krelx)" : ""), kinds);
         for (bool raw : {false, true}) expect_binary_outcome(path, raw, parsed, what, 120, krelx);
     }
@@ -86,7 +86,7 @@ TEST(Regressions, CodeNestedHundredThousandLevelsDeep) {
         ASSERT_EQ(parsed->static_method_count, 1);
         EXPECT_EQ(parsed->static_methods[0]->attributes[0].length, 99999u * 19 + 13);
     }
-    for (PoolKinds kinds : {PoolKinds::CLASSIC, PoolKinds::EXTENDED})
+    for (PoolKinds kinds : {PoolKinds::Classic, PoolKinds::Extended})
         EXPECT_TRUE(list_in_process(bytes, "nested Code", kinds));
     check_everywhere(bytes, write_temp_file("deeply_nested_code.class", bytes), "nested Code");
 }

@@ -25,10 +25,10 @@ struct ExactText {
 
 const char* form_name(SignatureForm f) {
     switch (f) {
-        case SignatureForm::CLASS: return "CLASS";
-        case SignatureForm::METHOD: return "METHOD";
-        case SignatureForm::TYPE: return "TYPE";
-        case SignatureForm::UNPARSED: break;
+        case SignatureForm::Class: return "CLASS";
+        case SignatureForm::Method: return "METHOD";
+        case SignatureForm::Type: return "TYPE";
+        case SignatureForm::Unparsed: break;
     }
     return "UNPARSED";
 }
@@ -56,51 +56,51 @@ TEST(SignatureReader, SourceForms) {
     using F = SignatureForm;
     const Case cases[] = {
         // Reference types.
-        {"Ljava/lang/String;", F::TYPE, "java.lang.String"},
-        {"TT;", F::TYPE, "T"},
-        {"[[I", F::TYPE, "int[][]"},
-        {"[TT;", F::TYPE, "T[]"},
-        {"Ljava/util/List<*>;", F::TYPE, "java.util.List<?>"},
-        {"Ljava/util/List<-TT;>;", F::TYPE, "java.util.List<? super T>"},
-        {"Ljava/util/Map<Ljava/lang/String;+Ljava/lang/Number;>;", F::TYPE,
+        {"Ljava/lang/String;", F::Type, "java.lang.String"},
+        {"TT;", F::Type, "T"},
+        {"[[I", F::Type, "int[][]"},
+        {"[TT;", F::Type, "T[]"},
+        {"Ljava/util/List<*>;", F::Type, "java.util.List<?>"},
+        {"Ljava/util/List<-TT;>;", F::Type, "java.util.List<? super T>"},
+        {"Ljava/util/Map<Ljava/lang/String;+Ljava/lang/Number;>;", F::Type,
          "java.util.Map<java.lang.String, ? extends java.lang.Number>"},
-        {"Ljava/util/Map$Entry<TK;TV;>;", F::TYPE, "java.util.Map$Entry<K, V>"},
-        {"LOuter<TA;>.Inner<TB;>.Deep;", F::TYPE, "Outer<A>.Inner<B>.Deep"},
-        {"Lp/Outer.Inner<[J>;", F::TYPE, "p.Outer.Inner<long[]>"},
-        {"Lp/q/R<Lx/Y<[[Lz/W;>;>;", F::TYPE, "p.q.R<x.Y<z.W[][]>>"},
-        {"[Ljava/util/Map<Ljava/lang/String;+TB;>;", F::TYPE, "java.util.Map<java.lang.String, ? extends B>[]"},
-        {"Lcaf\xc3\xa9;", F::TYPE, "caf\xc3\xa9"},
+        {"Ljava/util/Map$Entry<TK;TV;>;", F::Type, "java.util.Map$Entry<K, V>"},
+        {"LOuter<TA;>.Inner<TB;>.Deep;", F::Type, "Outer<A>.Inner<B>.Deep"},
+        {"Lp/Outer.Inner<[J>;", F::Type, "p.Outer.Inner<long[]>"},
+        {"Lp/q/R<Lx/Y<[[Lz/W;>;>;", F::Type, "p.q.R<x.Y<z.W[][]>>"},
+        {"[Ljava/util/Map<Ljava/lang/String;+TB;>;", F::Type, "java.util.Map<java.lang.String, ? extends B>[]"},
+        {"Lcaf\xc3\xa9;", F::Type, "caf\xc3\xa9"},
         // Names are escaped: the line stays one line.
-        {"LBad\nName<TA\\B;>;", F::TYPE, "Bad\\nName<A\\\\B>"},
-        {"L\xc0\x80;", F::TYPE, "\\u0000"},
+        {"LBad\nName<TA\\B;>;", F::Type, "Bad\\nName<A\\\\B>"},
+        {"L\xc0\x80;", F::Type, "\\u0000"},
         // Methods: type parameters, result, parameters, thrown types.
-        {"()V", F::METHOD, "void ()"},
-        {"(BCDFIJSZ)V", F::METHOD, "void (byte, char, double, float, int, long, short, boolean)"},
-        {"<T:Ljava/lang/Object;>(TT;[TT;I)TT;", F::METHOD, "<T extends java.lang.Object> T (T, T[], int)"},
+        {"()V", F::Method, "void ()"},
+        {"(BCDFIJSZ)V", F::Method, "void (byte, char, double, float, int, long, short, boolean)"},
+        {"<T:Ljava/lang/Object;>(TT;[TT;I)TT;", F::Method, "<T extends java.lang.Object> T (T, T[], int)"},
         {"<T::Ljava/lang/Comparable<-TT;>;>([TT;Ljava/util/Map<Ljava/lang/String;+Ljava/lang/Number;>;)"
          "Ljava/util/List<TT;>;^TE;",
-         F::METHOD,
+         F::Method,
          "<T extends java.lang.Comparable<? super T>> java.util.List<T> (T[], java.util.Map<java.lang.String, ? "
          "extends java.lang.Number>) throws E"},
-        {"<E:Ljava/lang/Exception;>(TE;)V^TE;^Ljava/io/IOException;", F::METHOD,
+        {"<E:Ljava/lang/Exception;>(TE;)V^TE;^Ljava/io/IOException;", F::Method,
          "<E extends java.lang.Exception> void (E) throws E, java.io.IOException"},
-        {"<A:Ljava/lang/Object;B::LI1;:LI2<TA;>;>()[I", F::METHOD,
+        {"<A:Ljava/lang/Object;B::LI1;:LI2<TA;>;>()[I", F::Method,
          "<A extends java.lang.Object, B extends I1 & I2<A>> int[] ()"},
-        {"<T:>()V", F::METHOD, "<T> void ()"},
-        {"<C:TB;>(TC;)Ljava/util/Map<TB;TC;>;", F::METHOD, "<C extends B> java.util.Map<B, C> (C)"},
+        {"<T:>()V", F::Method, "<T> void ()"},
+        {"<C:TB;>(TC;)Ljava/util/Map<TB;TC;>;", F::Method, "<C extends B> java.util.Map<B, C> (C)"},
         // Class signatures: type parameters, superclass, interfaces.
-        {"<K:Ljava/lang/Object;V:Ljava/lang/Object;>Ljava/util/AbstractMap<TK;TV;>;Ljava/util/Map<TK;TV;>;", F::CLASS,
+        {"<K:Ljava/lang/Object;V:Ljava/lang/Object;>Ljava/util/AbstractMap<TK;TV;>;Ljava/util/Map<TK;TV;>;", F::Class,
          "<K extends java.lang.Object, V extends java.lang.Object> extends java.util.AbstractMap<K, V> implements "
          "java.util.Map<K, V>"},
-        {"Ljava/lang/Object;Ljava/lang/Runnable;Ljava/io/Serializable;", F::CLASS,
+        {"Ljava/lang/Object;Ljava/lang/Runnable;Ljava/io/Serializable;", F::Class,
          "extends java.lang.Object implements java.lang.Runnable, java.io.Serializable"},
-        {"<T:Ljava/lang/Number;:Ljava/lang/Comparable<TT;>;>Ljava/lang/Object;", F::CLASS,
+        {"<T:Ljava/lang/Number;:Ljava/lang/Comparable<TT;>;>Ljava/lang/Object;", F::Class,
          "<T extends java.lang.Number & java.lang.Comparable<T>> extends java.lang.Object"},
         // Long arrays are a loop, not a recursion.
-        {repeated("[", 300) + "TT;", F::TYPE, std::string("T") + repeated("[]", 300)},
+        {repeated("[", 300) + "TT;", F::Type, std::string("T") + repeated("[]", 300)},
         // The deepest nesting that reads: kSignatureDepthLimit reference types.
         {repeated("Ljava/util/List<", kSignatureDepthLimit - 1) + "TT;" + repeated(">;", kSignatureDepthLimit - 1),
-         F::TYPE,
+         F::Type,
          repeated("java.util.List<", kSignatureDepthLimit - 1) + "T" + repeated(">", kSignatureDepthLimit - 1)},
     };
     for (const Case& c : cases) {
@@ -113,36 +113,36 @@ TEST(SignatureReader, SourceForms) {
 TEST(SignatureReader, MalformedTextsShowAsStored) {
     const std::string texts[] = {
         "",
-        "Ljava/lang/String",            // no ';'
-        "L;",                           // no name
-        "Ljava//String;",               // an empty package name
-        "Ljava/util/List<>;",           // no type argument
+        "Ljava/lang/String",                   // no ';'
+        "L;",                                  // no name
+        "Ljava//String;",                      // an empty package name
+        "Ljava/util/List<>;",                  // no type argument
         "Ljava/util/List<Ljava/lang/String;",  // arguments not closed
-        "Ljava/util/List<+>;",          // a wildcard bound that is not there
-        "Ljava/util/List<I>;",          // a primitive as a type argument
-        "LA<TT;>.;",                    // an empty inner class name
-        "TT",                           // a type variable without ';'
-        "T;",                           // a type variable without a name
-        "I",                            // a primitive is no reference type
-        "[",                            // an array without its element
-        "[V",                           // nor is void an element
-        "Ljava/lang/String;X",          // something after the type
-        "(I)",                          // no result
-        "(V)V",                         // void as a parameter
-        "(I",                           // parameters not closed
-        "()V^I",                        // a primitive thrown
-        "()V^",                         // nothing thrown
-        "()V^[Ljava/lang/Exception;",   // an array thrown
-        "<>()V",                        // no type parameter
-        "<T>()V",                       // a type parameter without its ':'
-        "<T:I>()V",                     // a primitive bound
-        "<T::>()V",                     // an empty interface bound
-        "<:Ljava/lang/Object;>()V",     // a type parameter without a name
-        "<T:Ljava/lang/Object;>",       // type parameters and nothing else
-        "<T:Ljava/lang/Object;>TT;",    // a class signature's superclass must be a class
-        "LA;LB",                        // an interface not closed
-        "LA;I",                         // an interface that is not a class
-        "L\x01;\x02",                   // controls, escaped
+        "Ljava/util/List<+>;",                 // a wildcard bound that is not there
+        "Ljava/util/List<I>;",                 // a primitive as a type argument
+        "LA<TT;>.;",                           // an empty inner class name
+        "TT",                                  // a type variable without ';'
+        "T;",                                  // a type variable without a name
+        "I",                                   // a primitive is no reference type
+        "[",                                   // an array without its element
+        "[V",                                  // nor is void an element
+        "Ljava/lang/String;X",                 // something after the type
+        "(I)",                                 // no result
+        "(V)V",                                // void as a parameter
+        "(I",                                  // parameters not closed
+        "()V^I",                               // a primitive thrown
+        "()V^",                                // nothing thrown
+        "()V^[Ljava/lang/Exception;",          // an array thrown
+        "<>()V",                               // no type parameter
+        "<T>()V",                              // a type parameter without its ':'
+        "<T:I>()V",                            // a primitive bound
+        "<T::>()V",                            // an empty interface bound
+        "<:Ljava/lang/Object;>()V",            // a type parameter without a name
+        "<T:Ljava/lang/Object;>",              // type parameters and nothing else
+        "<T:Ljava/lang/Object;>TT;",           // a class signature's superclass must be a class
+        "LA;LB",                               // an interface not closed
+        "LA;I",                                // an interface that is not a class
+        "L\x01;\x02",                          // controls, escaped
         // One reference type deeper than the bound.
         repeated("Ljava/util/List<", kSignatureDepthLimit) + "TT;" + repeated(">;", kSignatureDepthLimit),
         // Far deeper: refused at the bound, without walking the rest.
@@ -150,15 +150,15 @@ TEST(SignatureReader, MalformedTextsShowAsStored) {
     };
     for (const std::string& text : texts) {
         ExactText t(text);
-        EXPECT_EQ(find_signature_form(t.get(), false), SignatureForm::UNPARSED) << text;
-        EXPECT_EQ(find_signature_form(t.get(), true), SignatureForm::UNPARSED) << text;
-        for (SignatureForm f : {SignatureForm::CLASS, SignatureForm::METHOD, SignatureForm::TYPE})
+        EXPECT_EQ(find_signature_form(t.get(), false), SignatureForm::Unparsed) << text;
+        EXPECT_EQ(find_signature_form(t.get(), true), SignatureForm::Unparsed) << text;
+        for (SignatureForm f : {SignatureForm::Class, SignatureForm::Method, SignatureForm::Type})
             EXPECT_FALSE(reads_as_signature(t.get(), f)) << text;
     }
-    EXPECT_EQ(shown("L\x01;\x02", SignatureForm::UNPARSED), "L\\u0001;\\u0002");
-    EXPECT_EQ(shown("<T>()V", SignatureForm::UNPARSED), "<T>()V");
-    EXPECT_EQ(capture([](Listing& lst) { print_signature(lst, nullptr, SignatureForm::UNPARSED); }), "(null)");
-    EXPECT_EQ(find_signature_form(nullptr, true), SignatureForm::UNPARSED);
+    EXPECT_EQ(shown("L\x01;\x02", SignatureForm::Unparsed), "L\\u0001;\\u0002");
+    EXPECT_EQ(shown("<T>()V", SignatureForm::Unparsed), "<T>()V");
+    EXPECT_EQ(capture([](Listing& lst) { print_signature(lst, nullptr, SignatureForm::Unparsed); }), "(null)");
+    EXPECT_EQ(find_signature_form(nullptr, true), SignatureForm::Unparsed);
 }
 
 // A class signature that names only its superclass is also a reference type:
@@ -171,12 +171,12 @@ TEST(SignatureReader, ClassFormFirstOnlyWhenAsked) {
         SignatureForm form;
         const char* source;
     } cases[] = {
-        {"Ljava/lang/Enum<LE;>;", true, SignatureForm::CLASS, "extends java.lang.Enum<E>"},
-        {"Ljava/lang/Enum<LE;>;", false, SignatureForm::TYPE, "java.lang.Enum<E>"},
+        {"Ljava/lang/Enum<LE;>;", true, SignatureForm::Class, "extends java.lang.Enum<E>"},
+        {"Ljava/lang/Enum<LE;>;", false, SignatureForm::Type, "java.lang.Enum<E>"},
         // Only a method signature reads as one, whichever comes first.
-        {"()V", true, SignatureForm::METHOD, "void ()"},
-        {"TT;", true, SignatureForm::TYPE, "T"},
-        {"LA;LB;", false, SignatureForm::CLASS, "extends A implements B"},
+        {"()V", true, SignatureForm::Method, "void ()"},
+        {"TT;", true, SignatureForm::Type, "T"},
+        {"LA;LB;", false, SignatureForm::Class, "extends A implements B"},
     };
     for (const auto& c : cases) {
         ExactText t(c.text);

@@ -43,7 +43,7 @@ struct OneAttribute {
             uint16_t field_name = copy.utf8("f"), descriptor = copy.utf8("Ljava/lang/Object;");
             copy.fields = {MemberSpec{0x0001, field_name, descriptor, {AttrSpec{name, data}}}};
         }
-        ParsedClass c(copy.build(), PoolKinds::EXTENDED);
+        ParsedClass c(copy.build(), PoolKinds::Extended);
         EXPECT_TRUE(c);
         if (!c) return "<refused>";
         return capture(
@@ -93,8 +93,8 @@ TEST(SignatureDecoders, Signature) {
                                                       "=<T:Ljava/lang/Object;>(TT;)V^TT;\n" + kSix +
                                                       "Method: <T extends java.lang.Object> void (T) throws T\n")
         << "bytes after the index are ignored";
-    EXPECT_EQ(a.print(be({bad_text})), top + kSix + "#" + n(bad_text) + "=Ljava/util/List<\\t\n" + kSix +
-                                           "Unparsed: Ljava/util/List<\\t\n");
+    EXPECT_EQ(a.print(be({bad_text})),
+              top + kSix + "#" + n(bad_text) + "=Ljava/util/List<\\t\n" + kSix + "Unparsed: Ljava/util/List<\\t\n");
     // No Utf8 entry: the index and the entry's own text, nothing read through.
     EXPECT_EQ(a.print(be({0})), top + kSix + "#0=(null)\n");
     EXPECT_EQ(a.print(be({0xFFF0})), top + kSix + "#65520=(null)\n") << "past the pool";
@@ -112,10 +112,10 @@ TEST(SignatureDecoders, LocalVariableTypeTable) {
     uint16_t number = a.b.integer(1);
     const std::string top = header("", "LocalVariableTypeTable");
     const std::string row = kSix + "  ";
-    EXPECT_EQ(a.print(be({4, 0, 10, name, list, 1,                  //
-                          5, 65535, name, primitive, 2,             //
-                          0, 0, 0, number, 3,                       //
-                          7, 1, 0xFFF0, 0xFFF1, 65535})),
+    EXPECT_EQ(a.print(be({4, 0,     10,     name,      list, 1,  //
+                          5, 65535, name,   primitive, 2,        //
+                          0, 0,     0,      number,    3,        //
+                          7, 1,     0xFFF0, 0xFFF1,    65535})),
               top + row + "1) Pc=0-10, Name=#" + n(name) + "=list, Signature=#" + n(list) +
                   "=Ljava/util/List<TT;>;, Index=1, Type=java.util.List<T>\n" + row + "2) Pc=5-65540, Name=#" +
                   n(name) + "=list, Signature=#" + n(primitive) + "=I, Index=2, Unparsed=I\n" + row +
@@ -144,19 +144,19 @@ TEST(SignatureDecoders, Record) {
     body.u2(count).u2(ints).u2(0);
     body.u2(0).u2(number).u2(0);  // no name, a descriptor that is no Utf8 entry
     const std::string deeper = kSix + kSix;
-    EXPECT_EQ(a.print(body.v),
-              header("", "Record") + kSix + "  1) Name=#" + n(first) + "=first, Descriptor=#" + n(object) +
-                  "=Ljava/lang/Object;, Type=java.lang.Object\n" + header(kSix, "Signature") + deeper + "#" +
-                  n(type_a) + "=TA;\n" + deeper + "Type: A\n" + kSix + "   2) Other\n" + deeper +
-                  "00000000:  AA BB CC   \n" + kSix + "  2) Name=#" + n(count) + "=count, Descriptor=#" + n(ints) +
-                  "=[I, Type=int[]\n" + kSix + "  3) Name=#0=(null), Descriptor=#" + n(number) + "=\n");
+    EXPECT_EQ(a.print(body.v), header("", "Record") + kSix + "  1) Name=#" + n(first) + "=first, Descriptor=#" +
+                                   n(object) + "=Ljava/lang/Object;, Type=java.lang.Object\n" +
+                                   header(kSix, "Signature") + deeper + "#" + n(type_a) + "=TA;\n" + deeper +
+                                   "Type: A\n" + kSix + "   2) Other\n" + deeper + "00000000:  AA BB CC   \n" + kSix +
+                                   "  2) Name=#" + n(count) + "=count, Descriptor=#" + n(ints) + "=[I, Type=int[]\n" +
+                                   kSix + "  3) Name=#0=(null), Descriptor=#" + n(number) + "=\n");
     EXPECT_EQ(a.print(be({0})), header("", "Record")) << "no components";
     // The layout does not fit: dumped raw whole.
     const std::vector<std::vector<uint8_t>> not_fitting = {
         {},
         {0x00},
-        be({1, first, object}),                       // the attribute count is missing
-        be({2, first, object, 0}),                    // a second component is missing
+        be({1, first, object}),                                            // the attribute count is missing
+        be({2, first, object, 0}),                                         // a second component is missing
         Bytes().u2(1).u2(first).u2(object).u2(1).u2(other).u4(3).u1(0).v,  // a nested length past the end
         Bytes().u2(1).u2(first).u2(object).u2(1).u2(other).u4(0xFFFFFFFF).v,
     };

@@ -17,13 +17,13 @@ namespace {
 
 const char* role_name(SignatureRole role) {
     switch (role) {
-        case SignatureRole::TYPE_PARAMETERS: return "TP";
-        case SignatureRole::SUPERCLASS: return "SUPER";
-        case SignatureRole::INTERFACE: return "IF";
-        case SignatureRole::PARAMETER: return "PARAM";
-        case SignatureRole::RESULT: return "RESULT";
-        case SignatureRole::THROWN: return "THROWN";
-        case SignatureRole::TYPE: return "TYPE";
+        case SignatureRole::TypeParameters: return "TP";
+        case SignatureRole::Superclass: return "SUPER";
+        case SignatureRole::Interface: return "IF";
+        case SignatureRole::Parameter: return "PARAM";
+        case SignatureRole::Result: return "RESULT";
+        case SignatureRole::Thrown: return "THROWN";
+        case SignatureRole::Type: return "TYPE";
     }
     return "?";
 }
@@ -51,9 +51,9 @@ struct Case {
     const char* parts;
 };
 
-constexpr SignatureForm kClass = SignatureForm::CLASS;
-constexpr SignatureForm kMethod = SignatureForm::METHOD;
-constexpr SignatureForm kType = SignatureForm::TYPE;
+constexpr SignatureForm kClass = SignatureForm::Class;
+constexpr SignatureForm kMethod = SignatureForm::Method;
+constexpr SignatureForm kType = SignatureForm::Type;
 
 const Case kCases[] = {
     {"Ljava/lang/Object;", kClass, "SUPER#0=Ljava/lang/Object;"},
@@ -91,7 +91,7 @@ const Case kCases[] = {
     {"Ljava/util/List<>;", kType, "rejected"},
     {"Ljava/lang/Object", kType, "rejected"},
     {"T;", kType, "rejected"},
-    {"Ljava/lang/Object;", SignatureForm::UNPARSED, "rejected"},
+    {"Ljava/lang/Object;", SignatureForm::Unparsed, "rejected"},
 };
 
 std::string repeated(const std::string& s, int count) {
@@ -135,8 +135,8 @@ TEST(SignatureParts, PartsInSourceForm) {
     SignaturePiece piece;
     while (next_signature_part(parts, piece))
         shown.push_back(capture([&](Listing& lst) { print_signature_part(lst, piece); }));
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "<T, U extends java.lang.Object & java.lang.Comparable<U>>", "T[]", "U"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"<T, U extends java.lang.Object & java.lang.Comparable<U>>", "T[]", "U"}));
     EXPECT_EQ(capture([&](Listing& lst) { print_signature(lst, text, kMethod); }),
               "<T extends java.lang.Object, U extends java.lang.Object & java.lang.Comparable<U>> U (T[])");
 }
@@ -148,7 +148,7 @@ TEST(SignatureParts, SignatureAttribute) {
     ClassBuilder b;
     uint16_t text = b.utf8("TT;");
     uint16_t number = b.integer(7);
-    ParsedClass c(b.build(), PoolKinds::EXTENDED);
+    ParsedClass c(b.build(), PoolKinds::Extended);
     ASSERT_TRUE(c);
     struct Row {
         Bytes bytes;

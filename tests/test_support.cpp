@@ -16,7 +16,7 @@ ParsedClass::~ParsedClass() { release_class(model); }
 
 ListingOptions options_for(const ClassModel* model) {
     ListingOptions options;
-    options.program = model->pool_kinds == PoolKinds::EXTENDED ? ListingProgram::Krelx : ListingProgram::Krel;
+    options.program = model->pool_kinds == PoolKinds::Extended ? ListingProgram::Krelx : ListingProgram::Krel;
     return options;
 }
 

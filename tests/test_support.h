@@ -16,7 +16,7 @@
 struct ParsedClass {
     ClassModel* model = nullptr;
     ParsedClass() = default;
-    explicit ParsedClass(const std::vector<uint8_t>& bytes, PoolKinds kinds = PoolKinds::CLASSIC);
+    explicit ParsedClass(const std::vector<uint8_t>& bytes, PoolKinds kinds = PoolKinds::Classic);
     ~ParsedClass();
     ParsedClass(const ParsedClass&) = delete;
     ParsedClass& operator=(const ParsedClass&) = delete;

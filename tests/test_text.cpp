@@ -169,9 +169,9 @@ TEST(TypeName, PrintedAsEachProgramShowsIt) {
     krelx.program = ListingProgram::Krelx;
     for (const Case& c : cases) {
         for (bool by_krelx : {false, true}) {
-            EXPECT_EQ(capture([&](Listing& lst) { print_type_name(lst, c.descriptor); },
-                              by_krelx ? krelx : ListingOptions{}),
-                      by_krelx ? c.krelx : c.krel)
+            EXPECT_EQ(
+                capture([&](Listing& lst) { print_type_name(lst, c.descriptor); }, by_krelx ? krelx : ListingOptions{}),
+                by_krelx ? c.krelx : c.krel)
                 << (c.descriptor ? c.descriptor : "nullptr") << (by_krelx ? " krelx" : " krel");
         }
     }
@@ -198,29 +198,36 @@ TEST(LongToDecimal, Values) {
 
 TEST(Numbers, FormattedLikeC) {
     const std::pair<double, const char*> g_cases[] = {
-        {1.5, "1.5"},         {1.0, "1"},       {0.5, "0.5"},         {-2.5, "-2.5"},
-        {1e20, "1e+20"},      {1e-5, "1e-05"},  {123456789.0, "1.23457e+08"},
-        {0.0001, "0.0001"},   {-0.0, "-0"},     {3.14159265358979, "3.14159"},
+        {1.5, "1.5"},
+        {1.0, "1"},
+        {0.5, "0.5"},
+        {-2.5, "-2.5"},
+        {1e20, "1e+20"},
+        {1e-5, "1e-05"},
+        {123456789.0, "1.23457e+08"},
+        {0.0001, "0.0001"},
+        {-0.0, "-0"},
+        {3.14159265358979, "3.14159"},
     };
     for (const auto& c : g_cases)
         EXPECT_EQ(capture([&](Listing& lst) { out_g(lst.out, c.first); }), c.second) << c.first;
     EXPECT_EQ(capture([](Listing& lst) { out_g(lst.out, std::numeric_limits<double>::infinity()); }), "inf");
     EXPECT_EQ(capture([](Listing& lst) { out_g(lst.out, -std::numeric_limits<double>::infinity()); }), "-inf");
     EXPECT_EQ(capture([](Listing& lst) {
-        out_u(lst.out, 0);
-        out_char(lst.out, ' ');
-        out_u(lst.out, 4294967295u);
-        out_char(lst.out, ' ');
-        out_u(lst.out, 7, 4);
-        out_char(lst.out, ' ');
-        out_u(lst.out, 123456, 4);
-        out_char(lst.out, ' ');
-        out_i(lst.out, -2147483647 - 1);
-        out_char(lst.out, ' ');
-        out_hex2(lst.out, 0x0A);
-        out_char(lst.out, ' ');
-        out_hex8(lst.out, 0xBEEF);
-    }),
+                  out_u(lst.out, 0);
+                  out_char(lst.out, ' ');
+                  out_u(lst.out, 4294967295u);
+                  out_char(lst.out, ' ');
+                  out_u(lst.out, 7, 4);
+                  out_char(lst.out, ' ');
+                  out_u(lst.out, 123456, 4);
+                  out_char(lst.out, ' ');
+                  out_i(lst.out, -2147483647 - 1);
+                  out_char(lst.out, ' ');
+                  out_hex2(lst.out, 0x0A);
+                  out_char(lst.out, ' ');
+                  out_hex8(lst.out, 0xBEEF);
+              }),
               "0 4294967295    7 123456 -2147483648 0A 0000BEEF");
 }
 
@@ -270,24 +277,42 @@ TEST(EscapedText, EveryForm) {
         {"newline, tab, carriage return", "a\nb\tc\rd", "a\\nb\\tc\\rd"},
         {"escape and the other C0 controls", "\x1B[31m\x01\x1F", "\\u001B[31m\\u0001\\u001F"},
         {"DEL", "\x7F", "\\u007F"},
-        {"encoded U+0000", "a\xC0\x80" "b", "a\\u0000b"},
+        {"encoded U+0000",
+         "a\xC0\x80"
+         "b",
+         "a\\u0000b"},
         {"raw 00 byte", std::string("a\0b", 3), "a\\x00b"},
         {"latin-1 as UTF-8", "caf\xC3\xA9 \xC2\xA9 \xC3\xBF", "caf\xC3\xA9 \xC2\xA9 \xC3\xBF"},
-        {"C1 control (a terminal's CSI)", "\xC2\x9B" "2J", "\\u009B2J"},
+        {"C1 control (a terminal's CSI)",
+         "\xC2\x9B"
+         "2J",
+         "\\u009B2J"},
         {"NEL is a C1 control", "\xC2\x85", "\\u0085"},
         {"euro sign", "CYAN_\xE2\x82\xAC tail", "CYAN_\xE2\x82\xAC tail"},
         {"CJK", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},
         {"surrogate pair joined (U+1F600)", "\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},
-        {"high surrogate alone", "\xED\xA0\xBD" "x", "\\uD83Dx"},
+        {"high surrogate alone",
+         "\xED\xA0\xBD"
+         "x",
+         "\\uD83Dx"},
         {"low surrogate alone", "\xED\xB8\x80", "\\uDE00"},
         {"low then high: two lone surrogates", "\xED\xB8\x80\xED\xA0\xBD", "\\uDE00\\uD83D"},
         {"line and paragraph separators", "\xE2\x80\xA8\xE2\x80\xA9", "\\u2028\\u2029"},
-        {"bidirectional override and isolate", "\xE2\x80\xAE" "a\xE2\x81\xA6", "\\u202Ea\\u2066"},
+        {"bidirectional override and isolate",
+         "\xE2\x80\xAE"
+         "a\xE2\x81\xA6",
+         "\\u202Ea\\u2066"},
         // Every invisible format character (general category Cf) and every
         // noncharacter, as one unit or the two of its surrogate pair; the
         // spaces and the printable characters beside them as they stand.
-        {"zero width space U+200B", "a\xE2\x80\x8B" "b", "a\\u200Bb"},
-        {"byte order mark U+FEFF", "\xEF\xBB\xBF" "x", "\\uFEFFx"},
+        {"zero width space U+200B",
+         "a\xE2\x80\x8B"
+         "b",
+         "a\\u200Bb"},
+        {"byte order mark U+FEFF",
+         "\xEF\xBB\xBF"
+         "x",
+         "\\uFEFFx"},
         {"word joiner U+2060", "\xE2\x81\xA0", "\\u2060"},
         {"soft hyphen U+00AD, a two-byte Cf", "\xC2\xAD", "\\u00AD"},
         {"Arabic number sign U+0600", "\xD8\x80", "\\u0600"},
@@ -303,7 +328,10 @@ TEST(EscapedText, EveryForm) {
         {"hair space U+200A and no-break space U+00A0", "\xE2\x80\x8A\xC2\xA0", "\xE2\x80\x8A\xC2\xA0"},
         {"U+00E9 and U+00AC beside the soft hyphen", "\xC3\xA9\xC2\xAC", "\xC3\xA9\xC2\xAC"},
         {"four-byte UTF-8 is not modified UTF-8", "\xF0\x9F\x98\x80", "\\xF0\\x9F\\x98\\x80"},
-        {"stray continuation byte", "a\x80" "b", "a\\x80b"},
+        {"stray continuation byte",
+         "a\x80"
+         "b",
+         "a\\x80b"},
         {"lead byte without continuation", "\xC3(", "\\xC3("},
         {"three-byte form cut short", "\xE2\x82", "\\xE2\\x82"},
         {"overlong two-byte form", "\xC1\x81", "\\xC1\\x81"},
@@ -387,8 +415,8 @@ TEST(EscapedText, EveryFormAtEveryOffsetOfALongRun) {
                     std::string want = run.substr(0, at) + (dotted ? form.dotted : form.printed) + run.substr(0, tail);
                     std::string printed =
                         capture([&](Listing& lst) { out_escaped(lst.out, text.data(), text.size(), dotted); });
-                    EXPECT_EQ(printed, want) << form.printed << " at " << at << " before " << tail
-                                             << (dotted ? " dotted" : "");
+                    EXPECT_EQ(printed, want)
+                        << form.printed << " at " << at << " before " << tail << (dotted ? " dotted" : "");
                 }
             }
         }
@@ -413,8 +441,8 @@ TEST(EscapedText, ReadsBackToTheStoredBytes) {
                 if (len < 4) {
                     out += s.substr(i, len);
                 } else {
-                    uint32_t cp = (c & 0x07u) << 18 | (s[i + 1] & 0x3Fu) << 12 | (s[i + 2] & 0x3Fu) << 6 |
-                                  (s[i + 3] & 0x3Fu);
+                    uint32_t cp =
+                        (c & 0x07u) << 18 | (s[i + 1] & 0x3Fu) << 12 | (s[i + 2] & 0x3Fu) << 6 | (s[i + 3] & 0x3Fu);
                     uint32_t hi = 0xD800 + ((cp - 0x10000) >> 10), lo = 0xDC00 + ((cp - 0x10000) & 0x3FF);
                     for (uint32_t u : {hi, lo}) {
                         out += static_cast<char>(0xE0 | u >> 12);
@@ -426,11 +454,16 @@ TEST(EscapedText, ReadsBackToTheStoredBytes) {
                 continue;
             }
             char kind = s[i + 1];
-            if (kind == '\\') out += '\\', i += 2;
-            else if (kind == 'n') out += '\n', i += 2;
-            else if (kind == 't') out += '\t', i += 2;
-            else if (kind == 'r') out += '\r', i += 2;
-            else if (kind == 'x') out += static_cast<char>(hex(s[i + 2]) << 4 | hex(s[i + 3])), i += 4;
+            if (kind == '\\')
+                out += '\\', i += 2;
+            else if (kind == 'n')
+                out += '\n', i += 2;
+            else if (kind == 't')
+                out += '\t', i += 2;
+            else if (kind == 'r')
+                out += '\r', i += 2;
+            else if (kind == 'x')
+                out += static_cast<char>(hex(s[i + 2]) << 4 | hex(s[i + 3])), i += 4;
             else {
                 uint32_t u = hex(s[i + 2]) << 12 | hex(s[i + 3]) << 8 | hex(s[i + 4]) << 4 | hex(s[i + 5]);
                 if (u < 0x80 && u != 0) {
@@ -452,8 +485,8 @@ TEST(EscapedText, ReadsBackToTheStoredBytes) {
     auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
     // Bytes drawn mostly from the lead and continuation ranges, so that
     // well-formed sequences, pairs and broken ones all occur.
-    const uint8_t alphabet[] = {0x00, 0x0A, 0x1B, 'a', '\\', '/', 0x7F, 0x80, 0x85, 0x9B, 0xA0, 0xA8, 0xAE, 0xB8, 0xBD,
-                                0xBF, 0xC0, 0xC2, 0xC3, 0xE2, 0xE6, 0xED, 0xF0, 0xFF};
+    const uint8_t alphabet[] = {0x00, 0x0A, 0x1B, 'a',  '\\', '/',  0x7F, 0x80, 0x85, 0x9B, 0xA0, 0xA8,
+                                0xAE, 0xB8, 0xBD, 0xBF, 0xC0, 0xC2, 0xC3, 0xE2, 0xE6, 0xED, 0xF0, 0xFF};
     for (int round = 0; round < 2000; ++round) {
         std::string text;
         size_t length = next() % 12;

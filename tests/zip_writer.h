@@ -33,8 +33,8 @@ struct BuiltZip {
 namespace zipfield {
 constexpr size_t kLocalFlags = 6, kLocalMethod = 8, kLocalCrc = 14, kLocalCompressed = 18, kLocalSize = 22,
                  kLocalName = 30;
-constexpr size_t kCentralFlags = 8, kCentralMethod = 10, kCentralCrc = 16, kCentralCompressed = 20,
-                 kCentralSize = 24, kCentralOffset = 42, kCentralName = 46;
+constexpr size_t kCentralFlags = 8, kCentralMethod = 10, kCentralCrc = 16, kCentralCompressed = 20, kCentralSize = 24,
+                 kCentralOffset = 42, kCentralName = 46;
 constexpr size_t kEndCount = 10, kEndSize = 12, kEndOffset = 16;
 }  // namespace zipfield
 
@@ -123,8 +123,8 @@ inline BuiltZip build_zip(const std::vector<ZipItem>& items, const ZipLayout& la
         put_le(out, layout.zip64 ? 0xFFFFFFFF : w.size, 4);
         put_le(out, item.name.size(), 2);
         put_le(out, layout.zip64 ? 28 : 0, 2);
-        put_le(out, 0, 2);   // comment
-        put_le(out, 0, 8);   // disk, attributes
+        put_le(out, 0, 2);  // comment
+        put_le(out, 0, 8);  // disk, attributes
         put_le(out, layout.zip64 ? 0xFFFFFFFF : w.offset, 4);
         out.insert(out.end(), item.name.begin(), item.name.end());
         if (layout.zip64) {

@@ -9,44 +9,44 @@
 namespace {
 
 constexpr ValueTag kValueTags[] = {
-    {'B', ValueKind::INTEGER, TAG_INTEGER, "(byte)"},
-    {'C', ValueKind::INTEGER, TAG_INTEGER, nullptr},
-    {'D', ValueKind::DOUBLE, TAG_DOUBLE, nullptr},
-    {'F', ValueKind::FLOAT, TAG_FLOAT, nullptr},
-    {'I', ValueKind::INTEGER, TAG_INTEGER, ""},
-    {'J', ValueKind::LONG, TAG_LONG, nullptr},
-    {'S', ValueKind::INTEGER, TAG_INTEGER, "(short)"},
-    {'Z', ValueKind::INTEGER, TAG_INTEGER, nullptr},
-    {'s', ValueKind::STRING, TAG_UTF8, nullptr},
-    {'e', ValueKind::ENUM, 0, nullptr},
-    {'c', ValueKind::CLASS, 0, nullptr},
-    {'@', ValueKind::ANNOTATION, 0, nullptr},
-    {'[', ValueKind::ARRAY, 0, nullptr},
+    {'B', ValueKind::Integer, PoolTag::Integer, "(byte)"},
+    {'C', ValueKind::Integer, PoolTag::Integer, nullptr},
+    {'D', ValueKind::Double, PoolTag::Double, nullptr},
+    {'F', ValueKind::Float, PoolTag::Float, nullptr},
+    {'I', ValueKind::Integer, PoolTag::Integer, ""},
+    {'J', ValueKind::Long, PoolTag::Long, nullptr},
+    {'S', ValueKind::Integer, PoolTag::Integer, "(short)"},
+    {'Z', ValueKind::Integer, PoolTag::Integer, nullptr},
+    {'s', ValueKind::String, PoolTag::Utf8, nullptr},
+    {'e', ValueKind::Enum, 0, nullptr},
+    {'c', ValueKind::Class, 0, nullptr},
+    {'@', ValueKind::Annotation, 0, nullptr},
+    {'[', ValueKind::Array, 0, nullptr},
 };
 
 constexpr TargetType kTargetTypes[] = {
-    {0x00, TargetLayout::TYPE_PARAMETER, "class type parameter"},
-    {0x01, TargetLayout::TYPE_PARAMETER, "method type parameter"},
-    {0x10, TargetLayout::SUPERTYPE, nullptr},
-    {0x11, TargetLayout::BOUND, "class type parameter"},
-    {0x12, TargetLayout::BOUND, "method type parameter"},
-    {0x13, TargetLayout::EMPTY, "field"},
-    {0x14, TargetLayout::EMPTY, "return"},
-    {0x15, TargetLayout::EMPTY, "receiver"},
-    {0x16, TargetLayout::FORMAL_PARAMETER, "formal parameter"},
-    {0x17, TargetLayout::THROWS, "throws"},
-    {0x40, TargetLayout::LOCAL_VARIABLE, "local variable"},
-    {0x41, TargetLayout::LOCAL_VARIABLE, "resource variable"},
-    {0x42, TargetLayout::CATCH, "catch"},
-    {0x43, TargetLayout::OFFSET, "instanceof"},
-    {0x44, TargetLayout::OFFSET, "new"},
-    {0x45, TargetLayout::OFFSET, "constructor reference"},
-    {0x46, TargetLayout::OFFSET, "method reference"},
-    {0x47, TargetLayout::TYPE_ARGUMENT, "cast"},
-    {0x48, TargetLayout::TYPE_ARGUMENT, "constructor call"},
-    {0x49, TargetLayout::TYPE_ARGUMENT, "method call"},
-    {0x4A, TargetLayout::TYPE_ARGUMENT, "constructor reference"},
-    {0x4B, TargetLayout::TYPE_ARGUMENT, "method reference"},
+    {0x00, TargetLayout::TypeParameter, "class type parameter"},
+    {0x01, TargetLayout::TypeParameter, "method type parameter"},
+    {0x10, TargetLayout::Supertype, nullptr},
+    {0x11, TargetLayout::Bound, "class type parameter"},
+    {0x12, TargetLayout::Bound, "method type parameter"},
+    {0x13, TargetLayout::Empty, "field"},
+    {0x14, TargetLayout::Empty, "return"},
+    {0x15, TargetLayout::Empty, "receiver"},
+    {0x16, TargetLayout::FormalParameter, "formal parameter"},
+    {0x17, TargetLayout::Throws, "throws"},
+    {0x40, TargetLayout::LocalVariable, "local variable"},
+    {0x41, TargetLayout::LocalVariable, "resource variable"},
+    {0x42, TargetLayout::Catch, "catch"},
+    {0x43, TargetLayout::Offset, "instanceof"},
+    {0x44, TargetLayout::Offset, "new"},
+    {0x45, TargetLayout::Offset, "constructor reference"},
+    {0x46, TargetLayout::Offset, "method reference"},
+    {0x47, TargetLayout::TypeArgument, "cast"},
+    {0x48, TargetLayout::TypeArgument, "constructor call"},
+    {0x49, TargetLayout::TypeArgument, "method call"},
+    {0x4A, TargetLayout::TypeArgument, "constructor reference"},
+    {0x4B, TargetLayout::TypeArgument, "method reference"},
 };
 
 const TargetType* find_target_type(uint8_t type) {
@@ -67,10 +67,10 @@ bool push(AnnotationCursor& c, AnnotationItemKind kind, uint32_t count, uint32_t
 // The head of an annotation (u2 type, u2 count of elements) whose values are
 // at `level`; `item` already holds its position and depth.
 bool annotation(AnnotationCursor& c, ByteReader& r, AnnotationItem& item, uint32_t level) {
-    item.kind = AnnotationItemKind::ANNOTATION;
+    item.kind = AnnotationItemKind::Annotation;
     item.pool = r.u2();
     item.count = r.u2();
-    return !r.failed && push(c, AnnotationItemKind::ANNOTATION, item.count, level);
+    return !r.failed && push(c, AnnotationItemKind::Annotation, item.count, level);
 }
 
 // One element value at `level`: its whole record, or the head of the
@@ -84,23 +84,22 @@ bool element_value(AnnotationCursor& c, ByteReader& r, AnnotationItem& item, uin
     if (t == nullptr || r.failed) return false;
     item.tag = t;
     switch (t->kind) {
-        case ValueKind::ANNOTATION:
-            return annotation(c, r, item, level + 1);
-        case ValueKind::ARRAY:
-            item.kind = AnnotationItemKind::ARRAY;
+        case ValueKind::Annotation: return annotation(c, r, item, level + 1);
+        case ValueKind::Array:
+            item.kind = AnnotationItemKind::Array;
             item.count = r.u2();
-            return !r.failed && push(c, AnnotationItemKind::ARRAY, item.count, level + 1);
-        case ValueKind::ENUM:
-            item.kind = AnnotationItemKind::ENUM;
+            return !r.failed && push(c, AnnotationItemKind::Array, item.count, level + 1);
+        case ValueKind::Enum:
+            item.kind = AnnotationItemKind::Enum;
             item.pool = r.u2();
             item.enum_constant = r.u2();
             break;
-        case ValueKind::CLASS:
-            item.kind = AnnotationItemKind::CLASS;
+        case ValueKind::Class:
+            item.kind = AnnotationItemKind::Class;
             item.pool = r.u2();
             break;
         default:
-            item.kind = AnnotationItemKind::CONSTANT;
+            item.kind = AnnotationItemKind::Constant;
             item.pool = r.u2();
             break;
     }
@@ -109,37 +108,30 @@ bool element_value(AnnotationCursor& c, ByteReader& r, AnnotationItem& item, uin
 
 // A type annotation's target_info and type path.
 bool type_target(ByteReader& r, AnnotationItem& item) {
-    item.kind = AnnotationItemKind::TYPE_ANNOTATION;
+    item.kind = AnnotationItemKind::TypeAnnotation;
     TypeTarget& t = item.target;
     t.type = find_target_type(r.u1());
     if (t.type == nullptr || r.failed) return false;
     switch (t.type->layout) {
-        case TargetLayout::TYPE_PARAMETER:
-        case TargetLayout::FORMAL_PARAMETER:
-            t.index = r.u1();
-            break;
-        case TargetLayout::BOUND:
+        case TargetLayout::TypeParameter:
+        case TargetLayout::FormalParameter: t.index = r.u1(); break;
+        case TargetLayout::Bound:
             t.index = r.u1();
             t.bound = r.u1();
             break;
-        case TargetLayout::SUPERTYPE:
-        case TargetLayout::THROWS:
-        case TargetLayout::CATCH:
-            t.index = r.u2();
-            break;
-        case TargetLayout::LOCAL_VARIABLE:
+        case TargetLayout::Supertype:
+        case TargetLayout::Throws:
+        case TargetLayout::Catch: t.index = r.u2(); break;
+        case TargetLayout::LocalVariable:
             t.ranges.count = r.u2();
             t.ranges.data = r.skip(6 * static_cast<size_t>(t.ranges.count));
             break;
-        case TargetLayout::OFFSET:
-            t.offset = r.u2();
-            break;
-        case TargetLayout::TYPE_ARGUMENT:
+        case TargetLayout::Offset: t.offset = r.u2(); break;
+        case TargetLayout::TypeArgument:
             t.offset = r.u2();
             t.type_argument = r.u1();
             break;
-        case TargetLayout::EMPTY:
-            break;
+        case TargetLayout::Empty: break;
     }
     item.path.length = r.u1();
     item.path.data = r.skip(2 * static_cast<size_t>(item.path.length));
@@ -149,9 +141,9 @@ bool type_target(ByteReader& r, AnnotationItem& item) {
     return true;
 }
 
-enum class Step : uint8_t { ITEM, END, FAILED };
+enum class Step : uint8_t { Item, End, Failed };
 
-Step result(bool ok) { return ok ? Step::ITEM : Step::FAILED; }
+Step result(bool ok) { return ok ? Step::Item : Step::Failed; }
 
 // The next item inside the innermost open annotation or array.
 Step nested_step(AnnotationCursor& c, ByteReader& r, AnnotationItem& item) {
@@ -162,9 +154,9 @@ Step nested_step(AnnotationCursor& c, ByteReader& r, AnnotationItem& item) {
     }
     if (o.next < o.count) {
         uint32_t position = o.next++;
-        if (o.kind == AnnotationItemKind::ARRAY) return result(element_value(c, r, item, o.level, position));
+        if (o.kind == AnnotationItemKind::Array) return result(element_value(c, r, item, o.level, position));
         item = AnnotationItem{};
-        item.kind = AnnotationItemKind::PAIR;
+        item.kind = AnnotationItemKind::Pair;
         item.position = position;
         item.depth = c.open_count;
         item.pool = r.u2();
@@ -172,18 +164,18 @@ Step nested_step(AnnotationCursor& c, ByteReader& r, AnnotationItem& item) {
         return result(!r.failed);
     }
     item = AnnotationItem{};
-    item.kind = AnnotationItemKind::END;
+    item.kind = AnnotationItemKind::End;
     item.closes = o.kind;
     item.count = o.count;
     item.depth = --c.open_count;
-    return Step::ITEM;
+    return Step::Item;
 }
 
 // The next item of the attribute's own level.
 Step top_step(AnnotationCursor& c, ByteReader& r, AnnotationItem& item) {
     item = AnnotationItem{};
-    if (c.layout == AnnotationLayout::DEFAULT_VALUE) {
-        if (c.value_done) return Step::END;
+    if (c.layout == AnnotationLayout::DefaultValue) {
+        if (c.value_done) return Step::End;
         c.value_done = true;
         return result(element_value(c, r, item, 1, 0));
     }
@@ -193,8 +185,8 @@ Step top_step(AnnotationCursor& c, ByteReader& r, AnnotationItem& item) {
         return result(annotation(c, r, item, 1));
     }
     if (c.list_left == 0) {
-        if (c.layout != AnnotationLayout::PARAMETER_ANNOTATIONS || c.parameter >= c.parameters) return Step::END;
-        item.kind = AnnotationItemKind::PARAMETER;
+        if (c.layout != AnnotationLayout::ParameterAnnotations || c.parameter >= c.parameters) return Step::End;
+        item.kind = AnnotationItemKind::Parameter;
         item.position = c.parameter++;
         item.count = c.list_left = r.u2();
         c.list_next = 0;
@@ -202,7 +194,7 @@ Step top_step(AnnotationCursor& c, ByteReader& r, AnnotationItem& item) {
     }
     --c.list_left;
     item.position = c.list_next++;
-    if (c.layout == AnnotationLayout::TYPE_ANNOTATIONS) {
+    if (c.layout == AnnotationLayout::TypeAnnotations) {
         c.annotation_due = true;
         return result(type_target(r, item));
     }
@@ -232,8 +224,8 @@ bool next_annotation_item(AnnotationCursor& c, AnnotationItem& item) {
     r.pos = c.pos;
     Step step = c.open_count > 0 ? nested_step(c, r, item) : top_step(c, r, item);
     c.pos = static_cast<uint32_t>(r.pos);
-    if (step == Step::FAILED || r.failed) c.failed = true;
-    return step == Step::ITEM && !c.failed;
+    if (step == Step::Failed || r.failed) c.failed = true;
+    return step == Step::Item && !c.failed;
 }
 
 bool open_annotations(const AttributeRecord* a, AnnotationLayout layout, AnnotationCursor& items) {
@@ -244,9 +236,9 @@ bool open_annotations(const AttributeRecord* a, AnnotationLayout layout, Annotat
     // The head of the attribute's own list, read here so that its counts
     // are known from the start.
     ByteReader r(a->data, a->length);
-    if (layout == AnnotationLayout::PARAMETER_ANNOTATIONS)
+    if (layout == AnnotationLayout::ParameterAnnotations)
         items.parameters = r.u1();
-    else if (layout != AnnotationLayout::DEFAULT_VALUE)
+    else if (layout != AnnotationLayout::DefaultValue)
         items.list_left = r.u2();
     if (r.failed) return false;
     items.pos = static_cast<uint32_t>(r.pos);
@@ -258,8 +250,8 @@ bool open_annotations(const AttributeRecord* a, AnnotationLayout layout, Annotat
 }
 
 void skip_annotation_value(AnnotationCursor& items, const AnnotationItem& first) {
-    if (first.kind != AnnotationItemKind::ANNOTATION && first.kind != AnnotationItemKind::ARRAY) return;
+    if (first.kind != AnnotationItemKind::Annotation && first.kind != AnnotationItemKind::Array) return;
     AnnotationItem item;
     while (next_annotation_item(items, item))
-        if (item.kind == AnnotationItemKind::END && item.depth == first.depth) return;
+        if (item.kind == AnnotationItemKind::End && item.depth == first.depth) return;
 }

@@ -8,11 +8,11 @@
 //                     element PAIR (its name) and the element's value, END
 //   an element value  CONSTANT, ENUM or CLASS alone; an annotation as
 //                     above; ARRAY (its count of values), the values, END
-//   the attribute     ANNOTATIONS: its annotations; PARAMETER_ANNOTATIONS:
+//   the attribute     ANNOTATIONS: its annotations; ParameterAnnotations:
 //                     per parameter PARAMETER (its count of annotations) and
-//                     those annotations; TYPE_ANNOTATIONS: per entry
-//                     TYPE_ANNOTATION (target and type path) and its
-//                     annotation; DEFAULT_VALUE: the one element value.
+//                     those annotations; TypeAnnotations: per entry
+//                     TypeAnnotation (target and type path) and its
+//                     annotation; DefaultValue: the one element value.
 //
 // The layouts:
 //   annotation        u2 type, u2 count, per element u2 name and a value
@@ -40,7 +40,7 @@
 constexpr uint32_t kValueNestingLimit = 64;
 
 // How each element value tag is laid out and shown.
-enum class ValueKind : uint8_t { INTEGER, LONG, FLOAT, DOUBLE, STRING, ENUM, CLASS, ANNOTATION, ARRAY };
+enum class ValueKind : uint8_t { Integer, Long, Float, Double, String, Enum, Class, Annotation, Array };
 struct ValueTag {
     char tag;
     ValueKind kind;
@@ -53,16 +53,16 @@ const ValueTag* find_value_tag(uint8_t tag);
 
 // How the target_info of each target type is laid out.
 enum class TargetLayout : uint8_t {
-    TYPE_PARAMETER,    // u1 index
-    SUPERTYPE,         // u2 interface index, 65535 for the superclass
-    BOUND,             // u1 type parameter index, u1 bound index
-    EMPTY,             // nothing
-    FORMAL_PARAMETER,  // u1 index
-    THROWS,            // u2 index into Exceptions
-    LOCAL_VARIABLE,    // u2 count, then start, length, index (u2 each)
-    CATCH,             // u2 index into the exception table
-    OFFSET,            // u2 code offset
-    TYPE_ARGUMENT,     // u2 code offset, u1 type argument index
+    TypeParameter,    // u1 index
+    Supertype,        // u2 interface index, 65535 for the superclass
+    Bound,            // u1 type parameter index, u1 bound index
+    Empty,            // nothing
+    FormalParameter,  // u1 index
+    Throws,           // u2 index into Exceptions
+    LocalVariable,    // u2 count, then start, length, index (u2 each)
+    Catch,            // u2 index into the exception table
+    Offset,           // u2 code offset
+    TypeArgument,     // u2 code offset, u1 type argument index
 };
 struct TargetType {
     uint8_t type;
@@ -90,9 +90,9 @@ struct TypeTarget {
     uint32_t index = 0;          // the type parameter, the interface (65535: the superclass), the formal
                                  // parameter, the Exceptions entry or the exception table entry named
     uint32_t bound = 0;          // BOUND: the bound of that type parameter
-    uint32_t offset = 0;         // OFFSET, TYPE_ARGUMENT: the code offset
-    uint32_t type_argument = 0;  // TYPE_ARGUMENT
-    LocalVariableRanges ranges;  // LOCAL_VARIABLE
+    uint32_t offset = 0;         // OFFSET, TypeArgument: the code offset
+    uint32_t type_argument = 0;  // TypeArgument
+    LocalVariableRanges ranges;  // LocalVariable
 };
 
 // The step kinds of a type path, by their number.
@@ -110,12 +110,22 @@ struct TypePath {
 // Step `k` (below `length`).
 PathStep type_path_step(const TypePath& path, uint32_t k);
 
-enum class AnnotationItemKind : uint8_t { PARAMETER, TYPE_ANNOTATION, ANNOTATION, PAIR, CONSTANT, ENUM, CLASS, ARRAY, END };
+enum class AnnotationItemKind : uint8_t {
+    Parameter,
+    TypeAnnotation,
+    Annotation,
+    Pair,
+    Constant,
+    Enum,
+    Class,
+    Array,
+    End
+};
 
 struct AnnotationItem {
-    AnnotationItemKind kind = AnnotationItemKind::END;
+    AnnotationItemKind kind = AnnotationItemKind::End;
     // END: the kind of item it closes (ANNOTATION or ARRAY).
-    AnnotationItemKind closes = AnnotationItemKind::END;
+    AnnotationItemKind closes = AnnotationItemKind::End;
     const ValueTag* tag = nullptr;  // an element value's tag
     // Among the items of its level, from 0: a top-level annotation, parameter
     // or type annotation in its list, an element among the annotation's, a
@@ -132,34 +142,34 @@ struct AnnotationItem {
     // ANNOTATION: its elements; ARRAY: its values; PARAMETER: its
     // annotations; END: those of what it closes.
     uint32_t count = 0;
-    TypeTarget target;  // TYPE_ANNOTATION
-    TypePath path;      // TYPE_ANNOTATION
+    TypeTarget target;  // TypeAnnotation
+    TypePath path;      // TypeAnnotation
 };
 
-enum class AnnotationLayout : uint8_t { ANNOTATIONS, PARAMETER_ANNOTATIONS, TYPE_ANNOTATIONS, DEFAULT_VALUE };
+enum class AnnotationLayout : uint8_t { Annotations, ParameterAnnotations, TypeAnnotations, DefaultValue };
 
 // Where a walk over an attribute stands.
 struct AnnotationCursor {
     struct Open {
         AnnotationItemKind kind;  // ANNOTATION or ARRAY
         uint32_t count;
-        uint32_t next;       // the element or value yielded next
-        uint32_t level;      // the level of its values
-        bool value_due;      // ANNOTATION: a PAIR was yielded, its value is next
+        uint32_t next;   // the element or value yielded next
+        uint32_t level;  // the level of its values
+        bool value_due;  // ANNOTATION: a PAIR was yielded, its value is next
     };
     const uint8_t* data = nullptr;
     uint32_t length = 0;
     uint32_t pos = 0;
-    AnnotationLayout layout = AnnotationLayout::ANNOTATIONS;
+    AnnotationLayout layout = AnnotationLayout::Annotations;
     bool failed = false;
-    // The attribute's own level: the parameters (PARAMETER_ANNOTATIONS), the
+    // The attribute's own level: the parameters (ParameterAnnotations), the
     // next one to yield, and the items left in the current list.
     uint32_t parameters = 0;
     uint32_t parameter = 0;
     uint32_t list_left = 0;
     uint32_t list_next = 0;
-    bool annotation_due = false;  // TYPE_ANNOTATIONS: the annotation after its target
-    bool value_done = false;      // DEFAULT_VALUE: the value has been yielded
+    bool annotation_due = false;  // TypeAnnotations: the annotation after its target
+    bool value_done = false;      // DefaultValue: the value has been yielded
     // The annotations and arrays open around the next item.
     Open open[kValueNestingLimit + 2];
     uint32_t open_count = 0;

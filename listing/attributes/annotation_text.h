@@ -26,8 +26,7 @@ bool open_parameter_annotations(const AttributeRecord* attribute, AnnotationCurs
 // each followed by a space ("@p.A(x=1) "). The cursor goes on from where it
 // stands and is left after that parameter, so the parameters asked for in
 // increasing order cost one walk; one it has passed prints nothing.
-void print_parameter_annotations(Listing& lst, const ClassModel* model, AnnotationCursor& items,
-                                 uint32_t parameter);
+void print_parameter_annotations(Listing& lst, const ClassModel* model, AnnotationCursor& items, uint32_t parameter);
 
 // The one value of an AnnotationDefault attribute ("42", "{1, 2}",
 // "java.lang.annotation.RetentionPolicy.RUNTIME"). False, and nothing

@@ -29,7 +29,7 @@
 // as the attribute counts them, with its annotations numbered below it, six
 // spaces deeper. Type annotations: the target, the type path when it is not
 // empty, then the annotation:
-//       1) method type parameter 0, bound 1, path [TYPE_ARGUMENT(0)]: #30:@TA
+//       1) method type parameter 0, bound 1, path [TypeArgument(0)]: #30:@TA
 //       2) local variable {start=2, length=9, index=1}: #30:@TA
 // The targets (kTargets below), every one the format defines: "class type
 // parameter N" / "method type parameter N", "extends" (the superclass) /
@@ -41,7 +41,7 @@
 // "instanceof" / "new" / "constructor reference" / "method reference at pc P",
 // and "cast" / "constructor call" / "method call" / "constructor reference" /
 // "method reference at pc P, type argument A". The path steps are ARRAY,
-// INNER_TYPE, WILDCARD and TYPE_ARGUMENT(i); the first three show an argument
+// INNER_TYPE, WILDCARD and TypeArgument(i); the first three show an argument
 // index only when it is not 0. AnnotationDefault: its one value on one line.
 //
 // Malformed attributes:
@@ -90,7 +90,7 @@ void print_wrong_kind(Listing& lst, const ClassModel* model, const PoolEntry& e)
 // A name: the Utf8 text.
 void print_name_text(Listing& lst, const ClassModel* model, uint32_t index) {
     const PoolEntry& e = pool_entry_at(model, index);
-    if (e.tag != TAG_UTF8) return print_wrong_kind(lst, model, e);
+    if (e.tag != PoolTag::Utf8) return print_wrong_kind(lst, model, e);
     out_escaped(lst.out, e.value, e.first);
 }
 
@@ -112,7 +112,7 @@ bool one_descriptor(const char* text, size_t length) {
 // not one descriptor is shown as it stands, after "?".
 void print_type_text(Listing& lst, const ClassModel* model, uint32_t index) {
     const PoolEntry& e = pool_entry_at(model, index);
-    if (e.tag != TAG_UTF8) return print_wrong_kind(lst, model, e);
+    if (e.tag != PoolTag::Utf8) return print_wrong_kind(lst, model, e);
     if (!one_descriptor(e.value, e.first)) {
         out_char(lst.out, '?');
         return out_escaped(lst.out, e.value, e.first);
@@ -186,78 +186,69 @@ void print_constant(Listing& lst, const ClassModel* model, const ValueTag& t, ui
     if (e.tag != t.pool_tag) return print_wrong_kind(lst, model, e);
     const auto int_value = static_cast<int32_t>(e.first);
     switch (t.kind) {
-    case ValueKind::INTEGER:
-        if (t.tag == 'C') return print_char_literal(lst, int_value);
-        if (t.tag == 'Z' && e.first <= 1) return out_str(lst.out, e.first ? "true" : "false");
-        out_str(lst.out, t.cast != nullptr ? t.cast : "(boolean)");
-        return print_int(lst, int_value);
-    case ValueKind::LONG:
-        out_str(lst.out, long_to_decimal(lst, long_value(e)));
-        return out_char(lst.out, 'L');
-    case ValueKind::FLOAT:
-        return print_floating(lst, static_cast<float>(float_value(e)), e.first, 0x7FC00000u);
-    case ValueKind::DOUBLE:
-        return print_floating(lst, double_value(e), static_cast<uint64_t>(e.second) << 32 | e.first,
-                              0x7FF8000000000000u);
-    default:
-        return out_quoted(lst.out, e.value, e.first);
+        case ValueKind::Integer:
+            if (t.tag == 'C') return print_char_literal(lst, int_value);
+            if (t.tag == 'Z' && e.first <= 1) return out_str(lst.out, e.first ? "true" : "false");
+            out_str(lst.out, t.cast != nullptr ? t.cast : "(boolean)");
+            return print_int(lst, int_value);
+        case ValueKind::Long: out_str(lst.out, long_to_decimal(lst, long_value(e))); return out_char(lst.out, 'L');
+        case ValueKind::Float: return print_floating(lst, static_cast<float>(float_value(e)), e.first, 0x7FC00000u);
+        case ValueKind::Double:
+            return print_floating(lst, double_value(e), static_cast<uint64_t>(e.second) << 32 | e.first,
+                                  0x7FF8000000000000u);
+        default: return out_quoted(lst.out, e.value, e.first);
     }
 }
 
 // One item of an annotation or element value; `nested`: inside the one
 // being printed, where an item after the first of its level follows ", ".
 void print_item(Listing& lst, const ClassModel* model, const AnnotationItem& item, bool nested) {
-    if (nested && item.position > 0 && item.kind != AnnotationItemKind::END) out_lit(lst.out, ", ");
+    if (nested && item.position > 0 && item.kind != AnnotationItemKind::End) out_lit(lst.out, ", ");
     switch (item.kind) {
-        case AnnotationItemKind::ANNOTATION:
+        case AnnotationItemKind::Annotation:
             print_index(lst, item.pool);
             out_char(lst.out, '@');
             print_type_text(lst, model, item.pool);
             if (item.count > 0) out_char(lst.out, '(');
             break;
-        case AnnotationItemKind::PAIR:
+        case AnnotationItemKind::Pair:
             print_index(lst, item.pool);
             print_name_text(lst, model, item.pool);
             out_char(lst.out, '=');
             break;
-        case AnnotationItemKind::CONSTANT:
-            print_constant(lst, model, *item.tag, item.pool);
-            break;
-        case AnnotationItemKind::ENUM:
+        case AnnotationItemKind::Constant: print_constant(lst, model, *item.tag, item.pool); break;
+        case AnnotationItemKind::Enum:
             print_index(lst, item.pool);
             print_index(lst, item.enum_constant);
             print_type_text(lst, model, item.pool);
             out_char(lst.out, '.');
             print_name_text(lst, model, item.enum_constant);
             break;
-        case AnnotationItemKind::CLASS:
+        case AnnotationItemKind::Class:
             print_index(lst, item.pool);
             print_type_text(lst, model, item.pool);
             out_lit(lst.out, ".class");
             break;
-        case AnnotationItemKind::ARRAY:
-            out_char(lst.out, '{');
-            break;
-        case AnnotationItemKind::END:
-            if (item.closes == AnnotationItemKind::ARRAY)
+        case AnnotationItemKind::Array: out_char(lst.out, '{'); break;
+        case AnnotationItemKind::End:
+            if (item.closes == AnnotationItemKind::Array)
                 out_char(lst.out, '}');
             else if (item.count > 0)
                 out_char(lst.out, ')');
             break;
-        case AnnotationItemKind::PARAMETER:
-        case AnnotationItemKind::TYPE_ANNOTATION:
-            break;
+        case AnnotationItemKind::Parameter:
+        case AnnotationItemKind::TypeAnnotation: break;
     }
 }
 
 // The annotation or element value that `first` (just yielded) starts, whole.
 void print_value(Listing& lst, const ClassModel* model, AnnotationCursor& items, const AnnotationItem& first) {
     print_item(lst, model, first, false);
-    if (first.kind != AnnotationItemKind::ANNOTATION && first.kind != AnnotationItemKind::ARRAY) return;
+    if (first.kind != AnnotationItemKind::Annotation && first.kind != AnnotationItemKind::Array) return;
     AnnotationItem item;
     while (next_annotation_item(items, item)) {
         print_item(lst, model, item, item.depth > first.depth);
-        if (item.kind == AnnotationItemKind::END && item.depth == first.depth) return;
+        if (item.kind == AnnotationItemKind::End && item.depth == first.depth) return;
     }
 }
 
@@ -273,26 +264,26 @@ void print_position(Listing& lst, uint32_t offset, const char* after = "") {
 
 // "method type parameter 0, bound 1", "local variable {start=2, length=9, index=1}", ...
 void print_target(Listing& lst, const TypeTarget& t) {
-    if (t.type->layout == TargetLayout::SUPERTYPE) {
+    if (t.type->layout == TargetLayout::Supertype) {
         if (t.index == 0xFFFF) return out_lit(lst.out, "extends");
         out_lit(lst.out, "implements ");
         return print_number(lst, t.index);
     }
     out_str(lst.out, t.type->words);
     switch (t.type->layout) {
-        case TargetLayout::TYPE_PARAMETER:
-        case TargetLayout::FORMAL_PARAMETER:
-        case TargetLayout::THROWS:
-        case TargetLayout::CATCH:
+        case TargetLayout::TypeParameter:
+        case TargetLayout::FormalParameter:
+        case TargetLayout::Throws:
+        case TargetLayout::Catch:
             out_char(lst.out, ' ');
             print_number(lst, t.index);
             break;
-        case TargetLayout::BOUND:
+        case TargetLayout::Bound:
             out_char(lst.out, ' ');
             print_number(lst, t.index, ", bound ");
             print_number(lst, t.bound);
             break;
-        case TargetLayout::LOCAL_VARIABLE:
+        case TargetLayout::LocalVariable:
             for (uint32_t k = 0; k < t.ranges.count; ++k) {
                 LocalVariableRange range = local_variable_range(t.ranges, k);
                 out_str(lst.out, k > 0 ? ", {start=" : " {start=");
@@ -301,22 +292,21 @@ void print_target(Listing& lst, const TypeTarget& t) {
                 print_number(lst, range.index, "}");
             }
             break;
-        case TargetLayout::OFFSET:
+        case TargetLayout::Offset:
             out_lit(lst.out, " at pc ");
             print_position(lst, t.offset);
             break;
-        case TargetLayout::TYPE_ARGUMENT:
+        case TargetLayout::TypeArgument:
             out_lit(lst.out, " at pc ");
             print_position(lst, t.offset, ", type argument ");
             print_number(lst, t.type_argument);
             break;
-        case TargetLayout::SUPERTYPE:
-        case TargetLayout::EMPTY:
-            break;
+        case TargetLayout::Supertype:
+        case TargetLayout::Empty: break;
     }
 }
 
-// ", path [ARRAY, TYPE_ARGUMENT(0)]"; nothing for an empty path.
+// ", path [ARRAY, TypeArgument(0)]"; nothing for an empty path.
 void print_type_path(Listing& lst, const TypePath& path) {
     if (path.length == 0) return;
     out_lit(lst.out, ", path [");
@@ -336,17 +326,17 @@ void print_type_path(Listing& lst, const TypePath& path) {
 // numbered line per annotation of the attribute's own level (six spaces
 // deeper under a parameter), a heading line per parameter.
 void print_body(Listing& lst, const ClassModel* model, AnnotationCursor& items, const char* indent) {
-    const char* deeper = items.layout == AnnotationLayout::PARAMETER_ANNOTATIONS ? "      " : "";
+    const char* deeper = items.layout == AnnotationLayout::ParameterAnnotations ? "      " : "";
     AnnotationItem item;
     while (next_annotation_item(items, item)) {
         switch (item.kind) {
-            case AnnotationItemKind::PARAMETER:
+            case AnnotationItemKind::Parameter:
                 print_line_start(lst, indent);
                 out_lit(lst.out, "Parameter ");
                 out_u(lst.out, item.position);
                 out_lit(lst.out, ":\n");
                 continue;
-            case AnnotationItemKind::TYPE_ANNOTATION:
+            case AnnotationItemKind::TypeAnnotation:
                 print_line_start(lst, indent);
                 print_row_number(lst, item.position + 1);
                 print_target(lst, item.target);
@@ -357,7 +347,7 @@ void print_body(Listing& lst, const ClassModel* model, AnnotationCursor& items, 
             default:
                 print_line_start(lst, indent);
                 out_str(lst.out, deeper);
-                if (items.layout != AnnotationLayout::DEFAULT_VALUE) print_row_number(lst, item.position + 1);
+                if (items.layout != AnnotationLayout::DefaultValue) print_row_number(lst, item.position + 1);
                 break;
         }
         print_value(lst, model, items, item);
@@ -375,21 +365,21 @@ void decode_with_view(Listing& lst, const ClassModel* model, const AttributeReco
 }  // namespace
 
 void decode_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_with_view(lst, model, a, indent, AnnotationLayout::ANNOTATIONS);
+    decode_with_view(lst, model, a, indent, AnnotationLayout::Annotations);
 }
 void decode_parameter_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_with_view(lst, model, a, indent, AnnotationLayout::PARAMETER_ANNOTATIONS);
+    decode_with_view(lst, model, a, indent, AnnotationLayout::ParameterAnnotations);
 }
 void decode_type_annotations(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_with_view(lst, model, a, indent, AnnotationLayout::TYPE_ANNOTATIONS);
+    decode_with_view(lst, model, a, indent, AnnotationLayout::TypeAnnotations);
 }
 void decode_annotation_default(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
-    decode_with_view(lst, model, a, indent, AnnotationLayout::DEFAULT_VALUE);
+    decode_with_view(lst, model, a, indent, AnnotationLayout::DefaultValue);
 }
 
 bool print_annotation_lines(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     AnnotationCursor items;
-    if (!open_annotations(a, AnnotationLayout::ANNOTATIONS, items)) return false;
+    if (!open_annotations(a, AnnotationLayout::Annotations, items)) return false;
     AnnotationItem item;
     while (next_annotation_item(items, item)) {
         out_str(lst.out, indent);
@@ -401,7 +391,7 @@ bool print_annotation_lines(Listing& lst, const ClassModel* model, const Attribu
 
 bool print_default_value(Listing& lst, const ClassModel* model, const AttributeRecord* a) {
     AnnotationCursor items;
-    if (!open_annotations(a, AnnotationLayout::DEFAULT_VALUE, items)) return false;
+    if (!open_annotations(a, AnnotationLayout::DefaultValue, items)) return false;
     AnnotationItem item;
     if (next_annotation_item(items, item)) print_value(lst, model, items, item);
     return true;
@@ -414,7 +404,7 @@ void print_constant_literal(Listing& lst, const ClassModel* model, char tag, uin
 }
 
 bool open_parameter_annotations(const AttributeRecord* a, AnnotationCursor& items) {
-    return open_annotations(a, AnnotationLayout::PARAMETER_ANNOTATIONS, items);
+    return open_annotations(a, AnnotationLayout::ParameterAnnotations, items);
 }
 
 void print_parameter_annotations(Listing& lst, const ClassModel* model, AnnotationCursor& items, uint32_t parameter) {

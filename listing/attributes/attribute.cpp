@@ -4,7 +4,6 @@
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
-
 void print_attribute(Listing& lst, const ClassModel* model, const AttributeRecord* attributes, int32_t index,
                      const char* indent) {
     const AttributeRecord* a = index >= 0 ? attributes + index : attributes;

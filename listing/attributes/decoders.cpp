@@ -106,7 +106,7 @@ void decode_inner_classes(Listing& lst, const ClassModel* model, const Attribute
         out_lit(lst.out, ", INNERNAME=");
         print_optional_reference(lst, model, row.inner_name);
         out_lit(lst.out, ", INNERFLAGS=");
-        print_flag_words(lst, row.flags, FlagKind::INNER_CLASS);
+        print_flag_words(lst, row.flags, FlagKind::InnerClass);
         out_lit(lst.out, "}\n");
     }
 }
@@ -330,7 +330,7 @@ void release_bootstrap_methods(Listing& lst) {
 const uint8_t* bootstrap_method_at(Listing& lst, uint32_t number) {
     const ClassScratch& scratch = lst.scratch;
     return scratch.bootstrap_rows != nullptr && number < scratch.bootstrap_count ? scratch.bootstrap_rows[number]
-                                                                                  : nullptr;
+                                                                                 : nullptr;
 }
 
 namespace {

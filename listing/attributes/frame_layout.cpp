@@ -8,27 +8,27 @@ namespace {
 
 // By tag, 0 to 8; any higher tag does not fit.
 constexpr VerificationTag kVerificationTags[] = {
-    {"top", TypeOperand::NONE},
-    {"int", TypeOperand::NONE},
-    {"float", TypeOperand::NONE},
-    {"double", TypeOperand::NONE},
-    {"long", TypeOperand::NONE},
-    {"null", TypeOperand::NONE},
-    {"uninitialized this", TypeOperand::NONE},
-    {nullptr, TypeOperand::CLASS_INDEX},
-    {nullptr, TypeOperand::NEW_OFFSET},
+    {"top", TypeOperand::None},
+    {"int", TypeOperand::None},
+    {"float", TypeOperand::None},
+    {"double", TypeOperand::None},
+    {"long", TypeOperand::None},
+    {"null", TypeOperand::None},
+    {"uninitialized this", TypeOperand::None},
+    {nullptr, TypeOperand::ClassIndex},
+    {nullptr, TypeOperand::NewOffset},
 };
 constexpr uint32_t kVerificationTagCount = sizeof kVerificationTags / sizeof kVerificationTags[0];
 
 // Frame types 128 to 246 are in no row: such a frame does not fit.
 constexpr FrameKind kFrameKinds[] = {
-    {0, 63, "same", FrameLayout::SAME},
-    {64, 127, "same_locals_1_stack_item", FrameLayout::SAME_STACK_1},
-    {247, 247, "same_locals_1_stack_item_extended", FrameLayout::DELTA_STACK_1},
-    {248, 250, "chop", FrameLayout::DELTA},
-    {251, 251, "same_extended", FrameLayout::DELTA},
-    {252, 254, "append", FrameLayout::DELTA_APPEND},
-    {255, 255, "full", FrameLayout::FULL},
+    {0, 63, "same", FrameLayout::Same},
+    {64, 127, "same_locals_1_stack_item", FrameLayout::SameStack1},
+    {247, 247, "same_locals_1_stack_item_extended", FrameLayout::DeltaStack1},
+    {248, 250, "chop", FrameLayout::Delta},
+    {251, 251, "same_extended", FrameLayout::Delta},
+    {252, 254, "append", FrameLayout::DeltaAppend},
+    {255, 255, "full", FrameLayout::Full},
 };
 
 const FrameKind* frame_kind(uint32_t type) {
@@ -49,7 +49,7 @@ bool read_types(ByteReader& r, uint32_t count, VerificationTypes& list) {
             r.failed = true;
             break;
         }
-        if (kVerificationTags[tag].operand != TypeOperand::NONE) r.u2();
+        if (kVerificationTags[tag].operand != TypeOperand::None) r.u2();
     }
     list.size = r.failed ? 0 : static_cast<uint32_t>(r.pos - from);
     return !r.failed;
@@ -60,23 +60,15 @@ bool read_table_frame(ByteReader& r, StackFrame& f) {
     f.kind = frame_kind(f.type);
     if (r.failed || f.kind == nullptr) return false;
     switch (f.kind->layout) {
-        case FrameLayout::SAME:
-            f.delta = f.type;
-            return true;
-        case FrameLayout::SAME_STACK_1:
-            f.delta = f.type - 64;
-            return read_types(r, 1, f.stack);
-        case FrameLayout::DELTA_STACK_1:
-            f.delta = r.u2();
-            return read_types(r, 1, f.stack);
-        case FrameLayout::DELTA:
+        case FrameLayout::Same: f.delta = f.type; return true;
+        case FrameLayout::SameStack1: f.delta = f.type - 64; return read_types(r, 1, f.stack);
+        case FrameLayout::DeltaStack1: f.delta = r.u2(); return read_types(r, 1, f.stack);
+        case FrameLayout::Delta:
             f.delta = r.u2();
             f.chopped = f.type < 251 ? 251 - f.type : 0;
             return !r.failed;
-        case FrameLayout::DELTA_APPEND:
-            f.delta = r.u2();
-            return read_types(r, f.type - 251, f.locals);
-        case FrameLayout::FULL:
+        case FrameLayout::DeltaAppend: f.delta = r.u2(); return read_types(r, f.type - 251, f.locals);
+        case FrameLayout::Full:
             f.delta = r.u2();
             if (!read_types(r, r.u2(), f.locals)) return false;
             return read_types(r, r.u2(), f.stack);
@@ -96,11 +88,11 @@ bool read_frame(FrameCursor& frames, StackFrame& frame) {
     ByteReader r(frames.data, frames.length);
     r.pos = frames.pos;
     frame = StackFrame{};
-    bool ok = frames.table == FrameTable::STACK_MAP_TABLE ? read_table_frame(r, frame) : read_old_frame(r, frame);
+    bool ok = frames.table == FrameTable::StackMapTable ? read_table_frame(r, frame) : read_old_frame(r, frame);
     if (!ok || r.failed) return false;
     frames.pos = static_cast<uint32_t>(r.pos);
     ++frames.read;
-    if (frames.table == FrameTable::STACK_MAP)
+    if (frames.table == FrameTable::StackMap)
         frames.offset = frame.delta;
     else
         frames.offset = frames.read == 1 ? frame.delta : frames.offset + frame.delta + 1;
@@ -116,7 +108,7 @@ bool next_verification_type(VerificationTypeCursor& types, VerificationType& typ
     if (tag >= kVerificationTagCount) return false;  // not in a run read_types checked
     type.tag = &kVerificationTags[tag];
     type.operand = 0;
-    if (type.tag->operand != TypeOperand::NONE) {
+    if (type.tag->operand != TypeOperand::None) {
         if (types.end - types.p < 3) return false;
         type.operand = u2_at(types.p + 1);
         types.p += 2;

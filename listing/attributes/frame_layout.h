@@ -27,7 +27,7 @@
 #include "classfile/model.h"
 
 // What follows a verification tag.
-enum class TypeOperand : uint8_t { NONE, CLASS_INDEX, NEW_OFFSET };
+enum class TypeOperand : uint8_t { None, ClassIndex, NewOffset };
 
 // A verification tag: the word it shows as (nullptr for the two that show
 // their operand) and its operand.
@@ -46,12 +46,12 @@ struct VerificationType {
 
 // How a frame type continues after its type byte.
 enum class FrameLayout : uint8_t {
-    SAME,           // delta in the type, nothing more
-    SAME_STACK_1,   // delta in the type, one stack item
-    DELTA_STACK_1,  // u2 delta, one stack item
-    DELTA,          // u2 delta, nothing more (chop and same_extended)
-    DELTA_APPEND,   // u2 delta, type - 251 locals
-    FULL,           // u2 delta, u2 locals and their types, u2 stack items and theirs
+    Same,         // delta in the type, nothing more
+    SameStack1,   // delta in the type, one stack item
+    DeltaStack1,  // u2 delta, one stack item
+    Delta,        // u2 delta, nothing more (chop and same_extended)
+    DeltaAppend,  // u2 delta, type - 251 locals
+    Full,         // u2 delta, u2 locals and their types, u2 stack items and theirs
 };
 
 // The frame types of one kind of StackMapTable frame.
@@ -93,14 +93,14 @@ struct StackFrame {
     VerificationTypes stack;
 };
 
-enum class FrameTable : uint8_t { STACK_MAP_TABLE, STACK_MAP };
+enum class FrameTable : uint8_t { StackMapTable, StackMap };
 
 // Where a walk over a table stands.
 struct FrameCursor {
     const uint8_t* data = nullptr;
     uint32_t length = 0;
     uint32_t pos = 0;
-    FrameTable table = FrameTable::STACK_MAP_TABLE;
+    FrameTable table = FrameTable::StackMapTable;
     uint32_t count = 0;  // the frames the table holds
     uint32_t read = 0;   // the frames yielded so far
     uint64_t offset = 0;

@@ -53,7 +53,7 @@ namespace {
 // of entry shows its own text.
 void print_frame_class(Listing& lst, const ClassModel* model, uint32_t index) {
     const PoolEntry& e = pool_entry_at(model, index);
-    if (e.tag != TAG_CLASS) return print_reference(lst, model, index);
+    if (e.tag != PoolTag::Class) return print_reference(lst, model, index);
     print_pool_index(lst, index, '=');
     const char* name = shown_text(model, e.value);
     if (name[0] == '[')
@@ -69,13 +69,9 @@ void print_types(Listing& lst, const ClassModel* model, const VerificationTypes&
     for (bool first = true; next_verification_type(types, t); first = false) {
         if (!first) out_lit(lst.out, ", ");
         switch (t.tag->operand) {
-            case TypeOperand::NONE:
-                out_str(lst.out, t.tag->name);
-                break;
-            case TypeOperand::CLASS_INDEX:
-                print_frame_class(lst, model, t.operand);
-                break;
-            case TypeOperand::NEW_OFFSET:
+            case TypeOperand::None: out_str(lst.out, t.tag->name); break;
+            case TypeOperand::ClassIndex: print_frame_class(lst, model, t.operand); break;
+            case TypeOperand::NewOffset:
                 out_lit(lst.out, "uninitialized(");
                 print_code_position(lst, t.operand);
                 out_char(lst.out, ')');
@@ -103,7 +99,7 @@ void print_frame_start(Listing& lst, const char* indent, uint32_t number, uint64
 
 void decode_stack_map_table(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     FrameCursor frames;
-    if (!open_frames(a, FrameTable::STACK_MAP_TABLE, frames)) return print_raw_attribute(lst, a, indent);
+    if (!open_frames(a, FrameTable::StackMapTable, frames)) return print_raw_attribute(lst, a, indent);
     StackFrame f;
     for (uint32_t k = 1; next_frame(frames, f); ++k) {
         print_frame_start(lst, indent, k, f.offset);
@@ -117,26 +113,23 @@ void decode_stack_map_table(Listing& lst, const ClassModel* model, const Attribu
         out_lit(lst.out, ": ");
         out_str(lst.out, f.kind->name);
         switch (f.kind->layout) {
-            case FrameLayout::SAME:
-                break;
-            case FrameLayout::SAME_STACK_1:
-            case FrameLayout::DELTA_STACK_1:
+            case FrameLayout::Same: break;
+            case FrameLayout::SameStack1:
+            case FrameLayout::DeltaStack1:
                 out_lit(lst.out, " stack ");
                 print_types(lst, model, f.stack);
                 break;
-            case FrameLayout::DELTA:
+            case FrameLayout::Delta:
                 if (f.chopped > 0) {
                     out_char(lst.out, ' ');
                     out_u(lst.out, f.chopped);
                 }
                 break;
-            case FrameLayout::DELTA_APPEND:
+            case FrameLayout::DeltaAppend:
                 out_char(lst.out, ' ');
                 print_types(lst, model, f.locals);
                 break;
-            case FrameLayout::FULL:
-                print_locals_and_stack(lst, model, f);
-                break;
+            case FrameLayout::Full: print_locals_and_stack(lst, model, f); break;
         }
         out_char(lst.out, '\n');
     }
@@ -144,7 +137,7 @@ void decode_stack_map_table(Listing& lst, const ClassModel* model, const Attribu
 
 void decode_stack_map(Listing& lst, const ClassModel* model, const AttributeRecord* a, const char* indent) {
     FrameCursor frames;
-    if (!open_frames(a, FrameTable::STACK_MAP, frames)) return print_raw_attribute(lst, a, indent);
+    if (!open_frames(a, FrameTable::StackMap, frames)) return print_raw_attribute(lst, a, indent);
     StackFrame f;
     for (uint32_t k = 1; next_frame(frames, f); ++k) {
         print_frame_start(lst, indent, k, f.offset);

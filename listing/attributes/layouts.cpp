@@ -42,9 +42,7 @@ bool read_bootstrap_methods(const AttributeRecord* a, Rows<BootstrapMethodRow>& 
 
 // u2 count, then per component: u2 name, u2 descriptor, u2 attribute count
 // and the attributes.
-bool read_record(const AttributeRecord* a, Rows<RecordComponentRow>& components) {
-    return read_table(a, components);
-}
+bool read_record(const AttributeRecord* a, Rows<RecordComponentRow>& components) { return read_table(a, components); }
 
 // u2 name, u2 flags, u2 version; then the requires (6 bytes each), exports
 // and opens (u2 package, u2 flags, u2 count and that many u2 targets), uses

@@ -21,7 +21,9 @@
 #include "classfile/reader.h"
 
 template <class Row>
-concept FixedRow = requires { Row::kBytes; };
+concept FixedRow = requires {
+    Row::kBytes;
+};
 
 template <class Row>
 struct Rows {
@@ -47,9 +49,7 @@ struct Rows {
     iterator end() const { return {first, 0}; }
 
     // Row k (k < count) of a table of fixed-size rows.
-    Row operator[](uint32_t k) const
-        requires FixedRow<Row>
-    {
+    Row operator[](uint32_t k) const requires FixedRow<Row> {
         return Row::read(first + static_cast<size_t>(Row::kBytes) * k);
     }
 };

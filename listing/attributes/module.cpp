@@ -36,8 +36,8 @@
 // names shows its own text, which for a number or a member reference is the
 // empty text). Nothing nests, so there is no depth to bound.
 #include "listing/attributes/decode.h"
-#include "listing/attributes/layouts.h"
 #include "listing/attributes/decode_parts.h"
+#include "listing/attributes/layouts.h"
 #include "listing/text/output.h"
 
 namespace {
@@ -92,7 +92,7 @@ void print_exports(Listing& lst, const ClassModel* model, Rows<ExportsRow> secti
         print_row_start(lst, indent, ++k);
         print_reference(lst, model, row.package);
         out_lit(lst.out, ", Flags=");
-        print_access_flags(lst, row.flags, FlagKind::EXPORTS);
+        print_access_flags(lst, row.flags, FlagKind::Exports);
         if (row.targets.count > 0) out_lit(lst.out, ", to:");
         out_char(lst.out, '\n');
         print_reference_lines(lst, model, row.targets, indent);
@@ -110,7 +110,7 @@ void decode_module(Listing& lst, const ClassModel* model, const AttributeRecord*
     out_char(lst.out, '\n');
     print_line_start(lst, indent);
     out_lit(lst.out, "Flags: ");
-    print_access_flags(lst, module.flags, FlagKind::MODULE);
+    print_access_flags(lst, module.flags, FlagKind::Module);
     out_char(lst.out, '\n');
     print_line_start(lst, indent);
     out_lit(lst.out, "Version: ");
@@ -123,7 +123,7 @@ void decode_module(Listing& lst, const ClassModel* model, const AttributeRecord*
         print_row_start(lst, indent, ++k);
         print_reference(lst, model, row.module);
         out_lit(lst.out, ", Flags=");
-        print_access_flags(lst, row.flags, FlagKind::REQUIRES);
+        print_access_flags(lst, row.flags, FlagKind::Requires);
         out_lit(lst.out, ", Version=");
         print_version(lst, model, row.version);
         out_char(lst.out, '\n');

@@ -38,8 +38,8 @@
 #include <cstring>
 
 #include "listing/attributes/decode.h"
-#include "listing/attributes/layouts.h"
 #include "listing/attributes/decode_parts.h"
+#include "listing/attributes/layouts.h"
 #include "listing/text/descriptor.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
@@ -47,9 +47,9 @@
 namespace {
 
 constexpr BitWord kRangeFlagWords[] = {
-    {0x0001, "statement"},   {0x0002, "block"},  {0x0004, "assignment"},
+    {0x0001, "statement"},       {0x0002, "block"},       {0x0004, "assignment"},
     {0x0008, "flow_controller"}, {0x0010, "flow_target"}, {0x0020, "invoke"},
-    {0x0040, "create"},      {0x0080, "branch_true"}, {0x0100, "branch_false"},
+    {0x0040, "create"},          {0x0080, "branch_true"}, {0x0100, "branch_false"},
 };
 
 // "#N=" and the source-style text of NameAndType entry N: "return
@@ -111,7 +111,7 @@ void decode_enclosing_method(Listing& lst, const ClassModel* model, const Attrib
     const PoolEntry& nat = pool_entry_at(model, method);
     if (method == 0) {
         out_lit(lst.out, "#0 (none)");
-    } else if (nat.tag != TAG_NAME_AND_TYPE) {
+    } else if (nat.tag != PoolTag::NameAndType) {
         print_reference(lst, model, method);
     } else {
         print_name_and_type_reference(lst, model, method, nat);

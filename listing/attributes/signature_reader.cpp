@@ -182,20 +182,22 @@ struct Reader {
     // One part of a form, as its role reads.
     bool part(SignatureRole role) {
         switch (role) {
-            case SignatureRole::TYPE_PARAMETERS: return at('<') && type_parameters();
-            case SignatureRole::PARAMETER: return type(true);
-            case SignatureRole::RESULT: return base_type(true) || type(false);
-            case SignatureRole::SUPERCLASS:
-            case SignatureRole::INTERFACE: return at('L') && type(false);
-            case SignatureRole::THROWN: return (at('L') || at('T')) && type(false);
-            case SignatureRole::TYPE: return type(false);
+            case SignatureRole::TypeParameters: return at('<') && type_parameters();
+            case SignatureRole::Parameter: return type(true);
+            case SignatureRole::Result: return base_type(true) || type(false);
+            case SignatureRole::Superclass:
+            case SignatureRole::Interface: return at('L') && type(false);
+            case SignatureRole::Thrown: return (at('L') || at('T')) && type(false);
+            case SignatureRole::Type: return type(false);
         }
         return false;
     }
 };
 
 // Where a walk over a form's parts stands (SignatureParts::state).
-enum PartsState : uint8_t { START, SUPERCLASS, INTERFACES, OPEN_PARAMETERS, PARAMETERS, THROWN, DONE };
+namespace PartsState {
+enum : uint8_t { Start, Superclass, Interfaces, OpenParameters, Parameters, Thrown, Done };
+}  // namespace PartsState
 
 bool take(SignatureParts& parts, char c) {
     if (parts.p == parts.end || *parts.p != c) return false;
@@ -233,13 +235,13 @@ struct RoleWords {
     const char* after;
 };
 constexpr RoleWords kRoleWords[] = {
-    {SignatureRole::TYPE_PARAMETERS, "", "", " "},
-    {SignatureRole::SUPERCLASS, "extends ", "", ""},
-    {SignatureRole::INTERFACE, " implements ", ", ", ""},
-    {SignatureRole::PARAMETER, "", ", ", ""},
-    {SignatureRole::RESULT, "", "", ")"},  // written before the parameters, with " ("
-    {SignatureRole::THROWN, " throws ", ", ", ""},
-    {SignatureRole::TYPE, "", "", ""},
+    {SignatureRole::TypeParameters, "", "", " "},
+    {SignatureRole::Superclass, "extends ", "", ""},
+    {SignatureRole::Interface, " implements ", ", ", ""},
+    {SignatureRole::Parameter, "", ", ", ""},
+    {SignatureRole::Result, "", "", ")"},  // written before the parameters, with " ("
+    {SignatureRole::Thrown, " throws ", ", ", ""},
+    {SignatureRole::Type, "", "", ""},
 };
 
 const RoleWords& role_words(SignatureRole role) {
@@ -253,30 +255,31 @@ const RoleWords& role_words(SignatureRole role) {
 bool next_signature_part(SignatureParts& parts, SignaturePiece& piece) {
     if (parts.failed) return false;
     switch (parts.state) {
-        case START:
-            if (parts.form == SignatureForm::TYPE) return take_part(parts, SignatureRole::TYPE, 0, DONE, piece);
-            parts.state = parts.form == SignatureForm::CLASS ? SUPERCLASS : OPEN_PARAMETERS;
+        case PartsState::Start:
+            if (parts.form == SignatureForm::Type)
+                return take_part(parts, SignatureRole::Type, 0, PartsState::Done, piece);
+            parts.state = parts.form == SignatureForm::Class ? PartsState::Superclass : PartsState::OpenParameters;
             if (parts.p != parts.end && *parts.p == '<')
-                return take_part(parts, SignatureRole::TYPE_PARAMETERS, 0, parts.state, piece);
+                return take_part(parts, SignatureRole::TypeParameters, 0, parts.state, piece);
             return next_signature_part(parts, piece);
-        case SUPERCLASS:
-            return take_part(parts, SignatureRole::SUPERCLASS, 0, INTERFACES, piece);
-        case INTERFACES:
+        case PartsState::Superclass:
+            return take_part(parts, SignatureRole::Superclass, 0, PartsState::Interfaces, piece);
+        case PartsState::Interfaces:
             if (parts.p == parts.end) return false;
-            return take_part(parts, SignatureRole::INTERFACE, parts.count++, INTERFACES, piece);
-        case OPEN_PARAMETERS:
+            return take_part(parts, SignatureRole::Interface, parts.count++, PartsState::Interfaces, piece);
+        case PartsState::OpenParameters:
             if (!take(parts, '(')) break;
-            parts.state = PARAMETERS;
+            parts.state = PartsState::Parameters;
             return next_signature_part(parts, piece);
-        case PARAMETERS:
-            if (!take(parts, ')')) return take_part(parts, SignatureRole::PARAMETER, parts.count++, PARAMETERS, piece);
+        case PartsState::Parameters:
+            if (!take(parts, ')'))
+                return take_part(parts, SignatureRole::Parameter, parts.count++, PartsState::Parameters, piece);
             parts.count = 0;
-            return take_part(parts, SignatureRole::RESULT, 0, THROWN, piece);
-        case THROWN:
+            return take_part(parts, SignatureRole::Result, 0, PartsState::Thrown, piece);
+        case PartsState::Thrown:
             if (!take(parts, '^')) return false;
-            return take_part(parts, SignatureRole::THROWN, parts.count++, THROWN, piece);
-        default:
-            return false;
+            return take_part(parts, SignatureRole::Thrown, parts.count++, PartsState::Thrown, piece);
+        default: return false;
     }
     parts.failed = true;
     return false;
@@ -292,7 +295,7 @@ void start_signature(const char* text, SignatureForm form, SignatureParts& parts
 }  // namespace
 
 bool open_signature(const char* text, SignatureForm form, SignatureParts& parts) {
-    if (text == nullptr || form == SignatureForm::UNPARSED) return false;
+    if (text == nullptr || form == SignatureForm::Unparsed) return false;
     start_signature(text, form, parts);
     SignatureParts check = parts;
     SignaturePiece piece;
@@ -307,50 +310,50 @@ bool reads_as_signature(const char* text, SignatureForm form) {
 }
 
 SignatureForm find_signature_form(const char* text, bool class_first) {
-    if (class_first && reads_as_signature(text, SignatureForm::CLASS)) return SignatureForm::CLASS;
-    for (SignatureForm form : {SignatureForm::METHOD, SignatureForm::TYPE, SignatureForm::CLASS})
+    if (class_first && reads_as_signature(text, SignatureForm::Class)) return SignatureForm::Class;
+    for (SignatureForm form : {SignatureForm::Method, SignatureForm::Type, SignatureForm::Class})
         if (reads_as_signature(text, form)) return form;
-    return SignatureForm::UNPARSED;
+    return SignatureForm::Unparsed;
 }
 
 void print_signature(Listing& lst, const char* text, SignatureForm form) {
     if (text == nullptr) return out_lit(lst.out, "(null)");
-    // The caller has found that the text reads as `form` (UNPARSED: as none),
+    // The caller has found that the text reads as `form` (Unparsed: as none),
     // so it is walked without being checked once more.
-    if (form == SignatureForm::UNPARSED) return out_escaped(lst.out, text, std::strlen(text));
+    if (form == SignatureForm::Unparsed) return out_escaped(lst.out, text, std::strlen(text));
     SignatureParts parts;
     start_signature(text, form, parts);
     // A method's result is written before its parameters: found first,
     // written before the first parameter (or the ')' when there is none).
     SignaturePiece result{};
-    bool result_written = form != SignatureForm::METHOD;
+    bool result_written = form != SignatureForm::Method;
     if (!result_written) {
-        for (SignatureParts ahead = parts; next_signature_part(ahead, result) && result.role != SignatureRole::RESULT;) {
+        for (SignatureParts ahead = parts;
+             next_signature_part(ahead, result) && result.role != SignatureRole::Result;) {
         }
     }
     SignaturePiece piece;
     while (next_signature_part(parts, piece)) {
-        if (!result_written && (piece.role == SignatureRole::PARAMETER || piece.role == SignatureRole::RESULT)) {
+        if (!result_written && (piece.role == SignatureRole::Parameter || piece.role == SignatureRole::Result)) {
             write_part(lst.out, result, false);
             out_lit(lst.out, " (");
             result_written = true;
         }
         const RoleWords& words = role_words(piece.role);
         out_str(lst.out, piece.position == 0 ? words.first : words.rest);
-        if (piece.role != SignatureRole::RESULT) write_part(lst.out, piece, false);
+        if (piece.role != SignatureRole::Result) write_part(lst.out, piece, false);
         out_str(lst.out, words.after);
     }
 }
 
 void print_signature_part(Listing& lst, const SignaturePiece& piece) { write_part(lst.out, piece, true); }
 
-
 bool read_signature_attribute(const ClassModel* model, const AttributeRecord* a, SignatureAttribute& signature) {
     uint32_t index;
     if (!read_single(a, index)) return false;
     signature.index = index;
     const PoolEntry& e = pool_entry_at(model, signature.index);
-    signature.text = e.tag == TAG_UTF8 ? e.value : nullptr;
+    signature.text = e.tag == PoolTag::Utf8 ? e.value : nullptr;
     signature.exact = a->length == 2;
     return true;
 }

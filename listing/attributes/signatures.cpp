@@ -45,9 +45,9 @@
 
 #include "listing/attributes/decode.h"
 #include "listing/attributes/layouts.h"
+#include "listing/attributes/signature.h"
 #include "listing/class/flags.h"
 #include "listing/text/output.h"
-#include "listing/attributes/signature.h"
 #include "listing/text/text.h"
 
 namespace {
@@ -57,10 +57,10 @@ struct FormWord {
     const char* word;
 };
 constexpr FormWord kFormWords[] = {
-    {SignatureForm::UNPARSED, "Unparsed"},
-    {SignatureForm::CLASS, "Class"},
-    {SignatureForm::METHOD, "Method"},
-    {SignatureForm::TYPE, "Type"},
+    {SignatureForm::Unparsed, "Unparsed"},
+    {SignatureForm::Class, "Class"},
+    {SignatureForm::Method, "Method"},
+    {SignatureForm::Type, "Type"},
 };
 
 const char* form_word(SignatureForm form) {
@@ -72,7 +72,7 @@ const char* form_word(SignatureForm form) {
 // The text of the Utf8 entry at `index`, or nullptr for any other entry.
 const char* utf8_text(const ClassModel* model, uint32_t index) {
     const PoolEntry& e = pool_entry_at(model, index);
-    return e.tag == TAG_UTF8 ? e.value : nullptr;
+    return e.tag == PoolTag::Utf8 ? e.value : nullptr;
 }
 
 // True for one of the class's own attributes (not a member's, not one nested
@@ -109,8 +109,8 @@ void decode_local_variable_type_table(Listing& lst, const ClassModel* model, con
     for (LocalVariableRow row : rows) {
         print_local_variable_row(lst, model, indent, ++k, row, "Signature");
         if (const char* text = utf8_text(model, row.type)) {
-            SignatureForm form = reads_as_signature(text, SignatureForm::TYPE) ? SignatureForm::TYPE
-                                                                               : SignatureForm::UNPARSED;
+            SignatureForm form =
+                reads_as_signature(text, SignatureForm::Type) ? SignatureForm::Type : SignatureForm::Unparsed;
             out_lit(lst.out, ", ");
             out_str(lst.out, form_word(form));
             out_char(lst.out, '=');
@@ -121,7 +121,6 @@ void decode_local_variable_type_table(Listing& lst, const ClassModel* model, con
 }
 
 namespace {
-
 
 // The indent of a component's attributes: the record's and six spaces.
 // Nesting is bounded, so the indents stay far below the room; a longer one
@@ -176,8 +175,8 @@ void decode_method_parameters(Listing& lst, const ClassModel* model, const Attri
         print_optional_reference(lst, model, row.name);
         out_lit(lst.out, ", Flags=0x");
         out_hex4(lst.out, row.flags);
-        if (row.flags & flags_with_words(FlagKind::PARAMETER)) out_char(lst.out, ' ');
-        print_flag_words(lst, row.flags, FlagKind::PARAMETER);
+        if (row.flags & flags_with_words(FlagKind::Parameter)) out_char(lst.out, ' ');
+        print_flag_words(lst, row.flags, FlagKind::Parameter);
         out_char(lst.out, '\n');
     }
 }

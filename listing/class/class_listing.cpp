@@ -70,13 +70,13 @@ bool member_visible(const Listing& lst, uint16_t access_flags) {
     return (row.any == 0 || (access_flags & row.any) != 0) && (access_flags & row.none) == 0;
 }
 
-void print_class_flags(Listing& lst, uint16_t flags) { print_flag_words(lst, flags, FlagKind::CLASS); }
+void print_class_flags(Listing& lst, uint16_t flags) { print_flag_words(lst, flags, FlagKind::Class); }
 
 void print_field(Listing& lst, uint32_t index, const FieldRecord* fields, const ClassModel* model, uint32_t number) {
     const FieldRecord& f = fields[index];
     if (!member_visible(lst, f.access_flags)) return;
     print_entry_number(lst, number + 1, 4);
-    print_modifier_words(lst, f.access_flags, FlagKind::FIELD);
+    print_modifier_words(lst, f.access_flags, FlagKind::Field);
     // An absent descriptor shows as "(null)" in place of the type.
     print_type_name(lst, f.descriptor ? shown_text(model, f.descriptor) : nullptr);
     out_char(lst.out, ' ');
@@ -129,7 +129,7 @@ int print_class(Listing& lst, const ClassModel* model) {
     out_char(lst.out, '.');
     out_u(lst.out, model->minor_version);
     out_lit(lst.out, "\nFlags:               ");
-    print_flag_words(lst, model->access_flags, FlagKind::CLASS);
+    print_flag_words(lst, model->access_flags, FlagKind::Class);
     // The diff form shows no counts: each repeats what its section lists, and
     // one member or constant added would change it.
     if (style.counts) {

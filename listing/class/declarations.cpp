@@ -78,7 +78,10 @@ struct InnerKindRow {
     const char* word;
 };
 constexpr InnerKindRow kInnerKinds[] = {
-    {ACC_ANNOTATION, "@interface"}, {ACC_INTERFACE, "interface"}, {ACC_ENUM, "enum"}, {0, "class"},
+    {ACC_ANNOTATION, "@interface"},
+    {ACC_INTERFACE, "interface"},
+    {ACC_ENUM, "enum"},
+    {0, "class"},
 };
 
 // A model text, escaped; with `dotted` each '/' as '.'.
@@ -90,7 +93,7 @@ void put_text(Listing& lst, const ClassModel* model, const char* value, bool dot
 // The class name that pool slot `index` names (a Class entry), dotted.
 void put_class_at(Listing& lst, const ClassModel* model, uint32_t index) {
     const PoolEntry& e = pool_entry_at(model, index);
-    if (e.tag != TAG_CLASS) out_char(lst.out, '?');
+    if (e.tag != PoolTag::Class) out_char(lst.out, '?');
     put_text(lst, model, e.value, true);
 }
 
@@ -115,8 +118,8 @@ void print_malformed(Listing& lst, const ClassModel* model, const AttributeRecor
 // True, with `parts` before the first part, when a Signature attribute
 // among `attributes` is exactly its index and the text it names reads whole
 // as `form` (else the caller falls back to the descriptor).
-bool open_signature_of(const ClassModel* model, const AttributeRecord* attributes, uint32_t count,
-                       SignatureForm form, SignatureParts& parts) {
+bool open_signature_of(const ClassModel* model, const AttributeRecord* attributes, uint32_t count, SignatureForm form,
+                       SignatureParts& parts) {
     const AttributeRecord* a = find_attribute(model, attributes, count, "Signature");
     SignatureAttribute signature;
     if (a == nullptr || !read_signature_attribute(model, a, signature) || !signature.exact) return false;
@@ -135,7 +138,8 @@ void print_annotations(Listing& lst, const ClassModel* model, const AttributeRec
                        const char* indent) {
     for (uint32_t i = 0; i < count; ++i) {
         const char* name = attribute_name(model, attributes[i]);
-        if (std::strcmp(name, "RuntimeVisibleAnnotations") != 0 && std::strcmp(name, "RuntimeInvisibleAnnotations") != 0)
+        if (std::strcmp(name, "RuntimeVisibleAnnotations") != 0 &&
+            std::strcmp(name, "RuntimeInvisibleAnnotations") != 0)
             continue;
         if (print_annotation_lines(lst, model, attributes + i, indent)) continue;
         out_str(lst.out, indent);
@@ -197,12 +201,12 @@ void print_components(Listing& lst, const ClassModel* model, const AttributeReco
         const char* signature = nullptr;
         for (NestedAttribute attribute : component.attributes) {
             AttributeRecord nested = nested_record(model, attribute);
-            if (signature == nullptr) signature = signature_of(model, &nested, 1, SignatureForm::TYPE);
+            if (signature == nullptr) signature = signature_of(model, &nested, 1, SignatureForm::Type);
         }
         if (signature != nullptr) {
-            print_signature(lst, signature, SignatureForm::TYPE);
+            print_signature(lst, signature, SignatureForm::Type);
         } else {
-            print_type_name(lst, descriptor.tag == TAG_UTF8 ? descriptor.value : nullptr);
+            print_type_name(lst, descriptor.tag == PoolTag::Utf8 ? descriptor.value : nullptr);
         }
         out_char(lst.out, ' ');
         put_text(lst, model, pool_entry_at(model, component.name).value, false);
@@ -213,15 +217,16 @@ void print_components(Listing& lst, const ClassModel* model, const AttributeReco
 // the file's names; the kind's implied ones left out.
 void print_supertypes(Listing& lst, const ClassModel* model, const KindRow& kind, SignatureParts* signature) {
     bool is_interface = (model->access_flags & (ACC_INTERFACE | ACC_ANNOTATION)) != 0;
-    bool super_shown = model->super_class_name != nullptr && !same_text(model, model->super_class_name, kind.implied_super);
+    bool super_shown =
+        model->super_class_name != nullptr && !same_text(model, model->super_class_name, kind.implied_super);
     const char* list_word = is_interface ? " extends " : " implements ";
     if (signature != nullptr) {
         SignaturePiece piece;
         while (next_signature_part(*signature, piece)) {
-            if (piece.role == SignatureRole::SUPERCLASS && super_shown) {
+            if (piece.role == SignatureRole::Superclass && super_shown) {
                 out_lit(lst.out, " extends ");
                 print_part(lst, piece);
-            } else if (piece.role == SignatureRole::INTERFACE) {
+            } else if (piece.role == SignatureRole::Interface) {
                 out_str(lst.out, piece.position == 0 ? list_word : ", ");
                 print_part(lst, piece);
             }
@@ -259,14 +264,14 @@ void print_class_header(Listing& lst, const ClassModel* model) {
     const KindRow& kind = class_kind(model);
     const AttributeRecord* permits =
         find_attribute(model, model->attributes, model->attribute_count, "PermittedSubclasses");
-    print_modifier_words(lst, model->access_flags & kClassModifiers & ~kind.implied_flags, FlagKind::CLASS);
+    print_modifier_words(lst, model->access_flags & kClassModifiers & ~kind.implied_flags, FlagKind::Class);
     if (permits != nullptr) out_lit(lst.out, "sealed ");
     out_str(lst.out, kind.word);
     out_char(lst.out, ' ');
     put_text(lst, model, model->this_class_name, true);
     SignatureParts parts;
-    bool signature = open_signature_of(model, model->attributes, model->attribute_count, SignatureForm::CLASS, parts);
-    if (signature) print_part_of_role(lst, parts, SignatureRole::TYPE_PARAMETERS);
+    bool signature = open_signature_of(model, model->attributes, model->attribute_count, SignatureForm::Class, parts);
+    if (signature) print_part_of_role(lst, parts, SignatureRole::TypeParameters);
     if (kind.record) {
         out_char(lst.out, '(');
         print_components(lst, model, find_attribute(model, model->attributes, model->attribute_count, "Record"));
@@ -284,10 +289,10 @@ char constant_tag(const char* descriptor, const PoolEntry& e) {
     if (descriptor != nullptr && descriptor[0] != 0 && descriptor[1] == 0 && std::strchr("BCDFIJSZ", descriptor[0]))
         return descriptor[0] == 'B' || descriptor[0] == 'S' ? 'I' : descriptor[0];
     switch (e.tag) {
-        case TAG_LONG: return 'J';
-        case TAG_FLOAT: return 'F';
-        case TAG_DOUBLE: return 'D';
-        case TAG_STRING: return 's';
+        case PoolTag::Long: return 'J';
+        case PoolTag::Float: return 'F';
+        case PoolTag::Double: return 'D';
+        case PoolTag::String: return 's';
         default: return 'I';
     }
 }
@@ -296,10 +301,10 @@ void print_field(Listing& lst, const ClassModel* model, const FieldRecord& f) {
     if (!member_visible(lst, f.access_flags)) return;
     print_annotations(lst, model, f.attributes, f.attribute_count, kIndent);
     out_lit(lst.out, kIndent);
-    print_modifier_words(lst, f.access_flags & kFieldModifiers, FlagKind::FIELD);
+    print_modifier_words(lst, f.access_flags & kFieldModifiers, FlagKind::Field);
     const char* descriptor = f.descriptor ? shown_text(model, f.descriptor) : nullptr;
-    if (const char* signature = signature_of(model, f.attributes, f.attribute_count, SignatureForm::TYPE)) {
-        print_signature(lst, signature, SignatureForm::TYPE);
+    if (const char* signature = signature_of(model, f.attributes, f.attribute_count, SignatureForm::Type)) {
+        print_signature(lst, signature, SignatureForm::Type);
     } else {
         print_type_name(lst, descriptor);
     }
@@ -315,7 +320,7 @@ void print_field(Listing& lst, const ClassModel* model, const FieldRecord& f) {
             const PoolEntry& e = pool_entry_at(model, index);
             char tag = constant_tag(descriptor, e);
             // A String constant's text is the Utf8 entry it names.
-            if (tag == 's' && e.tag == TAG_STRING) index = e.first;
+            if (tag == 's' && e.tag == PoolTag::String) index = e.first;
             print_constant_literal(lst, model, tag, index);
         }
     }
@@ -385,10 +390,11 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
         // Up to and with the result, which the caller has printed.
         uint32_t shown = 0;
         SignaturePiece piece;
-        for (SignatureParts count = *signature; next_signature_part(count, piece) && piece.role != SignatureRole::RESULT;)
-            shown += piece.role == SignatureRole::PARAMETER ? 1 : 0;
-        while (next_signature_part(*signature, piece) && piece.role != SignatureRole::RESULT) {
-            if (piece.role != SignatureRole::PARAMETER) continue;
+        for (SignatureParts count = *signature;
+             next_signature_part(count, piece) && piece.role != SignatureRole::Result;)
+            shown += piece.role == SignatureRole::Parameter ? 1 : 0;
+        while (next_signature_part(*signature, piece) && piece.role != SignatureRole::Result) {
+            if (piece.role != SignatureRole::Parameter) continue;
             uint32_t index = piece.position;
             if (index > 0) out_lit(lst.out, ", ");
             annotations.print(lst, model, index, shown);
@@ -414,7 +420,7 @@ void print_throws(Listing& lst, const ClassModel* model, const MethodRecord& m, 
     bool thrown = false;
     SignaturePiece piece;
     while (signature != nullptr && next_signature_part(*signature, piece)) {
-        if (piece.role != SignatureRole::THROWN) continue;
+        if (piece.role != SignatureRole::Thrown) continue;
         out_str(lst.out, piece.position == 0 ? " throws " : ", ");
         print_part(lst, piece);
         thrown = true;
@@ -455,14 +461,14 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
     const char* descriptor = m.descriptor ? shown_text(model, m.descriptor) : nullptr;
     SignatureParts parts;
     SignatureParts* signature =
-        open_signature_of(model, m.attributes, m.attribute_count, SignatureForm::METHOD, parts) ? &parts : nullptr;
-    if (signature != nullptr && print_part_of_role(lst, parts, SignatureRole::TYPE_PARAMETERS)) out_char(lst.out, ' ');
+        open_signature_of(model, m.attributes, m.attribute_count, SignatureForm::Method, parts) ? &parts : nullptr;
+    if (signature != nullptr && print_part_of_role(lst, parts, SignatureRole::TypeParameters)) out_char(lst.out, ' ');
     // The result stands before the name: read past the parameters for it.
     if (!constructor) {
         if (signature != nullptr) {
             SignaturePiece piece;
             for (SignatureParts result = *signature; next_signature_part(result, piece);)
-                if (piece.role == SignatureRole::RESULT) print_part(lst, piece);
+                if (piece.role == SignatureRole::Result) print_part(lst, piece);
         } else if (descriptor == nullptr) {
             out_str(lst.out, nullptr);
         } else {
@@ -498,7 +504,7 @@ void print_inner_classes(Listing& lst, const ClassModel* model) {
         const PoolEntry& inner = pool_entry_at(model, row.inner_class);
         uint32_t outer = row.outer_class;
         uint16_t flags = row.flags;
-        const char* name = inner.tag == TAG_CLASS ? shown_text(model, inner.value) : "";
+        const char* name = inner.tag == PoolTag::Class ? shown_text(model, inner.value) : "";
         if (std::strcmp(name, self) == 0 || !member_visible(lst, flags)) continue;
         bool member = outer != 0 && same_text(model, pool_entry_at(model, outer).value, self);
         // A local or anonymous class of this class is named "<this>$<rest>"
@@ -511,7 +517,7 @@ void print_inner_classes(Listing& lst, const ClassModel* model) {
         while (kind->bit != 0 && (flags & kind->bit) == 0) ++kind;
         uint16_t implied = (flags & (ACC_INTERFACE | ACC_ANNOTATION)) ? ACC_ABSTRACT : 0;
         out_lit(lst.out, kIndent);
-        print_modifier_words(lst, flags & kInnerModifiers & ~implied, FlagKind::INNER_CLASS);
+        print_modifier_words(lst, flags & kInnerModifiers & ~implied, FlagKind::InnerClass);
         out_str(lst.out, kind->word);
         out_char(lst.out, ' ');
         out_escaped(lst.out, name, std::strlen(name), true);
@@ -545,7 +551,7 @@ void put_list(Listing& lst, const ClassModel* model, Rows<IndexRow> indexes, con
 void print_directives(Listing& lst, const ClassModel* model, const ModuleView& module) {
     for (RequiresRow row : module.required) {
         out_lit(lst.out, "  requires ");
-        print_modifier_words(lst, row.flags, FlagKind::REQUIRES);
+        print_modifier_words(lst, row.flags, FlagKind::Requires);
         put_named(lst, model, row.module, false);
         put_version(lst, model, row.version);
         out_lit(lst.out, ";\n");
@@ -557,7 +563,7 @@ void print_directives(Listing& lst, const ClassModel* model, const ModuleView& m
     for (const Section& section : {Section{module.exports, "  exports "}, Section{module.opens, "  opens "}}) {
         for (ExportsRow row : section.rows) {
             out_str(lst.out, section.word);
-            print_modifier_words(lst, row.flags, FlagKind::EXPORTS);
+            print_modifier_words(lst, row.flags, FlagKind::Exports);
             put_named(lst, model, row.package, true);
             put_list(lst, model, row.targets, " to ", false);
             out_lit(lst.out, ";\n");
@@ -589,7 +595,7 @@ void print_module(Listing& lst, const ClassModel* model) {
         out_lit(lst.out, " {\n}\n");
         return;
     }
-    print_modifier_words(lst, module.flags, FlagKind::MODULE);
+    print_modifier_words(lst, module.flags, FlagKind::Module);
     out_lit(lst.out, "module ");
     put_named(lst, model, module.name, false);
     put_version(lst, model, module.version);

@@ -19,23 +19,23 @@ struct FlagWord {
 };
 
 constexpr FlagWord kClassFlags[] = {
-    {ACC_PUBLIC, "public", true}, {ACC_FINAL, "final", true}, {ACC_SUPER, "super", true},
-    {ACC_INTERFACE, "interface", true}, {ACC_ABSTRACT, "abstract", true}, {ACC_SYNTHETIC, "synthetic", false},
-    {ACC_ANNOTATION, "annotation", false}, {ACC_ENUM, "enum", false}, {ACC_MODULE, "module", false},
+    {ACC_PUBLIC, "public", true},          {ACC_FINAL, "final", true},       {ACC_SUPER, "super", true},
+    {ACC_INTERFACE, "interface", true},    {ACC_ABSTRACT, "abstract", true}, {ACC_SYNTHETIC, "synthetic", false},
+    {ACC_ANNOTATION, "annotation", false}, {ACC_ENUM, "enum", false},        {ACC_MODULE, "module", false},
 };
 
 // krel shows an inner class's flags with the class words, 0x0020 "super"
 // included; krelx adds the words that only a member class can have.
 constexpr FlagWord kInnerClassFlags[] = {
-    {ACC_PUBLIC, "public", true}, {ACC_PRIVATE, "private", false}, {ACC_PROTECTED, "protected", false},
-    {ACC_STATIC, "static", false}, {ACC_FINAL, "final", true}, {ACC_SUPER, "super", true},
-    {ACC_INTERFACE, "interface", true}, {ACC_ABSTRACT, "abstract", true}, {ACC_SYNTHETIC, "synthetic", false},
+    {ACC_PUBLIC, "public", true},          {ACC_PRIVATE, "private", false},  {ACC_PROTECTED, "protected", false},
+    {ACC_STATIC, "static", false},         {ACC_FINAL, "final", true},       {ACC_SUPER, "super", true},
+    {ACC_INTERFACE, "interface", true},    {ACC_ABSTRACT, "abstract", true}, {ACC_SYNTHETIC, "synthetic", false},
     {ACC_ANNOTATION, "annotation", false}, {ACC_ENUM, "enum", false},
 };
 
 constexpr FlagWord kFieldFlags[] = {
-    {ACC_PUBLIC, "public", true}, {ACC_PRIVATE, "private", true}, {ACC_PROTECTED, "protected", true},
-    {ACC_STATIC, "static", true}, {ACC_FINAL, "final", true}, {ACC_VOLATILE, "volatile", true},
+    {ACC_PUBLIC, "public", true},       {ACC_PRIVATE, "private", true},      {ACC_PROTECTED, "protected", true},
+    {ACC_STATIC, "static", true},       {ACC_FINAL, "final", true},          {ACC_VOLATILE, "volatile", true},
     {ACC_TRANSIENT, "transient", true}, {ACC_SYNTHETIC, "synthetic", false}, {ACC_ENUM, "enum", false},
 };
 
@@ -43,10 +43,10 @@ constexpr FlagWord kFieldFlags[] = {
 // had no meaning, and since 61 every method is strict and the bit has none
 // again. Bridge and varargs mean something from version 49 on.
 constexpr FlagWord kMethodFlags[] = {
-    {ACC_PUBLIC, "public", true}, {ACC_PRIVATE, "private", true}, {ACC_PROTECTED, "protected", true},
-    {ACC_STATIC, "static", true}, {ACC_FINAL, "final", true}, {ACC_SYNCHRONIZED, "synchronized", true},
-    {ACC_BRIDGE, "bridge", false, 49}, {ACC_VARARGS, "varargs", false, 49}, {ACC_NATIVE, "native", true},
-    {ACC_ABSTRACT, "abstract", true}, {ACC_STRICT, "strict", true, 46, 60}, {ACC_SYNTHETIC, "synthetic", false},
+    {ACC_PUBLIC, "public", true},      {ACC_PRIVATE, "private", true},       {ACC_PROTECTED, "protected", true},
+    {ACC_STATIC, "static", true},      {ACC_FINAL, "final", true},           {ACC_SYNCHRONIZED, "synchronized", true},
+    {ACC_BRIDGE, "bridge", false, 49}, {ACC_VARARGS, "varargs", false, 49},  {ACC_NATIVE, "native", true},
+    {ACC_ABSTRACT, "abstract", true},  {ACC_STRICT, "strict", true, 46, 60}, {ACC_SYNTHETIC, "synthetic", false},
 };
 
 constexpr FlagWord kParameterFlags[] = {
@@ -83,7 +83,7 @@ struct FlagTable {
 
 // By FlagKind.
 constexpr FlagTable kFlagTables[] = {
-    {kClassFlags, true},      {kInnerClassFlags, true}, {kFieldFlags, true},   {kMethodFlags, true},
+    {kClassFlags, true},      {kInnerClassFlags, true}, {kFieldFlags, true},     {kMethodFlags, true},
     {kParameterFlags, false}, {kModuleFlags, false},    {kRequiresFlags, false}, {kExportsFlags, false},
 };
 
@@ -147,18 +147,18 @@ void print_modifier_words(Listing& lst, uint16_t flags, FlagKind kind) {
 }
 
 void print_method_words(Listing& lst, uint16_t flags, uint16_t major_version) {
-    print_words_spaced(lst, flags, FlagKind::METHOD, major_version);
+    print_words_spaced(lst, flags, FlagKind::Method, major_version);
 }
 
 uint16_t method_flags_named(uint16_t bits, uint16_t major_version) {
-    return static_cast<uint16_t>(bits & named_bits(FlagKind::METHOD, major_version));
+    return static_cast<uint16_t>(bits & named_bits(FlagKind::Method, major_version));
 }
 
 uint16_t flags_with_words(FlagKind kind) { return named_bits(kind, kVersionless); }
 
 unsigned flag_words(uint16_t flags, FlagKind kind, uint16_t major_version, const char* words[16]) {
     unsigned count = 0;
-    uint16_t version = kind == FlagKind::METHOD ? major_version : kVersionless;
+    uint16_t version = kind == FlagKind::Method ? major_version : kVersionless;
     for_each_word(flags, kind, version, true, [&](const char* word) { words[count++] = word; });
     return count;
 }

@@ -8,14 +8,14 @@
 #include "listing/context.h"
 
 enum class FlagKind : uint8_t {
-    CLASS,        // the class itself
-    INNER_CLASS,  // an InnerClasses entry
-    FIELD,
-    METHOD,
-    PARAMETER,  // a MethodParameters entry
-    MODULE,     // a Module attribute's own flags
-    REQUIRES,
-    EXPORTS,  // exports and opens alike
+    Class,       // the class itself
+    InnerClass,  // an InnerClasses entry
+    Field,
+    Method,
+    Parameter,  // a MethodParameters entry
+    Module,     // a Module attribute's own flags
+    Requires,
+    Exports,  // exports and opens alike
 };
 
 // The words of the bits set in `flags` that `kind` names, in bit order,

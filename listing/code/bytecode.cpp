@@ -47,7 +47,8 @@ constexpr MnemonicFields mnemonic_fields() {
         MnemonicField& f = t.of[b];
         size_t n = 0;
         for (; n < op.mnemonic_length; ++n) f.text[n] = op.mnemonic[n];
-        do f.text[n++] = ' '; while (n < kMnemonicField);
+        do f.text[n++] = ' ';
+        while (n < kMnemonicField);
         f.length = static_cast<uint8_t>(n);
     }
     return t;
@@ -71,7 +72,7 @@ void list_switch(Listing& lst, const Instruction& in) {
     out_lit(lst.out, "default: ");
     print_switch_target(lst, static_cast<int32_t>(in.target));
     out_char(lst.out, '\n');
-    const bool table = in.form == OpForm::TABLE_SWITCH;
+    const bool table = in.form == OpForm::TableSwitch;
     for (uint32_t i = 0; i < in.whole; ++i) {
         const SwitchEntry e = switch_entry(in, i);
         out_write(lst.out, kCaseIndent, sizeof kCaseIndent - 1);
@@ -89,43 +90,41 @@ void list_switch(Listing& lst, const Instruction& in) {
 void list_instruction(Listing& lst, const Instruction& in, const ClassModel* model) {
     const Opcode& op = *in.op;
     switch (in.form) {
-        case OpForm::PLAIN:
-            out_write(lst.out, op.mnemonic, op.mnemonic_length);
-            break;
-        case OpForm::BYTE_IMMEDIATE:
-        case OpForm::SHORT_IMMEDIATE:
+        case OpForm::Plain: out_write(lst.out, op.mnemonic, op.mnemonic_length); break;
+        case OpForm::ByteImmediate:
+        case OpForm::ShortImmediate:
             print_mnemonic_field(lst, in);
             out_i(lst.out, in.value);
             break;
-        case OpForm::NARROW_POOL:
-        case OpForm::POOL:
-        case OpForm::DYNAMIC_CALL:  // its last two operand bytes are not shown
+        case OpForm::NarrowPool:
+        case OpForm::Pool:
+        case OpForm::DynamicCall:  // its last two operand bytes are not shown
             print_mnemonic_field(lst, in);
             print_pool_operand(lst, in.index, model);
             break;
-        case OpForm::LOCAL:
+        case OpForm::Local:
             print_mnemonic_field(lst, in);
             out_u(lst.out, in.index);
             break;
-        case OpForm::INCREMENT:
+        case OpForm::Increment:
             print_mnemonic_field(lst, in);
             out_u(lst.out, in.index);
             out_lit(lst.out, ", ");
             out_i(lst.out, in.value);
             break;
-        case OpForm::SHORT_BRANCH:
-        case OpForm::LONG_BRANCH:
+        case OpForm::ShortBranch:
+        case OpForm::LongBranch:
             print_mnemonic_field(lst, in);
             print_code_position(lst, in.target);
             break;
-        case OpForm::INTERFACE_CALL:  // its fourth operand byte is not shown
-        case OpForm::ARRAY_OF_ARRAYS:
+        case OpForm::InterfaceCall:  // its fourth operand byte is not shown
+        case OpForm::ArrayOfArrays:
             print_mnemonic_field(lst, in);
             print_pool_operand(lst, in.index, model);
             out_lit(lst.out, ", ");
             out_u(lst.out, static_cast<uint32_t>(in.value));
             break;
-        case OpForm::PRIMITIVE_ARRAY: {
+        case OpForm::PrimitiveArray: {
             const char* type = in.value < 12 ? kArrayTypes[in.value] : nullptr;
             print_mnemonic_field(lst, in);
             if (type != nullptr)
@@ -134,14 +133,13 @@ void list_instruction(Listing& lst, const Instruction& in, const ClassModel* mod
                 out_lit(lst.out, "???");
             break;
         }
-        case OpForm::TABLE_SWITCH:
-        case OpForm::LOOKUP_SWITCH:
-            return list_switch(lst, in);
-        case OpForm::WIDE:
+        case OpForm::TableSwitch:
+        case OpForm::LookupSwitch: return list_switch(lst, in);
+        case OpForm::Wide:
             out_write(lst.out, op.mnemonic, op.mnemonic_length);
             out_char(lst.out, ' ');
             return;
-        case OpForm::UNKNOWN:
+        case OpForm::Unknown:
             out_lit(lst.out, "unknown code: ");
             out_hex2(lst.out, in.opcode);
             break;
@@ -151,7 +149,7 @@ void list_instruction(Listing& lst, const Instruction& in, const ClassModel* mod
 
 // Which of a CodeWalk's arrays a walk stores into: both, neither (it only
 // counts), or each that is there.
-enum class Kept : uint8_t { BOTH, NEITHER, EACH };
+enum class Kept : uint8_t { Both, Neither, Each };
 
 // walk_code's loop: each instruction start (the instruction after a "wide "
 // has none of its own) and each branch and switch target in listing order (a
@@ -163,9 +161,9 @@ template <Kept K>
 bool walk_instructions(const CodeArray& c, uint32_t* starts, uint32_t* targets, uint32_t& start_count,
                        uint32_t& target_count) {
     auto take = [](uint32_t* to, uint32_t& count, uint32_t value) {
-        if constexpr (K == Kept::BOTH) {
+        if constexpr (K == Kept::Both) {
             to[count] = value;
-        } else if constexpr (K == Kept::EACH) {
+        } else if constexpr (K == Kept::Each) {
             if (to != nullptr) to[count] = value;
         }
         ++count;
@@ -177,22 +175,19 @@ bool walk_instructions(const CodeArray& c, uint32_t* starts, uint32_t* targets, 
         const Instruction in = next_instruction(c, offset, wide);
         if (!in.operands_fit) return false;
         switch (in.form) {
-            case OpForm::SHORT_BRANCH:
-            case OpForm::LONG_BRANCH:
-                take(targets, target_count, in.target);
-                break;
-            case OpForm::TABLE_SWITCH:
-            case OpForm::LOOKUP_SWITCH:
+            case OpForm::ShortBranch:
+            case OpForm::LongBranch: take(targets, target_count, in.target); break;
+            case OpForm::TableSwitch:
+            case OpForm::LookupSwitch:
                 take(targets, target_count, in.target);
                 for (uint32_t i = 0; i < in.whole; ++i) take(targets, target_count, switch_entry(in, i).target);
                 break;
-            default:
-                break;
+            default: break;
         }
         if (in.cut) return false;
         offset = in.next;
         wide = in.wide_after;
-        after_wide = in.form == OpForm::WIDE;
+        after_wide = in.form == OpForm::Wide;
     }
     return c.length >= 0;
 }
@@ -220,29 +215,24 @@ void digest_entry(uint32_t& h, const ClassModel* model, uint32_t index, int dept
     const PoolEntry& e = pool_entry_at(model, index);
     digest_bytes(h, &e.tag, 1);
     switch (e.tag) {
-        case TAG_STRING:
-        case TAG_INTEGER:
-        case TAG_FLOAT:
-        case TAG_LONG:
-        case TAG_DOUBLE:
-            return;  // a constant's value: changing it changes its own line only
-        case TAG_UTF8:
-        case TAG_CLASS:
-        case TAG_METHOD_TYPE:
-        case TAG_MODULE:
-        case TAG_PACKAGE:
-            return digest_text(h, model, e.value);
-        case TAG_NAME_AND_TYPE:
-            digest_text(h, model, e.value);
-            return digest_text(h, model, e.descriptor);
-        default:
-            break;
+        case PoolTag::String:
+        case PoolTag::Integer:
+        case PoolTag::Float:
+        case PoolTag::Long:
+        case PoolTag::Double: return;  // a constant's value: changing it changes its own line only
+        case PoolTag::Utf8:
+        case PoolTag::Class:
+        case PoolTag::MethodType:
+        case PoolTag::Module:
+        case PoolTag::Package: return digest_text(h, model, e.value);
+        case PoolTag::NameAndType: digest_text(h, model, e.value); return digest_text(h, model, e.descriptor);
+        default: break;
     }
     if (depth == 0) return;
-    if (e.tag == TAG_METHOD_HANDLE) {
+    if (e.tag == PoolTag::MethodHandle) {
         const uint8_t kind = static_cast<uint8_t>(e.first);
         digest_bytes(h, &kind, 1);
-    } else if (e.tag != TAG_DYNAMIC && e.tag != TAG_INVOKE_DYNAMIC) {
+    } else if (e.tag != PoolTag::Dynamic && e.tag != PoolTag::InvokeDynamic) {
         digest_entry(h, model, e.first, depth - 1);
     }
     digest_entry(h, model, e.second, depth - 1);
@@ -272,24 +262,23 @@ uint32_t digest_instructions(const uint8_t* code, const ClassModel* model, const
         const CodeArray c{code, static_cast<int32_t>(next), invoke_dynamic};
         digest_bytes(h, code + at, 1);
         switch (opcode_row(c, code[at]).form) {
-            case OpForm::NARROW_POOL:
-            case OpForm::POOL:
-            case OpForm::DYNAMIC_CALL:
-            case OpForm::INTERFACE_CALL:
-            case OpForm::ARRAY_OF_ARRAYS: {
+            case OpForm::NarrowPool:
+            case OpForm::Pool:
+            case OpForm::DynamicCall:
+            case OpForm::InterfaceCall:
+            case OpForm::ArrayOfArrays: {
                 const Instruction in = next_instruction(c, static_cast<int32_t>(at), false);
                 if (in.has_index) digest_entry(h, model, in.index, 2);
-                if (in.form == OpForm::ARRAY_OF_ARRAYS && in.operands_fit) {
+                if (in.form == OpForm::ArrayOfArrays && in.operands_fit) {
                     const uint8_t dimensions = static_cast<uint8_t>(in.value);
                     digest_bytes(h, &dimensions, 1);
                 }
                 break;
             }
-            case OpForm::SHORT_BRANCH:
-            case OpForm::LONG_BRANCH:
-            case OpForm::TABLE_SWITCH:
-            case OpForm::LOOKUP_SWITCH:
-                break;  // offsets, which any insertion between changes
+            case OpForm::ShortBranch:
+            case OpForm::LongBranch:
+            case OpForm::TableSwitch:
+            case OpForm::LookupSwitch: break;  // offsets, which any insertion between changes
             default:
                 // locals, constants, a wide and the instruction it widens,
                 // the bytes of a cut one
@@ -305,11 +294,11 @@ void walk_code(const uint8_t* code, const ClassModel* model, int32_t length, Cod
     uint32_t target_count = 0;
     const CodeArray c = code_array(code, length, model);
     if (walk.starts != nullptr && walk.targets != nullptr)
-        walk.ended_whole = walk_instructions<Kept::BOTH>(c, walk.starts, walk.targets, start_count, target_count);
+        walk.ended_whole = walk_instructions<Kept::Both>(c, walk.starts, walk.targets, start_count, target_count);
     else if (walk.starts == nullptr && walk.targets == nullptr)
-        walk.ended_whole = walk_instructions<Kept::NEITHER>(c, nullptr, nullptr, start_count, target_count);
+        walk.ended_whole = walk_instructions<Kept::Neither>(c, nullptr, nullptr, start_count, target_count);
     else
-        walk.ended_whole = walk_instructions<Kept::EACH>(c, walk.starts, walk.targets, start_count, target_count);
+        walk.ended_whole = walk_instructions<Kept::Each>(c, walk.starts, walk.targets, start_count, target_count);
     walk.start_count = start_count;
     walk.target_count = target_count;
 }
@@ -337,7 +326,7 @@ void disassemble_code(Listing& lst, const uint8_t* code, const ClassModel* model
         if (in.cut) return;
         offset = in.next;
         wide = in.wide_after;
-        line_open = in.form == OpForm::WIDE;
+        line_open = in.form == OpForm::Wide;
     }
     if (line_open) out_char(lst.out, '\n');
 }

@@ -16,24 +16,24 @@
 #include "classfile/reader.h"
 
 enum class OpForm : uint8_t {
-    PLAIN,            // no operands
-    BYTE_IMMEDIATE,   // s1 value
-    SHORT_IMMEDIATE,  // s2 value
-    NARROW_POOL,      // u1 pool index
-    POOL,             // u2 pool index
-    LOCAL,            // u1 local index; u2 after wide
-    INCREMENT,        // u1 index, s1 constant; u2 index, s2 constant after wide
-    SHORT_BRANCH,     // s2 branch offset
-    LONG_BRANCH,      // s4 branch offset
-    INTERFACE_CALL,   // u2 pool index, u1 count, one byte not shown
-    DYNAMIC_CALL,     // u2 pool index, two bytes not shown; only in a class
-                      // whose pool holds an InvokeDynamic, else UNKNOWN
-    ARRAY_OF_ARRAYS,  // u2 pool index, u1 dimensions
-    PRIMITIVE_ARRAY,  // u1 array type
-    TABLE_SWITCH,     // alignment, s4 default, s4 low, s4 high, s4 offsets
-    LOOKUP_SWITCH,    // alignment, s4 default, s4 npairs, (s4 match, s4 offset) pairs
-    WIDE,             // prefix that widens the next local index or iinc
-    UNKNOWN,          // not a recognised opcode
+    Plain,           // no operands
+    ByteImmediate,   // s1 value
+    ShortImmediate,  // s2 value
+    NarrowPool,      // u1 pool index
+    Pool,            // u2 pool index
+    Local,           // u1 local index; u2 after wide
+    Increment,       // u1 index, s1 constant; u2 index, s2 constant after wide
+    ShortBranch,     // s2 branch offset
+    LongBranch,      // s4 branch offset
+    InterfaceCall,   // u2 pool index, u1 count, one byte not shown
+    DynamicCall,     // u2 pool index, two bytes not shown; only in a class
+                     // whose pool holds an InvokeDynamic, else Unknown
+    ArrayOfArrays,   // u2 pool index, u1 dimensions
+    PrimitiveArray,  // u1 array type
+    TableSwitch,     // alignment, s4 default, s4 low, s4 high, s4 offsets
+    LookupSwitch,    // alignment, s4 default, s4 npairs, (s4 match, s4 offset) pairs
+    Wide,            // prefix that widens the next local index or iinc
+    Unknown,         // not a recognised opcode
 };
 
 // A row of opcodes.def, with the operand bytes its form fixes.
@@ -41,30 +41,25 @@ struct Opcode {
     const char* mnemonic;
     uint8_t mnemonic_length;
     OpForm form;
-    uint8_t operand_bytes;  // after the opcode; twice as many for LOCAL and INCREMENT after a wide; 0 for a switch
+    uint8_t operand_bytes;  // after the opcode; twice as many for Local and Increment after a wide; 0 for a switch
 };
 
 // Operand bytes after the opcode, for the forms of fixed length.
 constexpr uint8_t operand_bytes(OpForm form) {
     switch (form) {
-        case OpForm::BYTE_IMMEDIATE:
-        case OpForm::NARROW_POOL:
-        case OpForm::LOCAL:
-        case OpForm::PRIMITIVE_ARRAY:
-            return 1;
-        case OpForm::SHORT_IMMEDIATE:
-        case OpForm::POOL:
-        case OpForm::INCREMENT:
-        case OpForm::SHORT_BRANCH:
-            return 2;
-        case OpForm::ARRAY_OF_ARRAYS:
-            return 3;
-        case OpForm::LONG_BRANCH:
-        case OpForm::INTERFACE_CALL:
-        case OpForm::DYNAMIC_CALL:
-            return 4;
-        default:
-            return 0;
+        case OpForm::ByteImmediate:
+        case OpForm::NarrowPool:
+        case OpForm::Local:
+        case OpForm::PrimitiveArray: return 1;
+        case OpForm::ShortImmediate:
+        case OpForm::Pool:
+        case OpForm::Increment:
+        case OpForm::ShortBranch: return 2;
+        case OpForm::ArrayOfArrays: return 3;
+        case OpForm::LongBranch:
+        case OpForm::InterfaceCall:
+        case OpForm::DynamicCall: return 4;
+        default: return 0;
     }
 }
 
@@ -87,8 +82,8 @@ constexpr bool opcode_rows_in_order() {
 }
 static_assert(opcode_rows_in_order(), "opcodes.def must list 0x00 to 0xFF in order");
 
-// What a DYNAMIC_CALL byte is in a class without InvokeDynamic entries.
-inline constexpr Opcode kUnrecognisedOpcode = {"", 0, OpForm::UNKNOWN, 0};
+// What a DynamicCall byte is in a class without InvokeDynamic entries.
+inline constexpr Opcode kUnrecognisedOpcode = {"", 0, OpForm::Unknown, 0};
 
 // The code array instructions are read from.
 struct CodeArray {
@@ -117,7 +112,7 @@ struct Instruction {
     bool has_index;     // the pool forms: `index` lies within the code, in a cut instruction too
     int32_t offset;     // where its opcode stands
     int32_t next;       // the offset after it (a switch's table included); the code length when cut
-    uint32_t index;     // the pool index; the local index of LOCAL and INCREMENT
+    uint32_t index;     // the pool index; the local index of Local and Increment
     int32_t value;      // the immediate, iinc's constant, newarray's type, multianewarray's
                         // dimensions, invokeinterface's count
     uint32_t target;    // a branch's target, a switch's default (wrapped_target)
@@ -139,7 +134,7 @@ struct Instruction {
 // class without InvokeDynamic entries.
 inline const Opcode& opcode_row(const CodeArray& code, uint8_t byte) {
     const Opcode& row = kOpcodes[byte];
-    return row.form == OpForm::DYNAMIC_CALL && !code.invoke_dynamic ? kUnrecognisedOpcode : row;
+    return row.form == OpForm::DynamicCall && !code.invoke_dynamic ? kUnrecognisedOpcode : row;
 }
 
 inline int32_t instruction_s1(const uint8_t* p) { return static_cast<int8_t>(p[0]); }
@@ -166,8 +161,8 @@ KREL_DECODER_INLINE void cut_instruction(const CodeArray& code, Instruction& in)
     in.operands_fit = false;
     in.cut = true;
     in.next = code.length;
-    const bool wide_index = in.form == OpForm::INTERFACE_CALL || in.form == OpForm::DYNAMIC_CALL ||
-                            in.form == OpForm::ARRAY_OF_ARRAYS;
+    const bool wide_index =
+        in.form == OpForm::InterfaceCall || in.form == OpForm::DynamicCall || in.form == OpForm::ArrayOfArrays;
     if (wide_index && code.length - in.offset - 1 >= 2) {
         in.has_index = true;
         in.index = u2_at(code.bytes + in.offset + 1);
@@ -182,7 +177,7 @@ KREL_DECODER_INLINE void decode_switch(const CodeArray& code, Instruction& in) {
     int64_t pos = static_cast<int64_t>(in.offset) + 1;
     while (pos < length && pos % 4 != 0 && code.bytes[pos] == 0) ++pos;
     in.padding = static_cast<uint8_t>(pos - in.offset - 1);
-    const bool table = in.form == OpForm::TABLE_SWITCH;
+    const bool table = in.form == OpForm::TableSwitch;
     const int64_t header = table ? 12 : 8;
     if (pos + header > length) return cut_instruction(code, in);
     const uint8_t* h = code.bytes + pos;
@@ -224,9 +219,9 @@ KREL_DECODER_INLINE Instruction next_instruction(const CodeArray& code, int32_t 
     in.offset = offset;
     int32_t operands = op->operand_bytes;
     bool widened = false;
-    in.wide_after = form == OpForm::WIDE;
+    in.wide_after = form == OpForm::Wide;
     if (wide) [[unlikely]] {
-        widened = form == OpForm::LOCAL || form == OpForm::INCREMENT;
+        widened = form == OpForm::Local || form == OpForm::Increment;
         in.wide_after = !widened;
         if (widened) operands *= 2;
     }
@@ -234,7 +229,7 @@ KREL_DECODER_INLINE Instruction next_instruction(const CodeArray& code, int32_t 
     in.next = offset + 1 + operands;
     // No operands of a fixed length: nothing more to read, or a switch.
     if (operands == 0) {
-        if (form == OpForm::TABLE_SWITCH || form == OpForm::LOOKUP_SWITCH) [[unlikely]]
+        if (form == OpForm::TableSwitch || form == OpForm::LookupSwitch) [[unlikely]]
             decode_switch(code, in);
         return in;
     }
@@ -245,48 +240,39 @@ KREL_DECODER_INLINE Instruction next_instruction(const CodeArray& code, int32_t 
     const uint8_t* p = code.bytes + offset + 1;
     // The branches first, apart: a loop that reads only the targets keeps
     // only these two tests.
-    if (form == OpForm::SHORT_BRANCH) {
+    if (form == OpForm::ShortBranch) {
         in.target = wrapped_target(offset, instruction_s2(p));
         return in;
     }
-    if (form == OpForm::LONG_BRANCH) {
+    if (form == OpForm::LongBranch) {
         in.target = wrapped_target(offset, instruction_s4(p));
         return in;
     }
     switch (form) {
-        case OpForm::BYTE_IMMEDIATE:
-            in.value = instruction_s1(p);
-            break;
-        case OpForm::SHORT_IMMEDIATE:
-            in.value = instruction_s2(p);
-            break;
-        case OpForm::NARROW_POOL:
+        case OpForm::ByteImmediate: in.value = instruction_s1(p); break;
+        case OpForm::ShortImmediate: in.value = instruction_s2(p); break;
+        case OpForm::NarrowPool:
             in.index = p[0];
             in.has_index = true;
             break;
-        case OpForm::POOL:
-        case OpForm::DYNAMIC_CALL:
+        case OpForm::Pool:
+        case OpForm::DynamicCall:
             in.index = u2_at(p);
             in.has_index = true;
             break;
-        case OpForm::INTERFACE_CALL:
-        case OpForm::ARRAY_OF_ARRAYS:
+        case OpForm::InterfaceCall:
+        case OpForm::ArrayOfArrays:
             in.index = u2_at(p);
             in.has_index = true;
             in.value = p[2];
             break;
-        case OpForm::LOCAL:
-            in.index = widened ? u2_at(p) : p[0];
-            break;
-        case OpForm::INCREMENT:
+        case OpForm::Local: in.index = widened ? u2_at(p) : p[0]; break;
+        case OpForm::Increment:
             in.index = widened ? u2_at(p) : p[0];
             in.value = widened ? instruction_s2(p + 2) : instruction_s1(p + 1);
             break;
-        case OpForm::PRIMITIVE_ARRAY:
-            in.value = p[0];
-            break;
-        default:
-            break;
+        case OpForm::PrimitiveArray: in.value = p[0]; break;
+        default: break;
     }
     return in;
 }
@@ -298,7 +284,7 @@ struct SwitchEntry {
     uint32_t target;
 };
 inline SwitchEntry switch_entry(const Instruction& in, uint32_t i) {
-    if (in.form == OpForm::TABLE_SWITCH)
+    if (in.form == OpForm::TableSwitch)
         return SwitchEntry{static_cast<int32_t>(static_cast<int64_t>(in.low) + i),
                            wrapped_target(in.offset, instruction_s4(in.table + 4 * static_cast<size_t>(i)))};
     const uint8_t* e = in.table + 8 * static_cast<size_t>(i);

@@ -83,7 +83,8 @@ size_t format_label(char* text, const LabelRow& row) {
         char digits[10];
         size_t k = 0;
         uint32_t v = row.minor + 1;
-        do digits[k++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
+        do digits[k++] = static_cast<char>('0' + v % 10);
+        while ((v /= 10) != 0);
         while (k > 0) text[n++] = digits[--k];
     }
     return n;
@@ -302,7 +303,8 @@ size_t format_line_step(char* text, int64_t before, uint32_t line) {
     text[n++] = step < 0 ? '-' : '+';
     char digits[10];
     size_t k = 0;
-    do digits[k++] = static_cast<char>('0' + size % 10); while ((size /= 10) != 0);
+    do digits[k++] = static_cast<char>('0' + size % 10);
+    while ((size /= 10) != 0);
     while (k > 0) text[n++] = digits[--k];
     return n;
 }

@@ -32,10 +32,10 @@ struct Json {
 
 // The schema's kind names, by tag: the format's own names.
 constexpr const char* kKindNames[kPoolTagLimit] = {
-    nullptr,       "Utf8",      nullptr,     "Integer",    "Float",        "Long",
-    "Double",      "Class",     "String",    "Fieldref",   "Methodref",    "InterfaceMethodref",
-    "NameAndType", nullptr,     nullptr,     "MethodHandle", "MethodType", "Dynamic",
-    "InvokeDynamic", "Module",  "Package",
+    nullptr,         "Utf8",   nullptr,   "Integer",      "Float",      "Long",
+    "Double",        "Class",  "String",  "Fieldref",     "Methodref",  "InterfaceMethodref",
+    "NameAndType",   nullptr,  nullptr,   "MethodHandle", "MethodType", "Dynamic",
+    "InvokeDynamic", "Module", "Package",
 };
 
 void out_text(Output& out, const char* text) { out_json_text(out, text, std::strlen(text)); }
@@ -85,7 +85,7 @@ void access(Json& j, uint16_t flags, FlagKind kind) {
 void floating(Json& j, const PoolEntry& e) {
     char text[kFloatingTextCapacity];
     size_t n = format_floating(j.lst, e, text);
-    double v = e.tag == TAG_FLOAT ? float_value(e) : double_value(e);
+    double v = e.tag == PoolTag::Float ? float_value(e) : double_value(e);
     out_lit(j.out, ",\"value\":");
     if (std::isfinite(v))
         out_write(j.out, text, n);
@@ -94,7 +94,7 @@ void floating(Json& j, const PoolEntry& e) {
     out_lit(j.out, ",\"text\":");
     out_json_text(j.out, text, n);
     out_lit(j.out, ",\"bits\":\"0x");
-    if (e.tag == TAG_DOUBLE) out_hex8(j.out, e.second);
+    if (e.tag == PoolTag::Double) out_hex8(j.out, e.second);
     out_hex8(j.out, e.first);
     out_char(j.out, '"');
 }
@@ -107,30 +107,30 @@ void ref_text(Json& j, uint32_t index) {
     if (index == 0 || index >= j.model->pool_count) return out_lit(j.out, "null");
     const PoolEntry& e = j.model->pool[index];
     switch (e.tag) {
-        case TAG_UTF8: out_json_text(j.out, e.value, e.first); return;
-        case TAG_CLASS:
-        case TAG_STRING:
-        case TAG_METHOD_TYPE:
-        case TAG_MODULE:
-        case TAG_PACKAGE: return model_text(j, e.value);
-        case TAG_INTEGER:
+        case PoolTag::Utf8: out_json_text(j.out, e.value, e.first); return;
+        case PoolTag::Class:
+        case PoolTag::String:
+        case PoolTag::MethodType:
+        case PoolTag::Module:
+        case PoolTag::Package: return model_text(j, e.value);
+        case PoolTag::Integer:
             out_char(j.out, '"');
             out_i(j.out, static_cast<int32_t>(e.first));
             out_char(j.out, '"');
             return;
-        case TAG_LONG:
+        case PoolTag::Long:
             out_char(j.out, '"');
             out_str(j.out, long_to_decimal(j.lst, long_value(e)));
             out_char(j.out, '"');
             return;
-        case TAG_FLOAT:
-        case TAG_DOUBLE: {
+        case PoolTag::Float:
+        case PoolTag::Double: {
             char text[kFloatingTextCapacity];
             size_t n = format_floating(j.lst, e, text);
             out_json_text(j.out, text, n);
             return;
         }
-        case TAG_NONE: return out_lit(j.out, "null");
+        case PoolTag::None: return out_lit(j.out, "null");
         default: return out_text(j.out, format_pool_ref(j.lst, static_cast<int32_t>(index), j.model));
     }
 }
@@ -167,7 +167,7 @@ void refs(Json& j, const Rows<IndexRow>& rows) {
 
 void name_and_type_texts(Json& j, uint32_t nat_index) {
     const PoolEntry& nat = pool_entry_at(j.model, nat_index);
-    bool is_nat = nat.tag == TAG_NAME_AND_TYPE;
+    bool is_nat = nat.tag == PoolTag::NameAndType;
     out_lit(j.out, ",\"name\":");
     model_text(j, is_nat ? nat.value : nullptr);
     out_lit(j.out, ",\"descriptor\":");
@@ -181,7 +181,7 @@ void pool_entry(Json& j, uint32_t index, const PoolEntry& e) {
     out_str(j.out, kKindNames[e.tag]);
     out_char(j.out, '"');
     switch (e.tag) {
-        case TAG_UTF8: {
+        case PoolTag::Utf8: {
             out_lit(j.out, ",\"length\":");
             out_u(j.out, e.first);
             out_lit(j.out, ",\"text\":");
@@ -191,11 +191,11 @@ void pool_entry(Json& j, uint32_t index, const PoolEntry& e) {
             }
             break;
         }
-        case TAG_INTEGER:
+        case PoolTag::Integer:
             out_lit(j.out, ",\"value\":");
             out_i(j.out, static_cast<int32_t>(e.first));
             break;
-        case TAG_LONG: {
+        case PoolTag::Long: {
             const char* digits = long_to_decimal(j.lst, long_value(e));
             out_lit(j.out, ",\"value\":");
             out_str(j.out, digits);
@@ -204,31 +204,31 @@ void pool_entry(Json& j, uint32_t index, const PoolEntry& e) {
             out_char(j.out, '"');
             break;
         }
-        case TAG_FLOAT:
-        case TAG_DOUBLE: floating(j, e); break;
-        case TAG_CLASS:
-        case TAG_MODULE:
-        case TAG_PACKAGE:
+        case PoolTag::Float:
+        case PoolTag::Double: floating(j, e); break;
+        case PoolTag::Class:
+        case PoolTag::Module:
+        case PoolTag::Package:
             out_lit(j.out, ",\"name_index\":");
             out_u(j.out, e.first);
             out_lit(j.out, ",\"name\":");
             model_text(j, e.value);
             break;
-        case TAG_STRING:
+        case PoolTag::String:
             out_lit(j.out, ",\"string_index\":");
             out_u(j.out, e.first);
             out_lit(j.out, ",\"text\":");
             model_text(j, e.value);
             break;
-        case TAG_METHOD_TYPE:
+        case PoolTag::MethodType:
             out_lit(j.out, ",\"descriptor_index\":");
             out_u(j.out, e.first);
             out_lit(j.out, ",\"descriptor\":");
             model_text(j, e.value);
             break;
-        case TAG_FIELDREF:
-        case TAG_METHODREF:
-        case TAG_INTERFACE_METHODREF:
+        case PoolTag::Fieldref:
+        case PoolTag::Methodref:
+        case PoolTag::InterfaceMethodref:
             out_lit(j.out, ",\"class_index\":");
             out_u(j.out, e.first);
             out_lit(j.out, ",\"name_and_type_index\":");
@@ -237,14 +237,14 @@ void pool_entry(Json& j, uint32_t index, const PoolEntry& e) {
             model_text(j, pool_entry_at(j.model, e.first).value);
             name_and_type_texts(j, e.second);
             break;
-        case TAG_NAME_AND_TYPE:
+        case PoolTag::NameAndType:
             out_lit(j.out, ",\"name_index\":");
             out_u(j.out, e.first);
             out_lit(j.out, ",\"descriptor_index\":");
             out_u(j.out, e.second);
             name_and_type_texts(j, index);
             break;
-        case TAG_METHOD_HANDLE:
+        case PoolTag::MethodHandle:
             out_lit(j.out, ",\"reference_kind\":");
             out_u(j.out, e.first);
             out_lit(j.out, ",\"reference_kind_name\":\"");
@@ -254,8 +254,8 @@ void pool_entry(Json& j, uint32_t index, const PoolEntry& e) {
             out_lit(j.out, ",\"text\":");
             ref_text(j, index);
             break;
-        case TAG_DYNAMIC:
-        case TAG_INVOKE_DYNAMIC:
+        case PoolTag::Dynamic:
+        case PoolTag::InvokeDynamic:
             out_lit(j.out, ",\"bootstrap_method\":");
             out_u(j.out, e.first);
             out_lit(j.out, ",\"name_and_type_index\":");
@@ -272,11 +272,11 @@ void pool(Json& j) {
     bool first = true;
     for (uint32_t index = 1; index < j.model->pool_count; ++index) {
         const PoolEntry& e = j.model->pool[index];
-        if (e.tag == TAG_NONE || e.tag >= kPoolTagLimit || kKindNames[e.tag] == nullptr) continue;
+        if (e.tag == PoolTag::None || e.tag >= kPoolTagLimit || kKindNames[e.tag] == nullptr) continue;
         if (!first) out_char(j.out, ',');
         first = false;
         pool_entry(j, index, e);
-        if (e.tag == TAG_LONG || e.tag == TAG_DOUBLE) ++index;  // the second slot
+        if (e.tag == PoolTag::Long || e.tag == PoolTag::Double) ++index;  // the second slot
     }
     out_char(j.out, ']');
 }
@@ -335,53 +335,53 @@ void instruction(Json& j, const Instruction& in) {
         return out_char(out, '}');
     }
     switch (in.form) {
-        case OpForm::BYTE_IMMEDIATE:
-        case OpForm::SHORT_IMMEDIATE:
+        case OpForm::ByteImmediate:
+        case OpForm::ShortImmediate:
             out_lit(out, ",\"value\":");
             out_i(out, in.value);
             break;
-        case OpForm::NARROW_POOL:
-        case OpForm::POOL:
-        case OpForm::DYNAMIC_CALL:
+        case OpForm::NarrowPool:
+        case OpForm::Pool:
+        case OpForm::DynamicCall:
             out_lit(out, ",\"ref\":");
             ref(j, in.index);
             break;
-        case OpForm::INTERFACE_CALL:
+        case OpForm::InterfaceCall:
             out_lit(out, ",\"ref\":");
             ref(j, in.index);
             out_lit(out, ",\"count\":");
             out_i(out, in.value);
             break;
-        case OpForm::ARRAY_OF_ARRAYS:
+        case OpForm::ArrayOfArrays:
             out_lit(out, ",\"ref\":");
             ref(j, in.index);
             out_lit(out, ",\"dimensions\":");
             out_i(out, in.value);
             break;
-        case OpForm::LOCAL:
+        case OpForm::Local:
             out_lit(out, ",\"local\":");
             out_u(out, in.index);
             break;
-        case OpForm::INCREMENT:
+        case OpForm::Increment:
             out_lit(out, ",\"local\":");
             out_u(out, in.index);
             out_lit(out, ",\"value\":");
             out_i(out, in.value);
             break;
-        case OpForm::SHORT_BRANCH:
-        case OpForm::LONG_BRANCH:
+        case OpForm::ShortBranch:
+        case OpForm::LongBranch:
             out_lit(out, ",\"target\":");
             out_u(out, in.target);
             break;
-        case OpForm::PRIMITIVE_ARRAY:
+        case OpForm::PrimitiveArray:
             out_lit(out, ",\"array_type\":");
             out_i(out, in.value);
             break;
-        case OpForm::TABLE_SWITCH:
-        case OpForm::LOOKUP_SWITCH: {
+        case OpForm::TableSwitch:
+        case OpForm::LookupSwitch: {
             out_lit(out, ",\"default\":");
             out_u(out, in.target);
-            if (in.form == OpForm::TABLE_SWITCH) {
+            if (in.form == OpForm::TableSwitch) {
                 out_lit(out, ",\"low\":");
                 out_i(out, in.low);
                 out_lit(out, ",\"high\":");
@@ -467,7 +467,7 @@ bool write_signature(Json& j, const AttributeRecord* a, int) {
     out_str(j.out, kSignatureForms[static_cast<unsigned>(form)]);
     out_char(j.out, '"');
     SignatureParts parts;
-    if (form == SignatureForm::UNPARSED || !open_signature(signature.text, form, parts)) return true;
+    if (form == SignatureForm::Unparsed || !open_signature(signature.text, form, parts)) return true;
     out_lit(j.out, ",\"parts\":[");
     SignaturePiece piece;
     bool first = true;
@@ -513,7 +513,7 @@ bool write_inner_classes(Json& j, const AttributeRecord* a, int) {
         out_lit(j.out, ",\"inner_name\":");
         ref(j, row.inner_name);
         out_lit(j.out, ",\"access\":");
-        access(j, row.flags, FlagKind::INNER_CLASS);
+        access(j, row.flags, FlagKind::InnerClass);
         out_char(j.out, '}');
     });
     return true;
@@ -563,7 +563,7 @@ bool write_method_parameters(Json& j, const AttributeRecord* a, int) {
         out_lit(j.out, "{\"name\":");
         ref(j, row.name);
         out_lit(j.out, ",\"access\":");
-        access(j, row.flags, FlagKind::PARAMETER);
+        access(j, row.flags, FlagKind::Parameter);
         out_char(j.out, '}');
     });
     return true;
@@ -634,7 +634,7 @@ void exports(Json& j, const char* key, const Rows<ExportsRow>& rows) {
         out_lit(j.out, "{\"package\":");
         ref(j, row.package);
         out_lit(j.out, ",\"access\":");
-        access(j, row.flags, FlagKind::EXPORTS);
+        access(j, row.flags, FlagKind::Exports);
         out_lit(j.out, ",\"to\":");
         refs(j, row.targets);
         out_char(j.out, '}');
@@ -647,7 +647,7 @@ bool write_module(Json& j, const AttributeRecord* a, int) {
     out_lit(j.out, ",\"module\":");
     ref(j, m.name);
     out_lit(j.out, ",\"access\":");
-    access(j, m.flags, FlagKind::MODULE);
+    access(j, m.flags, FlagKind::Module);
     out_lit(j.out, ",\"version\":");
     ref(j, m.version);
     out_lit(j.out, ",\"requires\":");
@@ -655,7 +655,7 @@ bool write_module(Json& j, const AttributeRecord* a, int) {
         out_lit(j.out, "{\"module\":");
         ref(j, row.module);
         out_lit(j.out, ",\"access\":");
-        access(j, row.flags, FlagKind::REQUIRES);
+        access(j, row.flags, FlagKind::Requires);
         out_lit(j.out, ",\"version\":");
         ref(j, row.version);
         out_char(j.out, '}');
@@ -705,15 +705,15 @@ void verification_types(Json& j, const VerificationTypes& types) {
         first = false;
         out_lit(j.out, "{\"type\":\"");
         switch (type.tag->operand) {
-            case TypeOperand::CLASS_INDEX:
+            case TypeOperand::ClassIndex:
                 out_lit(j.out, "object\",\"class\":");
                 ref(j, type.operand);
                 break;
-            case TypeOperand::NEW_OFFSET:
+            case TypeOperand::NewOffset:
                 out_lit(j.out, "uninitialized\",\"offset\":");
                 out_u(j.out, type.operand);
                 break;
-            case TypeOperand::NONE:
+            case TypeOperand::None:
                 out_str(j.out, type.tag->name);
                 out_char(j.out, '"');
                 break;
@@ -758,9 +758,9 @@ bool write_frames(Json& j, const AttributeRecord* a, FrameTable table) {
     return true;
 }
 bool write_stack_map_table(Json& j, const AttributeRecord* a, int) {
-    return write_frames(j, a, FrameTable::STACK_MAP_TABLE);
+    return write_frames(j, a, FrameTable::StackMapTable);
 }
-bool write_stack_map(Json& j, const AttributeRecord* a, int) { return write_frames(j, a, FrameTable::STACK_MAP); }
+bool write_stack_map(Json& j, const AttributeRecord* a, int) { return write_frames(j, a, FrameTable::StackMap); }
 
 // The annotation attributes, from the annotation view's stream of items:
 // each annotation {"type","elements":[{"name","value"}]}, each element value
@@ -781,7 +781,7 @@ struct AnnotationWriter {
     void finished() {
         if (open > 0) {
             if (open_is_annotation[open - 1]) out_char(j.out, '}');  // the element around it
-        } else if (layout == AnnotationLayout::TYPE_ANNOTATIONS) {
+        } else if (layout == AnnotationLayout::TypeAnnotations) {
             out_char(j.out, '}');  // the type annotation around it
         }
     }
@@ -790,23 +790,23 @@ struct AnnotationWriter {
         out_lit(j.out, "{\"target_type\":");
         out_u(j.out, t.type->type);
         switch (t.type->layout) {
-            case TargetLayout::BOUND:
+            case TargetLayout::Bound:
                 out_lit(j.out, ",\"index\":");
                 out_u(j.out, t.index);
                 out_lit(j.out, ",\"bound\":");
                 out_u(j.out, t.bound);
                 break;
-            case TargetLayout::TYPE_ARGUMENT:
+            case TargetLayout::TypeArgument:
                 out_lit(j.out, ",\"offset\":");
                 out_u(j.out, t.offset);
                 out_lit(j.out, ",\"type_argument\":");
                 out_u(j.out, t.type_argument);
                 break;
-            case TargetLayout::OFFSET:
+            case TargetLayout::Offset:
                 out_lit(j.out, ",\"offset\":");
                 out_u(j.out, t.offset);
                 break;
-            case TargetLayout::LOCAL_VARIABLE:
+            case TargetLayout::LocalVariable:
                 out_lit(j.out, ",\"ranges\":[");
                 for (uint32_t k = 0; k < t.ranges.count; ++k) {
                     LocalVariableRange r = local_variable_range(t.ranges, k);
@@ -821,7 +821,7 @@ struct AnnotationWriter {
                 }
                 out_char(j.out, ']');
                 break;
-            case TargetLayout::EMPTY: break;
+            case TargetLayout::Empty: break;
             default:
                 out_lit(j.out, ",\"index\":");
                 out_u(j.out, t.index);
@@ -850,26 +850,24 @@ struct AnnotationWriter {
         // its "value": key.
         const bool in_array = open > 0 && !open_is_annotation[open - 1];
         switch (item.kind) {
-            case AnnotationItemKind::PARAMETER:
+            case AnnotationItemKind::Parameter:
                 if (parameter_open) out_lit(j.out, "],");
                 out_char(j.out, '[');
                 parameter_open = true;
                 return;
-            case AnnotationItemKind::TYPE_ANNOTATION:
-                comma_if(item.position);
-                return target(item);
-            case AnnotationItemKind::PAIR:
+            case AnnotationItemKind::TypeAnnotation: comma_if(item.position); return target(item);
+            case AnnotationItemKind::Pair:
                 comma_if(item.position);
                 out_lit(j.out, "{\"name\":");
                 ref(j, item.pool);
                 out_lit(j.out, ",\"value\":");
                 return;
-            case AnnotationItemKind::ANNOTATION:
-                if (open == 0 && layout != AnnotationLayout::TYPE_ANNOTATIONS &&
-                    layout != AnnotationLayout::DEFAULT_VALUE)
+            case AnnotationItemKind::Annotation:
+                if (open == 0 && layout != AnnotationLayout::TypeAnnotations &&
+                    layout != AnnotationLayout::DefaultValue)
                     comma_if(item.position);
                 if (in_array) comma_if(item.position);
-                if (open > 0 || layout == AnnotationLayout::DEFAULT_VALUE)
+                if (open > 0 || layout == AnnotationLayout::DefaultValue)
                     out_lit(j.out, "{\"tag\":\"@\",\"type\":");
                 else
                     out_lit(j.out, "{\"type\":");
@@ -877,28 +875,28 @@ struct AnnotationWriter {
                 out_lit(j.out, ",\"elements\":[");
                 open_is_annotation[open++] = true;
                 return;
-            case AnnotationItemKind::ARRAY:
+            case AnnotationItemKind::Array:
                 if (in_array) comma_if(item.position);
                 value_tag(item);
                 out_lit(j.out, ",\"values\":[");
                 open_is_annotation[open++] = false;
                 return;
-            case AnnotationItemKind::END:
+            case AnnotationItemKind::End:
                 out_lit(j.out, "]}");
                 --open;
                 return finished();
-            case AnnotationItemKind::CONSTANT:
-            case AnnotationItemKind::ENUM:
-            case AnnotationItemKind::CLASS:
+            case AnnotationItemKind::Constant:
+            case AnnotationItemKind::Enum:
+            case AnnotationItemKind::Class:
                 if (in_array) comma_if(item.position);
                 value_tag(item);
-                if (item.kind == AnnotationItemKind::ENUM) {
+                if (item.kind == AnnotationItemKind::Enum) {
                     out_lit(j.out, ",\"type\":");
                     ref(j, item.pool);
                     out_lit(j.out, ",\"name\":");
                     ref(j, item.enum_constant);
                 } else {
-                    out_lit(j.out, item.kind == AnnotationItemKind::CLASS ? ",\"class\":" : ",\"value\":");
+                    out_lit(j.out, item.kind == AnnotationItemKind::Class ? ",\"class\":" : ",\"value\":");
                     ref(j, item.pool);
                 }
                 out_char(j.out, '}');
@@ -912,24 +910,24 @@ bool write_annotation_attribute(Json& j, const AttributeRecord* a, AnnotationLay
     if (!open_annotations(a, layout, cursor)) return false;
     AnnotationWriter writer{j, layout};
     out_str(j.out, key);
-    if (layout != AnnotationLayout::DEFAULT_VALUE) out_char(j.out, '[');
+    if (layout != AnnotationLayout::DefaultValue) out_char(j.out, '[');
     AnnotationItem item;
     while (next_annotation_item(cursor, item)) writer.item(item);
     if (writer.parameter_open) out_char(j.out, ']');
-    if (layout != AnnotationLayout::DEFAULT_VALUE) out_char(j.out, ']');
+    if (layout != AnnotationLayout::DefaultValue) out_char(j.out, ']');
     return true;
 }
 bool write_annotations(Json& j, const AttributeRecord* a, int) {
-    return write_annotation_attribute(j, a, AnnotationLayout::ANNOTATIONS, ",\"annotations\":");
+    return write_annotation_attribute(j, a, AnnotationLayout::Annotations, ",\"annotations\":");
 }
 bool write_parameter_annotations(Json& j, const AttributeRecord* a, int) {
-    return write_annotation_attribute(j, a, AnnotationLayout::PARAMETER_ANNOTATIONS, ",\"parameter_annotations\":");
+    return write_annotation_attribute(j, a, AnnotationLayout::ParameterAnnotations, ",\"parameter_annotations\":");
 }
 bool write_type_annotations(Json& j, const AttributeRecord* a, int) {
-    return write_annotation_attribute(j, a, AnnotationLayout::TYPE_ANNOTATIONS, ",\"type_annotations\":");
+    return write_annotation_attribute(j, a, AnnotationLayout::TypeAnnotations, ",\"type_annotations\":");
 }
 bool write_annotation_default(Json& j, const AttributeRecord* a, int) {
-    return write_annotation_attribute(j, a, AnnotationLayout::DEFAULT_VALUE, ",\"default\":");
+    return write_annotation_attribute(j, a, AnnotationLayout::DefaultValue, ",\"default\":");
 }
 
 // Synthetic and Deprecated: nothing but their name, when they are empty.
@@ -1013,9 +1011,7 @@ void attribute(Json& j, const AttributeRecord* a, int depth) {
 
 // Members.
 
-void type_text(Json& j, const char* descriptor) {
-    out_text(j.out, type_name(j.lst, descriptor, kWholeTypeNameLimit));
-}
+void type_text(Json& j, const char* descriptor) { out_text(j.out, type_name(j.lst, descriptor, kWholeTypeNameLimit)); }
 
 void member_head(Json& j, uint16_t flags, FlagKind kind, const char* name, const char* descriptor) {
     out_lit(j.out, "{\"access\":");
@@ -1027,7 +1023,7 @@ void member_head(Json& j, uint16_t flags, FlagKind kind, const char* name, const
 }
 
 void field(Json& j, const FieldRecord& f) {
-    member_head(j, f.access_flags, FlagKind::FIELD, f.name, f.descriptor);
+    member_head(j, f.access_flags, FlagKind::Field, f.name, f.descriptor);
     out_lit(j.out, ",\"type\":");
     if (f.descriptor == nullptr)
         out_lit(j.out, "null");
@@ -1038,7 +1034,7 @@ void field(Json& j, const FieldRecord& f) {
 }
 
 void method(Json& j, const MethodRecord& m) {
-    member_head(j, m.access_flags, FlagKind::METHOD, m.name, m.descriptor);
+    member_head(j, m.access_flags, FlagKind::Method, m.name, m.descriptor);
     out_lit(j.out, ",\"type\":");
     if (m.descriptor == nullptr) {
         out_lit(j.out, "null");
@@ -1085,7 +1081,7 @@ int print_json_class(Listing& lst, const ClassModel* model, std::string_view sou
     out_lit(out, ",\"minor\":");
     out_u(out, model->minor_version);
     out_lit(out, "},\"access\":");
-    access(j, model->access_flags, FlagKind::CLASS);
+    access(j, model->access_flags, FlagKind::Class);
     out_lit(out, ",\"this_class\":");
     model_text(j, model->this_class_name);
     out_lit(out, ",\"super_class\":");

@@ -69,7 +69,7 @@ void print_member_reference(Listing& lst, const ClassModel* model, const PoolEnt
 }
 
 bool is_member_reference(uint8_t tag) {
-    return tag == TAG_FIELDREF || tag == TAG_METHODREF || tag == TAG_INTERFACE_METHODREF;
+    return tag == PoolTag::Fieldref || tag == PoolTag::Methodref || tag == PoolTag::InterfaceMethodref;
 }
 
 // "#%u=" and the entry followed through: "{...}" around the body of a member
@@ -78,7 +78,7 @@ bool is_member_reference(uint8_t tag) {
 // through an entry of another kind.
 void print_followed(Listing& lst, const ClassModel* model, uint32_t index, bool member_reference) {
     const PoolEntry& target = pool_entry_at(model, index);
-    bool follow = member_reference ? is_member_reference(target.tag) : target.tag == TAG_NAME_AND_TYPE;
+    bool follow = member_reference ? is_member_reference(target.tag) : target.tag == PoolTag::NameAndType;
     if (!follow) return print_index_and_text(lst, model, index);
     out_char(lst.out, '#');
     out_u(lst.out, index);
@@ -94,18 +94,18 @@ void print_followed(Listing& lst, const ClassModel* model, uint32_t index, bool 
 
 void print_constant_value(Listing& lst, const ClassModel* model, const PoolEntry& e) {
     switch (e.tag) {
-        case TAG_INTEGER: out_i(lst.out, static_cast<int32_t>(e.first)); break;
-        case TAG_FLOAT:
-        case TAG_DOUBLE: {
+        case PoolTag::Integer: out_i(lst.out, static_cast<int32_t>(e.first)); break;
+        case PoolTag::Float:
+        case PoolTag::Double: {
             char text[kFloatingTextCapacity];
             out_write(lst.out, text, format_floating(lst, e, text));
             break;
         }
-        case TAG_LONG: out_str(lst.out, long_to_decimal(lst, long_value(e))); break;
-        case TAG_STRING: {
+        case PoolTag::Long: out_str(lst.out, long_to_decimal(lst, long_value(e))); break;
+        case PoolTag::String: {
             // The index, then the text it names, decoded.
             const PoolEntry& text = pool_entry_at(model, e.first);
-            uint32_t length = text.tag == TAG_UTF8 ? text.first : kTextToTerminator;
+            uint32_t length = text.tag == PoolTag::Utf8 ? text.first : kTextToTerminator;
             const char* shown = shown_text(model, text.value);
             // The diff form shows no index, so it quotes the text: a String
             // "42" never reads as the Integer 42.
@@ -128,30 +128,18 @@ uint32_t print_pool_entry(Listing& lst, uint32_t index, const ClassModel* model)
     out_lit(lst.out, ": ");
     out_write(lst.out, kind.body_lead.data(), kind.body_lead.size());
     switch (e.tag) {
-        case TAG_UTF8:
-            print_pool_text(lst, e.first, shown_text(model, e.value));
-            break;
-        case TAG_INTEGER:
-        case TAG_FLOAT:
-        case TAG_LONG:
-        case TAG_DOUBLE:
-            print_constant_value(lst, model, e);
-            break;
-        case TAG_CLASS:
-            print_index_and_text(lst, model, e.first);
-            break;
-        case TAG_STRING:
-            print_constant_value(lst, model, e);
-            break;
-        case TAG_FIELDREF:
-        case TAG_METHODREF:
-        case TAG_INTERFACE_METHODREF:
-            print_member_reference(lst, model, e);
-            break;
-        case TAG_NAME_AND_TYPE:
-            print_name_and_type(lst, model, e);
-            break;
-        case TAG_METHOD_HANDLE:
+        case PoolTag::Utf8: print_pool_text(lst, e.first, shown_text(model, e.value)); break;
+        case PoolTag::Integer:
+        case PoolTag::Float:
+        case PoolTag::Long:
+        case PoolTag::Double: print_constant_value(lst, model, e); break;
+        case PoolTag::Class: print_index_and_text(lst, model, e.first); break;
+        case PoolTag::String: print_constant_value(lst, model, e); break;
+        case PoolTag::Fieldref:
+        case PoolTag::Methodref:
+        case PoolTag::InterfaceMethodref: print_member_reference(lst, model, e); break;
+        case PoolTag::NameAndType: print_name_and_type(lst, model, e); break;
+        case PoolTag::MethodHandle:
             // KIND=6=invokeStatic, REFERENCE=#34={CLASS=..., NAME&TYPE=...}
             out_lit(lst.out, "KIND=");
             out_u(lst.out, e.first);
@@ -160,13 +148,11 @@ uint32_t print_pool_entry(Listing& lst, uint32_t index, const ClassModel* model)
             out_lit(lst.out, ", REFERENCE=");
             print_followed(lst, model, e.second, true);
             break;
-        case TAG_METHOD_TYPE:
-        case TAG_MODULE:
-        case TAG_PACKAGE:
-            print_index_and_text(lst, model, e.first);
-            break;
-        case TAG_DYNAMIC:
-        case TAG_INVOKE_DYNAMIC:
+        case PoolTag::MethodType:
+        case PoolTag::Module:
+        case PoolTag::Package: print_index_and_text(lst, model, e.first); break;
+        case PoolTag::Dynamic:
+        case PoolTag::InvokeDynamic:
             // BOOTSTRAP=0, NAME&TYPE=#8={NAME=#9=run, DESCRIPTOR=#10=()V}
             out_lit(lst.out, "BOOTSTRAP=");
             out_u(lst.out, e.first);
@@ -175,5 +161,5 @@ uint32_t print_pool_entry(Listing& lst, uint32_t index, const ClassModel* model)
             break;
     }
     out_char(lst.out, '\n');
-    return e.tag == TAG_LONG || e.tag == TAG_DOUBLE ? 2 : 1;
+    return e.tag == PoolTag::Long || e.tag == PoolTag::Double ? 2 : 1;
 }

@@ -110,7 +110,10 @@ const char* text_at(const ClassModel* model, uint32_t index) {
 void add_field(ReferenceWriter& w, const ClassModel* model, const PoolEntry& ref) {
     const PoolEntry& nat = pool_entry_at(model, ref.second);
     w.lit("{FIELD: ");
-    if (nat.descriptor) w.add_type(shown_text(model, nat.descriptor)); else w.lit("(null)");
+    if (nat.descriptor)
+        w.add_type(shown_text(model, nat.descriptor));
+    else
+        w.lit("(null)");
     w.lit(" ");
     w.add(text_at(model, ref.first));
     w.lit(".");
@@ -132,7 +135,7 @@ void add_parameters(ReferenceWriter& w, const char* d) {
     // Once the text is full nothing more can show, so the walk stops there:
     // the work per reference stays bounded by the limit.
     DescriptorParameter parameter;
-    for (ParameterWalk walk = descriptor_parameters(d, ParenRule::EVERY_OPENS);
+    for (ParameterWalk walk = descriptor_parameters(d, ParenRule::EveryOpens);
          w.open() && next_parameter(walk, parameter);) {
         if (!parameter.opens) w.lit(", ");
         w.add_type(parameter.type);
@@ -171,7 +174,7 @@ void add_method(ReferenceWriter& w, const ClassModel* model, const PoolEntry& re
 // reads as the empty slot, so its name and descriptor show as "(null)".
 const PoolEntry& name_and_type_at(const ClassModel* model, uint32_t index) {
     const PoolEntry& e = pool_entry_at(model, index);
-    return e.tag == TAG_NAME_AND_TYPE ? e : pool_entry_at(model, model->pool_count);
+    return e.tag == PoolTag::NameAndType ? e : pool_entry_at(model, model->pool_count);
 }
 
 const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, const ClassModel* model);
@@ -238,29 +241,28 @@ const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, cons
     if (index < 1 || index >= static_cast<int32_t>(model->pool_count)) return kEmptyText;
     const PoolEntry& e = model->pool[index];
     switch (e.tag) {
-        case TAG_UTF8:
-            return shown_text(model, e.value);
-        case TAG_INTEGER:
+        case PoolTag::Utf8: return shown_text(model, e.value);
+        case PoolTag::Integer:
             w.lit("{INTEGER: ");
             w.add_i(static_cast<int32_t>(e.first));
             w.lit("}");
             return nullptr;
-        case TAG_FLOAT:
+        case PoolTag::Float:
             w.lit("{FLOAT: ");
             w.add_floating(e);
             w.lit("}");
             return nullptr;
-        case TAG_LONG:
+        case PoolTag::Long:
             w.lit("{LONG: ");
             w.add(long_to_decimal(lst, long_value(e)));
             w.lit("}");
             return nullptr;
-        case TAG_DOUBLE:
+        case PoolTag::Double:
             w.lit("{DOUBLE: ");
             w.add_floating(e);
             w.lit("}");
             return nullptr;
-        case TAG_STRING:
+        case PoolTag::String:
             // The string's stored bytes, '/' kept; krelx escapes them,
             // quotes included.
             w.dotted = false;
@@ -268,35 +270,31 @@ const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, cons
             w.add_quoted(shown_text(model, e.value));
             w.lit("}");
             return nullptr;
-        case TAG_CLASS:
+        case PoolTag::Class:
             w.lit("{CLASS: ");
             w.add(shown_text(model, e.value));
             w.lit("}");
             break;
-        case TAG_FIELDREF:
-            add_field(w, model, e);
-            break;
-        case TAG_METHODREF:
-        case TAG_INTERFACE_METHODREF:
-            add_method(w, model, e);
-            break;
-        case TAG_METHOD_HANDLE: {
+        case PoolTag::Fieldref: add_field(w, model, e); break;
+        case PoolTag::Methodref:
+        case PoolTag::InterfaceMethodref: add_method(w, model, e); break;
+        case PoolTag::MethodHandle: {
             // The kind, then the field or method text of the member it
             // names; nothing more when it names another kind of entry.
             const PoolEntry& member = pool_entry_at(model, e.second);
             w.lit("{METHODHANDLE: ");
             w.add(method_handle_kind_name(e.first));
-            if (member.tag == TAG_FIELDREF) {
+            if (member.tag == PoolTag::Fieldref) {
                 w.lit(" ");
                 add_field(w, model, member);
-            } else if (member.tag == TAG_METHODREF || member.tag == TAG_INTERFACE_METHODREF) {
+            } else if (member.tag == PoolTag::Methodref || member.tag == PoolTag::InterfaceMethodref) {
                 w.lit(" ");
                 add_method(w, model, member);
             }
             w.lit("}");
             break;
         }
-        case TAG_METHOD_TYPE: {
+        case PoolTag::MethodType: {
             const char* d = e.value ? shown_text(model, e.value) : nullptr;
             w.lit("{METHODTYPE: ");
             add_return_type(w, d);
@@ -305,23 +303,26 @@ const char* write_pool_ref(Listing& lst, ReferenceWriter& w, int32_t index, cons
             w.lit("}");
             break;
         }
-        case TAG_DYNAMIC: {
+        case PoolTag::Dynamic: {
             const PoolEntry& nat = name_and_type_at(model, e.second);
             w.lit("{DYNAMIC: ");
             const char* d = descriptor_of(model, nat);
-            if (d) w.add_type(d); else w.lit("(null)");
+            if (d)
+                w.add_type(d);
+            else
+                w.lit("(null)");
             w.lit(" ");
             w.add(shown_text(model, nat.value));
             add_bootstrap(w, model, e);
             break;
         }
-        case TAG_INVOKE_DYNAMIC:
+        case PoolTag::InvokeDynamic:
             add_signature(w, "{INVOKEDYNAMIC: ", model, name_and_type_at(model, e.second), nullptr);
             add_bootstrap(w, model, e);
             break;
-        case TAG_MODULE:
-        case TAG_PACKAGE:
-            w.add(e.tag == TAG_MODULE ? "{MODULE: " : "{PACKAGE: ");
+        case PoolTag::Module:
+        case PoolTag::Package:
+            w.add(e.tag == PoolTag::Module ? "{MODULE: " : "{PACKAGE: ");
             w.add(shown_text(model, e.value));
             w.lit("}");
             break;
@@ -337,7 +338,7 @@ const char* format_pool_ref(Listing& lst, int32_t index, const ClassModel* model
     ReferenceWriter w{lst};
     if (const char* text = write_pool_ref(lst, w, index, model)) return text;
     const PoolEntry& e = model->pool[index];
-    if (e.tag != TAG_STRING) dot_slashes(lst, w.used);
+    if (e.tag != PoolTag::String) dot_slashes(lst, w.used);
     return w.finish();
 }
 

@@ -34,12 +34,12 @@ inline const char* descriptor_result(const char* d) {
 enum class ParenRule : uint8_t {
     // Only the first '(' opens the list; a later one is a type of one
     // character, like any character that starts no known type.
-    FIRST_OPENS,
+    FirstOpens,
     // Every '(' opens the list afresh: the parameter after it is the first
     // of a list again (no separator before it), and a ')' right after it
     // ends the walk. A '(' that the text ends right after opens one empty
     // type. The pool's reference texts are written so.
-    EVERY_OPENS,
+    EveryOpens,
 };
 
 struct DescriptorParameter {
@@ -56,10 +56,10 @@ struct ParameterWalk {
 };
 
 // The walk over `d`'s parameters; none when `d` is nullptr or has no '('.
-inline ParameterWalk descriptor_parameters(const char* d, ParenRule rule = ParenRule::FIRST_OPENS) {
+inline ParameterWalk descriptor_parameters(const char* d, ParenRule rule = ParenRule::FirstOpens) {
     const char* open = d ? std::strchr(d, '(') : nullptr;
-    // Under EVERY_OPENS the first step reads the '(' as any later one.
-    if (open != nullptr && rule == ParenRule::FIRST_OPENS) ++open;
+    // Under EveryOpens the first step reads the '(' as any later one.
+    if (open != nullptr && rule == ParenRule::FirstOpens) ++open;
     return {open, rule};
 }
 
@@ -69,7 +69,7 @@ inline bool next_parameter(ParameterWalk& walk, DescriptorParameter& parameter) 
     const char* p = walk.at;
     if (p == nullptr || *p == ')' || *p == 0) return false;
     bool opens = walk.first;
-    if (walk.rule == ParenRule::EVERY_OPENS && *p == '(') {
+    if (walk.rule == ParenRule::EveryOpens && *p == '(') {
         ++p;
         if (*p == ')') {
             walk.at = p;

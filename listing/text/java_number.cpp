@@ -19,9 +19,9 @@ struct Decimal {
 template <typename T>
 Decimal scientific(T v, int precision = -1) {
     char text[48];
-    std::to_chars_result r = precision < 0 ? std::to_chars(text, text + sizeof text, v, std::chars_format::scientific)
-                                           : std::to_chars(text, text + sizeof text, v, std::chars_format::scientific,
-                                                           precision);
+    std::to_chars_result r = precision < 0
+                                 ? std::to_chars(text, text + sizeof text, v, std::chars_format::scientific)
+                                 : std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, precision);
     Decimal d{};
     const char* p = text;
     while (p < r.ptr && *p != 'e') {

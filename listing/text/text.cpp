@@ -68,8 +68,7 @@ void print_pool_text(Listing& lst, uint32_t length, const char* text) {
         out_str(lst.out, text);
         return;
     }
-    if (krelx_listing(lst))
-        return out_escaped(lst.out, text, length == kTextToTerminator ? std::strlen(text) : length);
+    if (krelx_listing(lst)) return out_escaped(lst.out, text, length == kTextToTerminator ? std::strlen(text) : length);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     // Sequences may begin only before `end`: the terminator or the last start.
     size_t end = strnlen(text, kLastSequenceStart);
@@ -102,8 +101,8 @@ struct BaseType {
     std::string_view name;  // a literal: its data() is NUL-terminated
 };
 constexpr BaseType kBaseTypes[] = {
-    {'B', "byte"}, {'C', "char"}, {'D', "double"}, {'F', "float"},   {'I', "int"},
-    {'J', "long"}, {'S', "short"}, {'V', "void"},  {'Z', "boolean"},
+    {'B', "byte"}, {'C', "char"},  {'D', "double"}, {'F', "float"},   {'I', "int"},
+    {'J', "long"}, {'S', "short"}, {'V', "void"},   {'Z', "boolean"},
 };
 
 const BaseType* base_type(char code) {
@@ -198,9 +197,7 @@ const char* long_to_decimal(Listing& lst, int64_t value) {
     return p;
 }
 
-int64_t long_value(const PoolEntry& e) {
-    return static_cast<int64_t>(static_cast<uint64_t>(e.second) << 32 | e.first);
-}
+int64_t long_value(const PoolEntry& e) { return static_cast<int64_t>(static_cast<uint64_t>(e.second) << 32 | e.first); }
 
 double double_value(const PoolEntry& e) {
     return std::bit_cast<double>(static_cast<uint64_t>(e.second) << 32 | e.first);
@@ -210,11 +207,11 @@ double float_value(const PoolEntry& e) { return std::bit_cast<float>(e.first); }
 
 size_t format_floating(const Listing& lst, const PoolEntry& e, char* out) {
     static_assert(kFloatingTextCapacity >= kJavaNumberCapacity);
-    if (e.tag != TAG_FLOAT && e.tag != TAG_DOUBLE) return 0;
+    if (e.tag != PoolTag::Float && e.tag != PoolTag::Double) return 0;
     if (krelx_listing(lst))
-        return e.tag == TAG_FLOAT ? format_java_float_bits(e.first, out)
-                                  : format_java_double_bits(static_cast<uint64_t>(e.second) << 32 | e.first, out);
-    int n = std::snprintf(out, kFloatingTextCapacity, "%g", e.tag == TAG_FLOAT ? float_value(e) : double_value(e));
+        return e.tag == PoolTag::Float ? format_java_float_bits(e.first, out)
+                                       : format_java_double_bits(static_cast<uint64_t>(e.second) << 32 | e.first, out);
+    int n = std::snprintf(out, kFloatingTextCapacity, "%g", e.tag == PoolTag::Float ? float_value(e) : double_value(e));
     if (n < 0) return 0;
     return static_cast<size_t>(n) < kFloatingTextCapacity ? static_cast<size_t>(n) : kFloatingTextCapacity - 1;
 }
@@ -244,8 +241,8 @@ const PoolEntry& pool_entry_at(const ClassModel* model, uint32_t index) {
 namespace {
 
 constexpr const char* kMethodHandleKinds[10] = {
-    nullptr,         "getField",      "getStatic",     "putField",         "putStatic",
-    "invokeVirtual", "invokeStatic",  "invokeSpecial", "newInvokeSpecial", "invokeInterface",
+    nullptr,         "getField",     "getStatic",     "putField",         "putStatic",
+    "invokeVirtual", "invokeStatic", "invokeSpecial", "newInvokeSpecial", "invokeInterface",
 };
 
 }  // namespace
@@ -349,11 +346,16 @@ inline char* put_byte_escape(char* d, uint8_t byte) {
 
 // How out_escaped takes an ASCII byte: copied as it stands (printable ASCII
 // but the backslash), a slash (copied, or '.' when dotted), or escaped.
-enum ByteWay : uint8_t { kCopied, kSlash, kEscapedByte, kNotAscii };
+namespace ByteWay {
+enum : uint8_t { Copied, Slash, EscapedByte, NotAscii };
+}  // namespace ByteWay
 constexpr auto kByteWays = [] {
     std::array<uint8_t, 256> ways{};
     for (size_t b = 0; b < 256; ++b)
-        ways[b] = b >= 0x80 ? kNotAscii : b < 0x20 || b == 0x7F || b == '\\' ? kEscapedByte : b == '/' ? kSlash : kCopied;
+        ways[b] = b >= 0x80                            ? ByteWay::NotAscii
+                  : b < 0x20 || b == 0x7F || b == '\\' ? ByteWay::EscapedByte
+                  : b == '/'                           ? ByteWay::Slash
+                                                       : ByteWay::Copied;
     return ways;
 }();
 
@@ -368,7 +370,7 @@ inline uint64_t zero_bytes(uint64_t w) { return ~(((w & kLows) + kLows) | w | kL
 // (the slash included: the caller turns it into '.' when dotted).
 inline bool plain_word(uint64_t w) {
     uint64_t below_space = (w - 0x20 * kOnes) & ~w & kHighs;  // some byte under 0x20
-    uint64_t high_or_del = (w | (w + kOnes)) & kHighs;          // some byte 0x7F and above
+    uint64_t high_or_del = (w | (w + kOnes)) & kHighs;        // some byte 0x7F and above
     return (below_space | high_or_del | zero_bytes(w ^ ('\\' * kOnes))) == 0;
 }
 
@@ -393,8 +395,7 @@ inline char* plain_vectors(const unsigned char* p, size_t& i, size_t end, char* 
         if ((halves[0] | halves[1]) != 0) {
             // The plain bytes before the first that is not stay written.
             if constexpr (std::endian::native == std::endian::little) {
-                size_t plain = halves[0] != 0 ? std::countr_zero(halves[0]) / 8
-                                              : 8 + std::countr_zero(halves[1]) / 8;
+                size_t plain = halves[0] != 0 ? std::countr_zero(halves[0]) / 8 : 8 + std::countr_zero(halves[1]) / 8;
                 d += plain;
                 i += plain;
             }
@@ -432,7 +433,7 @@ inline char* put_escaped(char* d, const unsigned char* p, size_t& i, size_t leng
     }
     if ((b & 0xE0) == 0xC0 && i + 1 < length && continuation(p[i + 1])) {
         uint32_t unit = (b & 0x1F) << 6 | (p[i + 1] & 0x3F);
-        if (unit >= 0x80 || unit == 0) {  // C0 80 is U+0000; other short forms are not
+        if (unit >= 0x80 || unit == 0) {              // C0 80 is U+0000; other short forms are not
             if (unit < 0x80 || escaped_unit(unit)) {  // U+0000, or a character of the table
                 d = put_unit_escape(d, unit);
             } else {
@@ -446,8 +447,8 @@ inline char* put_escaped(char* d, const unsigned char* p, size_t& i, size_t leng
     } else if ((b & 0xF0) == 0xE0 && i + 2 < length && continuation(p[i + 1]) && continuation(p[i + 2])) {
         uint32_t unit = (b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
         if (unit >= 0x800) {
-            if (unit >= 0xD800 && unit <= 0xDBFF && i + 5 < length && p[i + 3] == 0xED &&
-                (p[i + 4] & 0xF0) == 0xB0 && continuation(p[i + 5])) {
+            if (unit >= 0xD800 && unit <= 0xDBFF && i + 5 < length && p[i + 3] == 0xED && (p[i + 4] & 0xF0) == 0xB0 &&
+                continuation(p[i + 5])) {
                 // A surrogate pair: one character, four UTF-8 bytes.
                 uint32_t low = 0xD000 | (p[i + 4] & 0x3F) << 6 | (p[i + 5] & 0x3F);
                 i += 6;
@@ -514,8 +515,14 @@ void out_escaped(Output& out, const char* text, size_t length, bool dotted) {
             }
             unsigned char b = p[i];
             switch (kByteWays[b]) {
-                case kCopied: *d++ = static_cast<char>(b); ++i; break;
-                case kSlash: *d++ = dotted ? '.' : '/'; ++i; break;
+                case ByteWay::Copied:
+                    *d++ = static_cast<char>(b);
+                    ++i;
+                    break;
+                case ByteWay::Slash:
+                    *d++ = dotted ? '.' : '/';
+                    ++i;
+                    break;
                 default: d = put_escaped(d, p, i, length); break;
             }
         }

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         out_flush(out);
         std::string path = folder + "/" + line.substr(0, tab);
         const char* args[] = {"krelx", raw ? argv[2] : path.c_str(), path.c_str()};
-        int status = run_krel(raw ? 3 : 2, args, Program::KRELX);
+        int status = run_krel(raw ? 3 : 2, args, Program::Krelx);
         if (status != kExitListed) {
             std::fprintf(stderr, "list_each: %s alone ends with %d\n", name.c_str(), status);
             return 2;

@@ -94,9 +94,7 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     return r;
 }
 
-std::string program_binary_path(const std::string& program) {
-    return program == "krelx" ? KRELX_BINARY : KREL_BINARY;
-}
+std::string program_binary_path(const std::string& program) { return program == "krelx" ? KRELX_BINARY : KREL_BINARY; }
 
 std::string make_temp_dir() {
     static std::string dir = [] {

@@ -172,12 +172,11 @@ TEST(Folders, UnreadableAndUnsearchableAsAnotherUser) {
     ::chmod((root / "F.class").c_str(), 0);
     ::chmod((root / "s").c_str(), 0444);  // its names can be read, nothing in it reached
     ::chmod((root / "u").c_str(), 0);
-    ChildResult child = prefix.empty() ? run_child(program_binary_path("krelx"), {root.string()}, "", 30)
-                                       : [&] {
-                                             std::vector<std::string> args = prefix;
-                                             args.push_back(root.string());
-                                             return run_child("/usr/bin/setpriv", args, "", 30);
-                                         }();
+    ChildResult child = prefix.empty() ? run_child(program_binary_path("krelx"), {root.string()}, "", 30) : [&] {
+        std::vector<std::string> args = prefix;
+        args.push_back(root.string());
+        return run_child("/usr/bin/setpriv", args, "", 30);
+    }();
     RunResult r = krel_run_result(child);
     ::chmod((root / "s").c_str(), 0755);
     ::chmod((root / "u").c_str(), 0755);

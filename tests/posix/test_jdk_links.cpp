@@ -32,8 +32,8 @@ TEST(JdkSearch, JavaOnPathFollowedThroughLinks) {
     fs::create_directories(root / "etc" / "alternatives");
     fs::create_directories(root / "relative");
     fs::create_directories(root / "dangling");
-    fs::create_symlink(jdk / "bin" / "java", root / "etc" / "alternatives" / "java");    // absolute
-    fs::create_symlink("../../etc/alternatives/java", root / "usr" / "bin" / "java");        // relative, to a link
+    fs::create_symlink(jdk / "bin" / "java", root / "etc" / "alternatives" / "java");  // absolute
+    fs::create_symlink("../../etc/alternatives/java", root / "usr" / "bin" / "java");  // relative, to a link
     fs::create_symlink("../usr/lib/jvm/jdk-25/bin/java", root / "relative" / "java");
     fs::create_symlink(root / "nowhere" / "java", root / "dangling" / "java");
     fs::create_directory_symlink(jdk, root / "jdk-link");  // a linked JDK folder: its image as named
@@ -48,7 +48,9 @@ TEST(JdkSearch, JavaOnPathFollowedThroughLinks) {
         {"a chain of two links", (root / "usr" / "bin").string(), "", {image}},
         {"a relative link", (root / "relative").string(), "", {image}},
         {"a dangling link is no java", (root / "dangling").string() + ":" + (root / "relative").string(), "", {image}},
-        {"JAVA_HOME through a link and PATH: one image", (root / "usr" / "bin").string(), (root / "jdk-link").string(),
+        {"JAVA_HOME through a link and PATH: one image",
+         (root / "usr" / "bin").string(),
+         (root / "jdk-link").string(),
          {(root / "jdk-link" / "lib" / "modules").string()}},
     };
     for (const Case& c : cases) {
@@ -90,14 +92,20 @@ TEST(JdkSearch, JavaHomeIsStrictInTheBinary) {
         std::string err;
     } cases[] = {
         {{"JAVA_HOME=" + home, "PATH=" + onpath + "/bin"}, "a.A", 0, "krelx: JDK: " + home + " (from JAVA_HOME)\n"},
-        {{"JAVA_HOME=" + home, "PATH=" + onpath + "/bin"}, "a.B", 1,
+        {{"JAVA_HOME=" + home, "PATH=" + onpath + "/bin"},
+         "a.B",
+         1,
          "krelx: a.B: class not found in . and the JDK at " + home + "\n"},
         {{"PATH=" + onpath + "/bin"}, "a.B", 0, "krelx: JDK: " + onpath + " (from PATH)\n"},
         {{"JAVA_HOME=", "PATH=" + onpath + "/bin"}, "a.B", 0, "krelx: JDK: " + onpath + " (from PATH)\n"},
-        {{"JAVA_HOME=" + (root / "nojdk").string(), "PATH=" + onpath + "/bin"}, "a.B", 1,
+        {{"JAVA_HOME=" + (root / "nojdk").string(), "PATH=" + onpath + "/bin"},
+         "a.B",
+         1,
          "krelx: JAVA_HOME " + (root / "nojdk").string() + ": no runtime image at " + (root / "nojdk").string() +
              "/lib/modules\nkrelx: a.B: class not found in . and the JDK at " + (root / "nojdk").string() + "\n"},
-        {{"PATH=" + (root / "nojdk").string()}, "a.B", 1,
+        {{"PATH=" + (root / "nojdk").string()},
+         "a.B",
+         1,
          "krelx: a.B: class not found in . (no JDK found: no --jdk, JAVA_HOME not set, no java on PATH)\n"},
     };
     for (const Case& c : cases) {

@@ -39,9 +39,8 @@ constexpr bool kSanitized = false;
 constexpr const char* kPrlimit = "/usr/bin/prlimit";
 
 RunResult krelx_limited(size_t mebibytes, const std::string& path) {
-    return krel_run_result(run_child(kPrlimit, {"--as=" + std::to_string(mebibytes << 20), "--",
-                                                program_binary_path("krelx"), path},
-                                     "", 120));
+    return krel_run_result(run_child(
+        kPrlimit, {"--as=" + std::to_string(mebibytes << 20), "--", program_binary_path("krelx"), path}, "", 120));
 }
 
 // A file of `size` bytes, all zeros but for `tail` at its end: sparse where

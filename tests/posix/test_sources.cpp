@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "cli_texts.h"
-#include "zip_writer.h"
 #include "test_platform.h"
 #include "test_support.h"
+#include "zip_writer.h"
 
 // Sources that are not regular files get what the loading steps give them:
 // a source that cannot be opened as a file (a missing path, an unreadable
@@ -27,8 +27,10 @@ TEST(Cli, SourcesThatAreNotRegularFiles) {
     // A file the test cannot open: unreadable to anyone but root; as root,
     // a path that runs through a regular file as if it were a directory.
     std::string unreadable = write_temp_file("unreadable.class", hello_bytes);
-    if (::geteuid() == 0) unreadable += "/inside.class";
-    else ::chmod(unreadable.c_str(), 0);
+    if (::geteuid() == 0)
+        unreadable += "/inside.class";
+    else
+        ::chmod(unreadable.c_str(), 0);
 
     // A terminal: the far side of a new pseudo-terminal.
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -190,7 +192,8 @@ TEST(Cli, KrelxThroughPipes) {
     for (const std::string& source : {big, hello}) {
         ChildResult head = shell("set -o pipefail; '" + krelx + "' '" + source + "' 2>" + temp_dir() +
                                  "/head_err.txt | head -1; echo \"status ${PIPESTATUS[0]}\"");
-        EXPECT_EQ(head.out, (source == big ? "### b/100.class\n" : "Class:               Hello\n") + std::string("status 0\n"))
+        EXPECT_EQ(head.out,
+                  (source == big ? "### b/100.class\n" : "Class:               Hello\n") + std::string("status 0\n"))
             << source;
         std::vector<uint8_t> said = read_file(temp_dir() + "/head_err.txt");
         EXPECT_TRUE(said.empty()) << std::string(said.begin(), said.end());

@@ -38,8 +38,9 @@ HANDLE capture_file() {
     static unsigned counter = 0;
     std::wstring path = wide(make_temp_dir()) + L"\\capture-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                         std::to_wstring(++counter);
-    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
 // Everything written to a capture file, read back from its start.
@@ -77,9 +78,9 @@ ChildResult try_child(const std::string& program, const std::vector<std::string>
     }
     SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
     DWORD written = 0;
-    bool ok = input.empty() ||
-              (WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr) &&
-               written == input.size());
+    bool ok =
+        input.empty() || (WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr) &&
+                          written == input.size());
     CloseHandle(in_write);
     bool collect = standard_output == nullptr;
     HANDLE out = collect ? capture_file() : standard_output;

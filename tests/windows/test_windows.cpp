@@ -86,7 +86,8 @@ TEST(Windows, SourcesThatAreNotRegularFiles) {
 // sought (-2). A process without a console has none to open (-1).
 TEST(Windows, ConsoleIsATerminal) {
     for (const char* console : {"CON", "CONIN$"}) {
-        RunResult r = krel_run_result(run_child_with_flags(program_binary_path("krel"), {console}, "", 10, DETACHED_PROCESS));
+        RunResult r =
+            krel_run_result(run_child_with_flags(program_binary_path("krel"), {console}, "", 10, DETACHED_PROCESS));
         EXPECT_EQ(r.exit_code, kExitNotFound) << console << " without a console";
         EXPECT_EQ(r.out, kNotFound) << console << " without a console";
     }
@@ -120,11 +121,14 @@ TEST(Windows, PathsOutsideTheAnsiCodePage) {
     ASSERT_FALSE(hello.empty());
     ParsedClass parsed(hello);
     ASSERT_TRUE(parsed);
-    std::string dir = temp_dir() + "\\\xCE\xBA\xCE\xB1\xCF\x84\xCE\xAC\xCE\xBB\xCE\xBF\xCE\xB3\xCE\xBF\xCF\x82 "
-                                   "\xE7\x9B\xAE\xE5\xBD\x95";  // "κατάλογος 目录"
+    std::string dir = temp_dir() +
+                      "\\\xCE\xBA\xCE\xB1\xCF\x84\xCE\xAC\xCE\xBB\xCE\xBF\xCE\xB3\xCE\xBF\xCF\x82 "
+                      "\xE7\x9B\xAE\xE5\xBD\x95";  // "κατάλογος 目录"
     ASSERT_TRUE(CreateDirectoryW(wide(dir).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    std::string path = dir + "\\\xCE\x9A\xCE\xBB\xCE\xAC\xCF\x83\xCE\xB7_\xE7\xB1\xBB_\xF0\x9F\x98\x80.class";  // "Κλάση_类_😀"
-    HANDLE f = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string path =
+        dir + "\\\xCE\x9A\xCE\xBB\xCE\xAC\xCF\x83\xCE\xB7_\xE7\xB1\xBB_\xF0\x9F\x98\x80.class";  // "Κλάση_类_😀"
+    HANDLE f =
+        CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(f, hello.data(), static_cast<DWORD>(hello.size()), &written, nullptr));
@@ -145,10 +149,10 @@ TEST(Windows, PathsOutsideTheAnsiCodePage) {
 // The option is echoed as it was typed: in UTF-8, whatever the console's
 // code page, and nothing is opened.
 TEST(Windows, UnknownOptionIsEchoedAsTyped) {
-    for (std::string option : {std::string("-\xC3\x9F"),                       // "-ß"
-                               std::string("-\xE2\x82\xAC\xE4\xB8\xAD"),       // "-€中"
-                               std::string("\xF0\x9F\x98\x80"),                // "😀"
-                               std::string("-b\xCC\x81"),                      // "-b" and a combining accent
+    for (std::string option : {std::string("-\xC3\x9F"),                      // "-ß"
+                               std::string("-\xE2\x82\xAC\xE4\xB8\xAD"),      // "-€中"
+                               std::string("\xF0\x9F\x98\x80"),               // "😀"
+                               std::string("-b\xCC\x81"),                     // "-b" and a combining accent
                                std::string("\"quoted\" and \\\\ spaced")}) {  // quotes and backslashes survive
         RunResult r = run_krel_binary({option, valid_class_path()});
         EXPECT_EQ(r.exit_code, kExitUnknownOption) << option;

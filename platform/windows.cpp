@@ -1,6 +1,7 @@
 // Windows, through the Win32 API directly. Only code for Windows belongs here.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstring>

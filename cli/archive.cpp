@@ -14,6 +14,7 @@
 #include "containers/folder.h"
 #include "containers/jimage.h"
 #include "containers/zip.h"
+#include "listing/json/json.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
@@ -53,6 +54,14 @@ int print_refusal(Output& out, int status) {
         out_lit(out, "ERROR: File not found.\n\n");
     else
         out_lit(out, "ERROR: Class file corrupted.\n\n");
+    return status;
+}
+
+// An entry that could not be listed, as the listing's form writes it: the
+// refusal's line, or in the JSON listing the entry's object with its error.
+int print_entry_refusal(Listing& lst, std::string_view name, int status) {
+    if (!lst.options.json) return print_refusal(lst.out, status);
+    print_json_refusal(lst.out, name, status == kStatusFileNotFound ? "not found" : "corrupted");
     return status;
 }
 
@@ -164,9 +173,10 @@ int list_item(Listing& lst, const ClassReader& reader, const Item& item, Flight&
     int32_t size = 0;
     int refused = kStatusCorrupted;
     uint8_t* bytes = reader.read(reader.context, item, flight, &size, &refused);
-    if (bytes == nullptr) return print_refusal(lst.out, refused);
+    if (bytes == nullptr) return print_entry_refusal(lst, item.name, refused);
     ClassModel* model = parse_class(bytes, size, PoolKinds::Extended);
-    int status = model == nullptr ? print_refusal(lst.out, kStatusCorrupted) : list_class(lst, model);
+    lst.scratch.source = item.name;
+    int status = model == nullptr ? print_entry_refusal(lst, item.name, kStatusCorrupted) : list_class(lst, model);
     release_class(model);
     release_block(bytes);
     return status;
@@ -230,7 +240,7 @@ size_t list_in_order(Output& out, const std::vector<Item>& items, const ListingO
             Flight flight{f, i, 0, counted, false, self.compressed};
             Output& collected = self.listing.out;
             out_collect_begin(collected, std::move(storage), {grow_listing, &flight});
-            print_naming_line(collected, items[i].name);
+            if (!options.json) print_naming_line(collected, items[i].name);
             int status = list_item(self.listing, reader, items[i], flight);
             TextBlock text = out_collect_end(collected);
             std::lock_guard<std::mutex> held(f.lock);

@@ -14,6 +14,7 @@
 #include "cli/driver.h"
 #include "cli/jdk.h"
 #include "cli/options.h"
+#include "listing/json/json.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
 #include "platform/platform.h"
@@ -104,9 +105,12 @@ void list_bytes(Run& run, const char* operand, uint8_t* bytes, size_t size) {
     ClassModel* model =
         size <= INT32_MAX ? parse_class(bytes, static_cast<int32_t>(size), PoolKinds::Extended) : nullptr;
     if (model == nullptr) {
+        // The JSON listing has the refusal as data too.
+        if (run.lst.options.json) print_json_refusal(run.lst.out, shown_name(operand), "corrupted");
         missing(run, shown_name(operand), "not a class file (or a damaged one)");
     } else {
-        if (run.named) print_naming_line(run.lst.out, operand);
+        if (run.named && !run.lst.options.json) print_naming_line(run.lst.out, operand);
+        run.lst.scratch.source = shown_name(operand);
         if (list_class(run.lst, model) != kStatusListed) missing(run, shown_name(operand), "could not be listed");
     }
     release_class(model);

@@ -10,7 +10,7 @@ namespace {
 
 // The options, one group each (OptionRow).
 namespace Group {
-enum : unsigned { Raw, Diff, Declarations, Descriptors, Visible, ClassPath, Module, Jdk, Help, Version };
+enum : unsigned { Raw, Diff, Declarations, Descriptors, Json, Visible, ClassPath, Module, Jdk, Help, Version };
 }  // namespace Group
 
 // The one place an option is spelled: what it does and its usage line.
@@ -36,6 +36,10 @@ constexpr OptionRow kOptions[] = {
              o.view = ListingView::Declarations;
              o.descriptors = true;
          }},
+    {.text = "--json",
+     .group = Group::Json,
+     .help = "each class as one line of JSON (docs/json.md)",
+     .apply = [](KrelxOptions& o, const char*) { o.json = true; }},
     {.text = "-public",
      .group = Group::Visible,
      .help = "members at least this visible (default, and -p: -private, all)",
@@ -93,8 +97,10 @@ constexpr ForeignOption kForeignOptions[] = {
 };
 
 // Options that ask for two different listings at once.
-constexpr unsigned kClashes[][2] = {
-    {Group::Raw, Group::Diff}, {Group::Raw, Group::Declarations}, {Group::Raw, Group::Descriptors}};
+constexpr unsigned kClashes[][2] = {{Group::Raw, Group::Diff},
+                                    {Group::Raw, Group::Declarations},
+                                    {Group::Raw, Group::Descriptors},
+                                    {Group::Diff, Group::Json}};
 
 constexpr size_t first_of_group(unsigned group) {
     size_t at = 0;

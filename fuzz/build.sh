@@ -11,16 +11,20 @@ out=${1:-$root/build-libfuzzer}
 mkdir -p "$out"
 cxx=${CLANGXX:-clang++}
 
-# The driver prints the project's version, as the CMake build defines it.
+# The driver prints the project's version and krelx's, as the CMake build
+# defines them.
 version=$(sed -n 's/^project(krel VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 flags="-std=c++20 -pthread -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror -I$root -I$root/tests"
-flags="$flags -DKREL_VERSION=\"$version\""
+krelx_version=$(sed -n 's/^set(KRELX_VERSION \([0-9.]*\)).*/\1/p' "$root/CMakeLists.txt")
+flags="$flags -DKREL_VERSION=\"$version\" -DKRELX_VERSION=\"$krelx_version\""
 san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
 
 # One object per source, rebuilt only when it or a header is newer.
 objs=""
-for src in "$root"/classfile/*.cpp "$root"/containers/*.cpp "$root"/listing/*/*.cpp "$root"/platform/posix.cpp "$root"/cli/archive.cpp \
-           "$root"/cli/class_names.cpp "$root"/cli/jdk.cpp "$root"/cli/options.cpp "$root"/cli/driver.cpp "$root"/fuzz/fuzz_krel.cpp "$root"/fuzz/fuzz_archive.cpp; do
+# The command line's sources are all of cli/ but the two main files.
+for src in "$root"/classfile/*.cpp "$root"/containers/*.cpp "$root"/listing/*/*.cpp "$root"/platform/posix.cpp \
+           "$root"/cli/*.cpp "$root"/fuzz/fuzz_krel.cpp "$root"/fuzz/fuzz_archive.cpp; do
+    case "$src" in */cli/main.cpp | */cli/main_x.cpp) continue ;; esac
     obj="$out/$(basename "$src" .cpp).o"
     if [ ! -f "$obj" ] || [ -n "$(find "$src" "$root/classfile" "$root/containers" "$root/listing" "$root/platform" "$root/cli" "$root/tests/model_isolation.h" \
             -newer "$obj" -name '*.[ch]*' 2>/dev/null | head -n 1)" ]; then

@@ -42,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 lst.options.visibility = level;
                 list_class(lst, model.get());
             }
+            // The JSON listing, full and declarations only.
+            for (ListingView view : {ListingView::Full, ListingView::Declarations}) {
+                lst.options = program;
+                lst.options.json = true;
+                lst.options.view = view;
+                list_class(lst, model.get());
+            }
         }
     }
     out_flush(lst.out);

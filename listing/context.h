@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "listing/text/output.h"
 
@@ -50,6 +51,10 @@ struct ListingOptions {
     // field's and method's descriptor on a line of its own under it.
     bool descriptors = false;
     Visibility visibility = Visibility::Private;
+    // false by default. true (krelx --json): each class as one line of JSON
+    // (listing/json/json.h, docs/json.md); the view picks the full object or
+    // the declarations-only one.
+    bool json = false;
 };
 
 // The line layout of a listing with these options (listing/text/lines.h).
@@ -74,6 +79,9 @@ struct ClassScratch {
     std::unique_ptr<char[]> type_name{new char[kWholeTypeNameLimit + 1]};
     std::unique_ptr<char[]> reference{new char[kReferenceLimit + 1]};
     char decimal[24] = {};
+    // The name of the file or entry being listed, for the views that name it
+    // themselves (the JSON listing); empty: none given.
+    std::string_view source;
 };
 
 // What lives for one Code attribute.

@@ -27,7 +27,7 @@ void for_each_in_file_order(List statics, uint32_t static_count, List instances,
     }
 }
 
-// The whole listing: summary, ATTRIBUTES, CONSTANT POOL, FIELDS, METHODS and
+// The whole listing: summary, ATTRIBUTES, CONSTANT Pool, FIELDS, METHODS and
 // a final empty line. Always returns 1.
 int print_class(Listing& lst, const ClassModel* model);
 

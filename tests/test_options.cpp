@@ -22,7 +22,7 @@ namespace {
 struct Expected {
     CommandKind kind;
     std::vector<std::string> operands = {};
-    const char* flags = "";  // r: raw, d: diff, a: declarations, s: descriptors
+    const char* flags = "";  // r: raw, d: diff, a: declarations, s: descriptors, j: JSON
     Visibility visibility = Visibility::Private;
     const char* jdk = nullptr;
     const char* offending = nullptr;  // the option a refusal names
@@ -32,7 +32,7 @@ struct Expected {
 
 std::string flags_of(const KrelxOptions& o) {
     return std::string(o.expand_attributes ? "" : "r") + (o.diff_form ? "d" : "") +
-           (o.view == ListingView::Declarations ? "a" : "") + (o.descriptors ? "s" : "");
+           (o.view == ListingView::Declarations ? "a" : "") + (o.descriptors ? "s" : "") + (o.json ? "j" : "");
 }
 
 void expect_same_text(const char* got, const char* want) {
@@ -127,6 +127,13 @@ TEST(KrelxCommandLine, TableOfCommandLines) {
          {K::List, {"java.lang.String"}, "", V::Private, nullptr, nullptr, nullptr, "java.base"}},
         {{"-m", "java.sql", "java.sql.Date"},
          {K::List, {"java.sql.Date"}, "", V::Private, nullptr, nullptr, nullptr, "java.sql"}},
+        // The JSON listing: full or declarations, raw attributes as bytes; never the diff form.
+        {{"--json", "A.jar"}, {K::List, {"A.jar"}, "j"}},
+        {{"--json", "-a", "-public", "A.jar", "com.x.Main"}, {K::List, {"A.jar", "com.x.Main"}, "aj", V::Public}},
+        {{"-b", "--json", "A.class"}, {K::List, {"A.class"}, "rj"}},
+        {{"--json", "-d", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "--json"}},
+        {{"--json", "--json", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "--json"}},
+        {{"--json"}, {K::Usage}},
         {{"-a", "--jdk", "/j", "-public", "java.lang.String", "java.lang.Object"},
          {K::List, {"java.lang.String", "java.lang.Object"}, "a", V::Public, "/j"}},
     };

@@ -8,11 +8,11 @@
 //                     element PAIR (its name) and the element's value, END
 //   an element value  CONSTANT, ENUM or CLASS alone; an annotation as
 //                     above; ARRAY (its count of values), the values, END
-//   the attribute     ANNOTATIONS: its annotations; PARAMETER_ANNOTATIONS:
+//   the attribute     ANNOTATIONS: its annotations; ParameterAnnotations:
 //                     per parameter PARAMETER (its count of annotations) and
-//                     those annotations; TYPE_ANNOTATIONS: per entry
-//                     TYPE_ANNOTATION (target and type path) and its
-//                     annotation; DEFAULT_VALUE: the one element value.
+//                     those annotations; TypeAnnotations: per entry
+//                     TypeAnnotation (target and type path) and its
+//                     annotation; DefaultValue: the one element value.
 //
 // The layouts:
 //   annotation        u2 type, u2 count, per element u2 name and a value
@@ -90,9 +90,9 @@ struct TypeTarget {
     uint32_t index = 0;          // the type parameter, the interface (65535: the superclass), the formal
                                  // parameter, the Exceptions entry or the exception table entry named
     uint32_t bound = 0;          // BOUND: the bound of that type parameter
-    uint32_t offset = 0;         // OFFSET, TYPE_ARGUMENT: the code offset
-    uint32_t type_argument = 0;  // TYPE_ARGUMENT
-    LocalVariableRanges ranges;  // LOCAL_VARIABLE
+    uint32_t offset = 0;         // OFFSET, TypeArgument: the code offset
+    uint32_t type_argument = 0;  // TypeArgument
+    LocalVariableRanges ranges;  // LocalVariable
 };
 
 // The step kinds of a type path, by their number.
@@ -142,8 +142,8 @@ struct AnnotationItem {
     // ANNOTATION: its elements; ARRAY: its values; PARAMETER: its
     // annotations; END: those of what it closes.
     uint32_t count = 0;
-    TypeTarget target;  // TYPE_ANNOTATION
-    TypePath path;      // TYPE_ANNOTATION
+    TypeTarget target;  // TypeAnnotation
+    TypePath path;      // TypeAnnotation
 };
 
 enum class AnnotationLayout : uint8_t { Annotations, ParameterAnnotations, TypeAnnotations, DefaultValue };
@@ -162,14 +162,14 @@ struct AnnotationCursor {
     uint32_t pos = 0;
     AnnotationLayout layout = AnnotationLayout::Annotations;
     bool failed = false;
-    // The attribute's own level: the parameters (PARAMETER_ANNOTATIONS), the
+    // The attribute's own level: the parameters (ParameterAnnotations), the
     // next one to yield, and the items left in the current list.
     uint32_t parameters = 0;
     uint32_t parameter = 0;
     uint32_t list_left = 0;
     uint32_t list_next = 0;
-    bool annotation_due = false;  // TYPE_ANNOTATIONS: the annotation after its target
-    bool value_done = false;      // DEFAULT_VALUE: the value has been yielded
+    bool annotation_due = false;  // TypeAnnotations: the annotation after its target
+    bool value_done = false;      // DefaultValue: the value has been yielded
     // The annotations and arrays open around the next item.
     Open open[kValueNestingLimit + 2];
     uint32_t open_count = 0;

@@ -29,7 +29,7 @@
 // as the attribute counts them, with its annotations numbered below it, six
 // spaces deeper. Type annotations: the target, the type path when it is not
 // empty, then the annotation:
-//       1) method type parameter 0, bound 1, path [TYPE_ARGUMENT(0)]: #30:@TA
+//       1) method type parameter 0, bound 1, path [TypeArgument(0)]: #30:@TA
 //       2) local variable {start=2, length=9, index=1}: #30:@TA
 // The targets (kTargets below), every one the format defines: "class type
 // parameter N" / "method type parameter N", "extends" (the superclass) /
@@ -41,7 +41,7 @@
 // "instanceof" / "new" / "constructor reference" / "method reference at pc P",
 // and "cast" / "constructor call" / "method call" / "constructor reference" /
 // "method reference at pc P, type argument A". The path steps are ARRAY,
-// INNER_TYPE, WILDCARD and TYPE_ARGUMENT(i); the first three show an argument
+// INNER_TYPE, WILDCARD and TypeArgument(i); the first three show an argument
 // index only when it is not 0. AnnotationDefault: its one value on one line.
 //
 // Malformed attributes:
@@ -306,7 +306,7 @@ void print_target(Listing& lst, const TypeTarget& t) {
     }
 }
 
-// ", path [ARRAY, TYPE_ARGUMENT(0)]"; nothing for an empty path.
+// ", path [ARRAY, TypeArgument(0)]"; nothing for an empty path.
 void print_type_path(Listing& lst, const TypePath& path) {
     if (path.length == 0) return;
     out_lit(lst.out, ", path [");

@@ -34,36 +34,36 @@
 #include "classfile/model.h"
 #include "listing/context.h"
 
-// How a text reads. UNPARSED: as none of the three forms.
+// How a text reads. Unparsed: as none of the three forms.
 enum class SignatureForm : uint8_t { Unparsed, Class, Method, Type };
 
 // Reference types nested deeper than this do not read.
 constexpr int kSignatureDepthLimit = 64;
 
-// True when the whole of `text` reads as a signature of `form` (UNPARSED:
+// True when the whole of `text` reads as a signature of `form` (Unparsed:
 // always false). nullptr reads as nothing.
 bool reads_as_signature(const char* text, SignatureForm form);
 
 // The form `text` is shown in, found by its shape: a method signature (only
 // it holds a '('), else a reference type, else a class signature (a
-// superclass and perhaps type parameters and interfaces); UNPARSED when it
+// superclass and perhaps type parameters and interfaces); Unparsed when it
 // reads as none. With `class_first` the class form is tried first, as for the
 // class's own Signature: a class signature naming only its superclass reads
 // as a reference type too, and the class form is the one meant there.
 SignatureForm find_signature_form(const char* text, bool class_first);
 
 // Writes `text` in the source form of `form`, which it must read as (the
-// result of find_signature_form or of a true reads_as_signature). UNPARSED
+// result of find_signature_form or of a true reads_as_signature). Unparsed
 // writes the stored text as it stands, escaped ("(null)" for nullptr).
 void print_signature(Listing& lst, const char* text, SignatureForm form);
 
 // The parts of a signature, in the order the text holds them, each read
 // whole by the one reader of the grammar:
-//   class   [TYPE_PARAMETERS] SUPERCLASS INTERFACE...
-//   method  [TYPE_PARAMETERS] PARAMETER... RESULT THROWN...
-//   type    TYPE
-// TYPE_PARAMETERS is the whole "<...>"; PARAMETER a reference or base type;
-// RESULT one type or void; the others one reference type (a THROWN one a
+//   class   [TypeParameters] Superclass Interface...
+//   method  [TypeParameters] Parameter... Result Thrown...
+//   type    Type
+// TypeParameters is the whole "<...>"; Parameter a reference or base type;
+// Result one type or void; the others one reference type (a Thrown one a
 // class or a type variable).
 enum class SignatureRole : uint8_t { TypeParameters, Superclass, Interface, Parameter, Result, Thrown, Type };
 

@@ -318,7 +318,7 @@ SignatureForm find_signature_form(const char* text, bool class_first) {
 
 void print_signature(Listing& lst, const char* text, SignatureForm form) {
     if (text == nullptr) return out_lit(lst.out, "(null)");
-    // The caller has found that the text reads as `form` (UNPARSED: as none),
+    // The caller has found that the text reads as `form` (Unparsed: as none),
     // so it is walked without being checked once more.
     if (form == SignatureForm::Unparsed) return out_escaped(lst.out, text, std::strlen(text));
     SignatureParts parts;

@@ -155,3 +155,10 @@ uint16_t method_flags_named(uint16_t bits, uint16_t major_version) {
 }
 
 uint16_t flags_with_words(FlagKind kind) { return named_bits(kind, kVersionless); }
+
+unsigned flag_words(uint16_t flags, FlagKind kind, uint16_t major_version, const char* words[16]) {
+    unsigned count = 0;
+    uint16_t version = kind == FlagKind::Method ? major_version : kVersionless;
+    for_each_word(flags, kind, version, true, [&](const char* word) { words[count++] = word; });
+    return count;
+}

@@ -44,3 +44,9 @@ uint16_t method_flags_named(uint16_t bits, uint16_t major_version);
 // The bits that krelx names for `kind` (any kind but METHOD, whose words
 // depend on the version: method_flags_named).
 uint16_t flags_with_words(FlagKind kind);
+
+// The words krelx names of the bits set in `flags`, in bit order, into
+// `words` (at most 16); returns their count. METHOD's words are those of a
+// class of this major version; the other kinds ignore it. For views that
+// hand the words on one by one (the JSON listing).
+unsigned flag_words(uint16_t flags, FlagKind kind, uint16_t major_version, const char* words[16]);

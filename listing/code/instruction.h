@@ -41,7 +41,7 @@ struct Opcode {
     const char* mnemonic;
     uint8_t mnemonic_length;
     OpForm form;
-    uint8_t operand_bytes;  // after the opcode; twice as many for LOCAL and INCREMENT after a wide; 0 for a switch
+    uint8_t operand_bytes;  // after the opcode; twice as many for Local and Increment after a wide; 0 for a switch
 };
 
 // Operand bytes after the opcode, for the forms of fixed length.
@@ -82,7 +82,7 @@ constexpr bool opcode_rows_in_order() {
 }
 static_assert(opcode_rows_in_order(), "opcodes.def must list 0x00 to 0xFF in order");
 
-// What a DYNAMIC_CALL byte is in a class without InvokeDynamic entries.
+// What a DynamicCall byte is in a class without InvokeDynamic entries.
 inline constexpr Opcode kUnrecognisedOpcode = {"", 0, OpForm::Unknown, 0};
 
 // The code array instructions are read from.
@@ -112,7 +112,7 @@ struct Instruction {
     bool has_index;     // the pool forms: `index` lies within the code, in a cut instruction too
     int32_t offset;     // where its opcode stands
     int32_t next;       // the offset after it (a switch's table included); the code length when cut
-    uint32_t index;     // the pool index; the local index of LOCAL and INCREMENT
+    uint32_t index;     // the pool index; the local index of Local and Increment
     int32_t value;      // the immediate, iinc's constant, newarray's type, multianewarray's
                         // dimensions, invokeinterface's count
     uint32_t target;    // a branch's target, a switch's default (wrapped_target)

@@ -58,7 +58,7 @@ struct ParameterWalk {
 // The walk over `d`'s parameters; none when `d` is nullptr or has no '('.
 inline ParameterWalk descriptor_parameters(const char* d, ParenRule rule = ParenRule::FirstOpens) {
     const char* open = d ? std::strchr(d, '(') : nullptr;
-    // Under EVERY_OPENS the first step reads the '(' as any later one.
+    // Under EveryOpens the first step reads the '(' as any later one.
     if (open != nullptr && rule == ParenRule::FirstOpens) ++open;
     return {open, rule};
 }

@@ -44,7 +44,7 @@ struct LineStyle {
     // What the form shows, each read where the printer decides it.
     // The summary's counts of attributes, constants, fields and methods.
     bool counts;
-    // The CONSTANT POOL section.
+    // The CONSTANT Pool section.
     bool pool_section;
     // Fields and methods in file order, rather than the static ones first.
     bool file_order;

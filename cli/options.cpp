@@ -10,7 +10,7 @@ namespace {
 
 // The options, one group each (OptionRow).
 namespace Group {
-enum : unsigned { Raw, Diff, Declarations, Json, Visible, ClassPath, Module, Jdk, Help, Version };
+enum : unsigned { Raw, Diff, Declarations, Descriptors, Json, Visible, ClassPath, Module, Jdk, Help, Version };
 }  // namespace Group
 
 // The one place an option is spelled: what it does and its usage line.
@@ -28,6 +28,14 @@ constexpr OptionRow kOptions[] = {
      .group = Group::Declarations,
      .help = "declarations only, in the shape of Java source",
      .apply = [](KrelxOptions& o, const char*) { o.view = ListingView::Declarations; }},
+    {.text = "-s",
+     .group = Group::Descriptors,
+     .help = "the declarations (as -a) with each member's descriptor",
+     .apply =
+         [](KrelxOptions& o, const char*) {
+             o.view = ListingView::Declarations;
+             o.descriptors = true;
+         }},
     {.text = "--json",
      .group = Group::Json,
      .help = "each class as one line of JSON (docs/json.md)",
@@ -89,8 +97,10 @@ constexpr ForeignOption kForeignOptions[] = {
 };
 
 // Options that ask for two different listings at once.
-constexpr unsigned kClashes[][2] = {
-    {Group::Raw, Group::Diff}, {Group::Raw, Group::Declarations}, {Group::Diff, Group::Json}};
+constexpr unsigned kClashes[][2] = {{Group::Raw, Group::Diff},
+                                    {Group::Raw, Group::Declarations},
+                                    {Group::Raw, Group::Descriptors},
+                                    {Group::Diff, Group::Json}};
 
 constexpr size_t first_of_group(unsigned group) {
     size_t at = 0;

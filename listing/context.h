@@ -47,6 +47,9 @@ struct ListingOptions {
     // (docs/listing-format.md).
     bool diff_form = false;
     ListingView view = ListingView::Full;
+    // false by default. true (krelx -s): the declarations view shows each
+    // field's and method's descriptor on a line of its own under it.
+    bool descriptors = false;
     Visibility visibility = Visibility::Private;
     // false by default. true (krelx --json): each class as one line of JSON
     // (listing/json/json.h, docs/json.md); the view picks the full object or

@@ -24,6 +24,7 @@ inline const std::string kUsageX =
     "  -b        not expand attributes\n"
     "  -d        diff form: no pool indexes, code labels, relative lines\n"
     "  -a        declarations only, in the shape of Java source\n"
+    "  -s        the declarations (as -a) with each member's descriptor\n"
     "  --json    each class as one line of JSON (docs/json.md)\n"
     "  -public, -protected, -package, -private, -p\n"
     "            members at least this visible (default, and -p: -private, all)\n"

@@ -501,6 +501,40 @@ std::string javap_case_name(const ::testing::TestParamInfo<JavapCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JavapDeclarations, ::testing::ValuesIn(javap_cases()), javap_case_name);
 
+// -s against javap -s (tests/fixtures/decl/javap-s/, javap -s -p -constants
+// of the declaration fixtures): the tool's lines that javap has (as above),
+// javap's without its blank lines between methods; then each descriptor line
+// stands where javap's does, under the same member, with the same text.
+TEST(JavapDescriptors, UnderEachMemberAsJavapShowsThem) {
+    size_t classes = 0;
+    for (const auto& e : std::filesystem::directory_iterator(source_path(kDecl + "javap-s"))) {
+        std::string name = e.path().stem().string();
+        SCOPED_TRACE(name);
+        ParsedClass parsed(read_file(source_path(kDecl + "classes/" + name + ".class")), PoolKinds::Extended);
+        ASSERT_TRUE(parsed);
+        std::vector<std::string> tool = javap_comparable_lines(list_class_descriptors(parsed.model));
+        std::vector<std::string> javap;
+        for (const std::string& line : split_lines(file_text(e.path().string())))
+            if (!line.empty() && !line.starts_with("Compiled from")) javap.push_back(line);
+        ASSERT_EQ(tool.size(), javap.size()) << list_class_descriptors(parsed.model);
+        size_t described = 0;
+        for (size_t i = 0; i < tool.size(); ++i) {
+            bool mine = tool[i].starts_with("    descriptor: "), theirs = javap[i].starts_with("    descriptor: ");
+            ASSERT_EQ(mine, theirs) << tool[i] << "\n    javap: " << javap[i];
+            if (!mine) continue;
+            EXPECT_EQ(tool[i], javap[i]);
+            // Under a member's line, one descriptor each.
+            ASSERT_GT(i, 1u);
+            EXPECT_FALSE(tool[i - 1].starts_with("    descriptor: ")) << tool[i];
+            ++described;
+        }
+        // Every member line has its descriptor.
+        EXPECT_EQ(described * 2 + 2, tool.size());
+        ++classes;
+    }
+    EXPECT_GT(classes, 0u);
+}
+
 // What javap does not show, written out by hand from the sources
 // (tests/fixtures/decl/java): annotations with their values, default values,
 // the kinds, permits, a record's components and the inner classes named.
@@ -854,6 +888,47 @@ TEST(Declarations, MalformedParts) {
         ASSERT_TRUE(parsed) << c.what;
         EXPECT_EQ(list_class_declarations(parsed.model), c.text) << c.what;
     }
+}
+
+// -s by hand: the descriptor as the file holds it, under every member that
+// is shown (the static initializer too), none under a hidden one nor for the
+// class or an inner class line; an odd descriptor escaped as the names are,
+// an absent one "(null)".
+TEST(Descriptors, WrittenByHand) {
+    ClassBuilder b;
+    b.this_class = b.class_named("p/Q");
+    b.fields.push_back({0x0011,
+                        b.utf8("list"),
+                        b.utf8("Ljava/util/List;"),
+                        {{b.utf8("Signature"), Bytes().u2(b.utf8("Ljava/util/List<Ljava/lang/String;>;")).v}}});
+    b.fields.push_back({0x0002, b.utf8("hidden"), b.utf8("I"), {}});
+    b.fields.push_back({0x0001, b.utf8("odd"), b.utf8("Lx/Y\tZ;"), {}});
+    b.methods.push_back({0x0001, b.utf8("all"), b.utf8("([[ILjava/lang/String;)[J"), {}});
+    b.methods.push_back({0x0001, b.utf8("<init>"), b.utf8("()V"), {}});
+    b.methods.push_back({0x0008, b.utf8("<clinit>"), b.utf8("()V"), {}});
+    b.methods.push_back({0x0001, b.utf8("none"), 0, {}});
+    ParsedClass parsed(b.build(), PoolKinds::Extended);
+    ASSERT_TRUE(parsed);
+    ListingOptions options;
+    options.program = ListingProgram::Krelx;
+    options.view = ListingView::Declarations;
+    options.descriptors = true;
+    options.visibility = Visibility::Package;
+    EXPECT_EQ(capture([&](Listing& lst) { list_class(lst, parsed.model); }, options),
+              "public class p.Q {\n"
+              "  public final java.util.List<java.lang.String> list;\n"
+              "    descriptor: Ljava/util/List;\n"
+              "  public x.Y\\tZ odd;\n"
+              "    descriptor: Lx/Y\\tZ;\n"
+              "  public long[] all(int[][], java.lang.String);\n"
+              "    descriptor: ([[ILjava/lang/String;)[J\n"
+              "  public Q();\n"
+              "    descriptor: ()V\n"
+              "  static {};\n"
+              "    descriptor: ()V\n"
+              "  public (null) none();\n"
+              "    descriptor: (null)\n"
+              "}\n");
 }
 
 }  // namespace

@@ -282,7 +282,11 @@ TEST(KrelxCommand, AnswersWithoutListing) {
          "krelx: -private: only one visibility option may be given\n" + try_help},
         {{"-d", "-d", "@jar"}, 2, "", "krelx: -d: given twice\n" + try_help},
         {{"-x", "@jar"}, 2, "", "krelx: -x: unknown option\n" + try_help},
-        {{"@jar", "-s"}, 2, "", "krelx: -s: unknown option\n" + try_help},
+        {{"@jar", "-S"}, 2, "", "krelx: -S: unknown option\n" + try_help},
+        {{"-b", "-s", "@jar"},
+         2,
+         "",
+         "krelx: -s: cannot be used with -b (raw attributes belong to the full listing)\n" + try_help},
         {{"-public"}, 2, "", "krelx: no source or class given\n" + try_help},
         {{"@jar", "--jdk"}, 2, "", "krelx: --jdk: needs an argument\n" + try_help},
         // javap's options that krelx has not: what krelx does instead.

@@ -22,7 +22,7 @@ namespace {
 struct Expected {
     CommandKind kind;
     std::vector<std::string> operands = {};
-    const char* flags = "";  // r: raw, d: diff, a: declarations, j: JSON
+    const char* flags = "";  // r: raw, d: diff, a: declarations, s: descriptors, j: JSON
     Visibility visibility = Visibility::Private;
     const char* jdk = nullptr;
     const char* offending = nullptr;  // the option a refusal names
@@ -32,7 +32,7 @@ struct Expected {
 
 std::string flags_of(const KrelxOptions& o) {
     return std::string(o.expand_attributes ? "" : "r") + (o.diff_form ? "d" : "") +
-           (o.view == ListingView::Declarations ? "a" : "") + (o.json ? "j" : "");
+           (o.view == ListingView::Declarations ? "a" : "") + (o.descriptors ? "s" : "") + (o.json ? "j" : "");
 }
 
 void expect_same_text(const char* got, const char* want) {
@@ -104,6 +104,11 @@ TEST(KrelxCommandLine, TableOfCommandLines) {
         {{"-p", "A.class"}, {K::List, {"A.class"}, "", V::Private}},
         {{"-a", "A.class"}, {K::List, {"A.class"}, "a"}},
         {{"-a", "-d", "A.class"}, {K::List, {"A.class"}, "da"}},
+        // -s is the declarations view with descriptors, with or without -a.
+        {{"-s", "A.class"}, {K::List, {"A.class"}, "as"}},
+        {{"-a", "-s", "A.class"}, {K::List, {"A.class"}, "as"}},
+        {{"-s", "-b", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "-s"}},
+        {{"-s", "-s", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "-s"}},
         {{"-d", "-protected", "A.class"}, {K::List, {"A.class"}, "d", V::Protected}},
         {{"-b", "-package", "A.class"}, {K::List, {"A.class"}, "r", V::Package}},
         // Options with an argument take the next one, whatever it is.

@@ -39,6 +39,13 @@ std::string list_class_declarations(const ClassModel* model, Visibility visibili
     return capture([&](Listing& lst) { list_class(lst, model); }, options);
 }
 
+std::string list_class_descriptors(const ClassModel* model) {
+    ListingOptions options = options_for(model);
+    options.view = ListingView::Declarations;
+    options.descriptors = true;
+    return capture([&](Listing& lst) { list_class(lst, model); }, options);
+}
+
 RunResult run_krel_binary(const std::vector<std::string>& args, int timeout_seconds, const std::string& input) {
     return krel_run_result(run_child(program_binary_path("krel"), args, input, timeout_seconds));
 }

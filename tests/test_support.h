@@ -35,6 +35,8 @@ std::string list_class(const ClassModel* model, bool expand = true);
 std::string list_class_diff(const ClassModel* model);
 // The declarations view (krelx -a) at a visibility level.
 std::string list_class_declarations(const ClassModel* model, Visibility visibility = Visibility::Private);
+// The same with each member's descriptor under it (krelx -s).
+std::string list_class_descriptors(const ClassModel* model);
 
 // Runs a function that prints through the listing context it is handed (made
 // with `options`) and returns what it printed.

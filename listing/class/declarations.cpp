@@ -20,6 +20,10 @@
 // default values from AnnotationDefault; inner classes from InnerClasses; a
 // module's directives from Module.
 //
+// With -s (ListingOptions::descriptors), each field's and method's line is
+// followed by "    descriptor: <descriptor>", the descriptor as the file
+// holds it, escaped as names are.
+//
 // Malformed parts: an attribute whose layout does not read whole shows
 // "/* <name>: malformed */" where its part would stand, and the rest of the
 // class is listed as usual; a Signature that does not read falls back to the
@@ -297,6 +301,15 @@ char constant_tag(const char* descriptor, const PoolEntry& e) {
     }
 }
 
+// With -s: "    descriptor: <descriptor>" under a member's line, as the
+// descriptor stands in the file.
+void print_member_descriptor(Listing& lst, const ClassModel* model, const char* descriptor) {
+    if (!lst.options.descriptors) return;
+    out_lit(lst.out, "    descriptor: ");
+    put_text(lst, model, descriptor, false);
+    out_char(lst.out, '\n');
+}
+
 void print_field(Listing& lst, const ClassModel* model, const FieldRecord& f) {
     if (!member_visible(lst, f.access_flags)) return;
     print_annotations(lst, model, f.attributes, f.attribute_count, kIndent);
@@ -325,6 +338,7 @@ void print_field(Listing& lst, const ClassModel* model, const FieldRecord& f) {
         }
     }
     out_lit(lst.out, ";\n");
+    print_member_descriptor(lst, model, f.descriptor);
 }
 
 // The simple name a constructor is declared by: the class's name after its
@@ -455,6 +469,7 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
     const char* name = m.name ? shown_text(model, m.name) : "";
     if (std::strcmp(name, "<clinit>") == 0) {
         out_lit(lst.out, "{};\n");
+        print_member_descriptor(lst, model, m.descriptor);
         return;
     }
     bool constructor = std::strcmp(name, "<init>") == 0;
@@ -483,6 +498,7 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
         if (!print_default_value(lst, model, a)) print_malformed(lst, model, a);
     }
     out_lit(lst.out, ";\n");
+    print_member_descriptor(lst, model, m.descriptor);
 }
 
 // The inner classes that InnerClasses names as members of this class, or as

@@ -6,7 +6,9 @@
 # who followed the section top to bottom would run it). Checks that the
 # install put the programs, the pages and the licence under the prefix, that
 # the manifest the uninstall reads names only files under the prefix, and
-# that the uninstall leaves no file there.
+# that the uninstall leaves no file there, nor the folder share/doc/krel/
+# that the install made (a `rmdir` line of the section, run with the
+# uninstall, /usr/local as the prefix).
 #
 # Usage (from anywhere): tests/packaging/check_readme_install.sh
 set -euo pipefail
@@ -18,12 +20,14 @@ trap 'rm -rf "$prefix"' EXIT
 mapfile -t commands < <(sed -n '/^## Install$/,/^## /p' README.md | sed -n 's/^    \(.*\)$/\1/p')
 [ ${#commands[@]} -gt 0 ] || { echo "FAIL: no commands in README.md's Install section"; exit 1; }
 uninstall=""
+remove_folders=()
 ran_install=0
 for line in "${commands[@]}"; do
   command=${line#sudo }
   case $command in
     dpkg\ *) echo "skipped (package manager): $line"; continue ;;
     *install_manifest.txt*) uninstall=$command; continue ;;
+    rmdir\ *) remove_folders+=("${command//\/usr\/local/$prefix}"); continue ;;
   esac
   case $command in
     *"--prefix /usr/local"*) command=${command/--prefix \/usr\/local/--prefix $prefix}; ran_install=1 ;;
@@ -46,6 +50,11 @@ outside=$(grep -v "^$prefix/" "$manifest" || true)
 [ -z "$outside" ] || { echo "FAIL: $manifest names files outside the install's prefix:"; echo "$outside"; exit 1; }
 echo "+ $uninstall"
 bash -c "$uninstall"
+for command in "${remove_folders[@]}"; do
+  echo "+ $command"
+  bash -c "$command"
+done
 left=$(cd "$prefix" && find . ! -type d)
 [ -z "$left" ] || { echo "FAIL: the uninstall left:"; echo "$left"; exit 1; }
+[ ! -e "$prefix/share/doc/krel" ] || { echo "FAIL: the uninstall left the folder share/doc/krel/"; exit 1; }
 echo "README install and uninstall checked"

@@ -40,7 +40,6 @@
 #include "listing/attributes/decode.h"
 #include "listing/attributes/decode_parts.h"
 #include "listing/attributes/layouts.h"
-#include "listing/text/descriptor.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
@@ -64,15 +63,7 @@ void print_name_and_type_reference(Listing& lst, const ClassModel* model, uint32
         out_model_text(lst, model, nat.value);
         return;
     }
-    print_type_name(lst, descriptor_result(d));
-    out_char(lst.out, ' ');
-    out_model_text(lst, model, nat.value);
-    out_char(lst.out, '(');
-    DescriptorParameter parameter;
-    for (ParameterWalk walk = descriptor_parameters(d); next_parameter(walk, parameter);) {
-        if (!parameter.opens) out_lit(lst.out, ", ");
-        print_type_name(lst, parameter.type);
-    }
+    print_method_head(lst, model, nat.value, d);
     out_char(lst.out, ')');
 }
 

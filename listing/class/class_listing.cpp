@@ -5,7 +5,6 @@
 #include "listing/class/flags.h"
 #include "listing/json/json.h"
 #include "listing/listing.h"
-#include "listing/text/descriptor.h"
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
@@ -101,16 +100,7 @@ void print_method(Listing& lst, uint32_t index, MethodRecord* const* methods, co
         out_model_text(lst, model, m.name);
         out_char(lst.out, '(');
     } else {
-        const char* d = shown_text(model, m.descriptor);
-        print_type_name(lst, descriptor_result(d));
-        out_char(lst.out, ' ');
-        out_model_text(lst, model, m.name);
-        out_char(lst.out, '(');
-        DescriptorParameter parameter;
-        for (ParameterWalk walk = descriptor_parameters(d); next_parameter(walk, parameter);) {
-            if (!parameter.opens) out_lit(lst.out, ", ");
-            print_type_name(lst, parameter.type);
-        }
+        print_method_head(lst, model, m.name, shown_text(model, m.descriptor));
     }
     out_lit(lst.out, ");\n");
     print_attributes_heading(lst, "");

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "listing/text/descriptor.h"
 #include "listing/text/java_number.h"
 #include "listing/text/output.h"
 
@@ -135,6 +136,18 @@ void print_type_name(Listing& lst, const char* descriptor) {
     if (descriptor == nullptr) return out_lit(lst.out, "(null)");
     if (!krelx_listing(lst)) return out_str(lst.out, type_name(lst, descriptor));
     out_type_name(lst.out, descriptor);
+}
+
+void print_method_head(Listing& lst, const ClassModel* model, const char* name, const char* descriptor) {
+    print_type_name(lst, descriptor_result(descriptor));
+    out_char(lst.out, ' ');
+    out_model_text(lst, model, name);
+    out_char(lst.out, '(');
+    DescriptorParameter parameter;
+    for (ParameterWalk walk = descriptor_parameters(descriptor); next_parameter(walk, parameter);) {
+        if (!parameter.opens) out_lit(lst.out, ", ");
+        print_type_name(lst, parameter.type);
+    }
 }
 
 void out_type_name(Output& out, const char* descriptor) {

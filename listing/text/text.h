@@ -83,6 +83,11 @@ const char* type_name(Listing& lst, const char* descriptor, size_t limit = kType
 // kTypeNameLimit in krel's listing; whole and through out_escaped in
 // krelx's, written straight from the descriptor. nullptr prints "(null)".
 void print_type_name(Listing& lst, const char* descriptor);
+// "result name(parameters" of method descriptor `descriptor` (not absent),
+// each type as print_type_name shows it, the name as out_model_text: the
+// head of a method line and of a NameAndType's method text, which close it
+// their own way.
+void print_method_head(Listing& lst, const ClassModel* model, const char* name, const char* descriptor);
 // The type name of `descriptor` as krelx's listing shows it (whole, through
 // out_escaped, dotted), written straight from the descriptor; nullptr and
 // the empty descriptor write nothing.

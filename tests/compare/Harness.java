@@ -16,9 +16,10 @@
  *     v1 is the reference.
  *   - source incompatible: the client no longer compiles against v2.
  * A case's verdict is the worst over its clients. Each case also states the
- * verdicts that the rules of binary compatibility (the Java Language
- * Specification, chapter 13) give; a case whose JVM verdicts differ from them
- * fails, so a wrongly written case shows before krelx is involved.
+ * verdicts that the Java language's rules of binary compatibility (JLS
+ * chapter 13; a case's "jls:" line names the section) give; a case whose JVM
+ * verdicts differ from them fails, so a wrongly written case shows before
+ * krelx is involved.
  *
  * Then, given krelx, it runs `krelx --compare --json V1 V2` over the two
  * compiled class folders of each case and checks krelx's records against the
@@ -50,6 +51,9 @@
  * text is the client's result. A library with a module-info.java at its root
  * is a module; its clients then are modules too (named `app`, requiring the
  * library's module) and run in a module layer of their own.
+ *
+ * A client's own name need not be krelx's: KRELX_CLIENTS below says which of
+ * this suite's client kinds each name of krelx's stands for.
  *
  * Usage (JDK 17 or later, source-launch mode):
  *   java tests/compare/Harness.java truth CASES_DIR WORK_DIR [CASE ...]

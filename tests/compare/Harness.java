@@ -325,12 +325,12 @@ public class Harness {
 
         int wrong = 0;
         StringBuilder tsv = new StringBuilder("# case\tbinary\tsource\tclients\tbinary-broken\tsource-broken\n");
-        System.out.printf("%-40s %-13s %-13s %s%n", "case (JLS)", "binary", "source", "");
+        System.out.printf("%-44s %-13s %-13s %s%n", "case (JLS)", "binary", "source", "");
         for (CaseTruth t : truths) {
             boolean good = t.asExpected();
             if (!good) wrong++;
             String label = t.c.name + (t.c.jls.isEmpty() ? "" : " (" + t.c.jls + ")");
-            System.out.printf("%-40s %-13s %-13s %s%n", label, t.problem == null ? t.binary() : "-",
+            System.out.printf("%-44s %-13s %-13s %s%n", label, t.problem == null ? t.binary() : "-",
                               t.problem == null ? t.source() : "-",
                               good ? "" : "WRONG: expected binary=" + t.c.expectBinary + " source=" + t.c.expectSource);
             if (t.problem != null) System.out.println("    case error: " + t.problem);

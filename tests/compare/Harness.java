@@ -50,7 +50,10 @@
  * app.Client with `public static String run()` (it may throw): its returned
  * text is the client's result. A library with a module-info.java at its root
  * is a module; its clients then are modules too (named `app`, requiring the
- * library's module) and run in a module layer of their own.
+ * library's module) and run in a module layer of their own. A "// jdk: N"
+ * line runs the case only on JDK N or later (a client that needs a newer
+ * language, such as a switch over a sealed class's subclasses); on an older
+ * one it is listed as skipped and left out of the krelx step.
  *
  * A client's own name need not be krelx's: KRELX_CLIENTS below says which of
  * this suite's client kinds each name of krelx's stands for.
@@ -105,7 +108,7 @@ public class Harness {
     // A source file of a case: the side it belongs to and its path under that side's root.
     record Source(String side, String path, String text) {}
 
-    record Case(String name, String jls, String expectBinary, String expectSource, List<String> about,
+    record Case(String name, String jls, int jdk, String expectBinary, String expectSource, List<String> about,
                 Map<String, List<Source>> sides) {
         boolean modular() {
             return sides.get("v1").stream().anyMatch(s -> s.path.equals("module-info.java"));
@@ -150,6 +153,7 @@ public class Harness {
     static Case parse(Path file) throws IOException {
         String name = file.getFileName().toString().replaceFirst("\\.case$", "");
         String jls = "";
+        int jdk = 17;
         String binary = null;
         String source = null;
         List<String> about = new ArrayList<>();
@@ -170,6 +174,8 @@ public class Harness {
                 text.append(line).append('\n');
             } else if (line.startsWith("// jls:")) {
                 jls = line.substring(7).trim();
+            } else if (line.startsWith("// jdk:")) {
+                jdk = Integer.parseInt(line.substring(7).trim());
             } else if (line.startsWith("// expect:")) {
                 for (String word : line.substring(10).trim().split("\\s+")) {
                     String[] kv = word.split("=", 2);
@@ -186,7 +192,7 @@ public class Harness {
         if (side != null) sides.computeIfAbsent(side, k -> new ArrayList<>()).add(new Source(side, path, text.toString()));
         if (binary == null || source == null) throw new IOException(file + ": no \"// expect: binary=... source=...\" line");
         if (!sides.containsKey("v1") || !sides.containsKey("v2")) throw new IOException(file + ": no v1 or no v2 sources");
-        Case c = new Case(name, jls, binary, source, about, sides);
+        Case c = new Case(name, jls, jdk, binary, source, about, sides);
         if (c.clients().isEmpty()) throw new IOException(file + ": no client");
         return c;
     }
@@ -307,10 +313,13 @@ public class Harness {
             return SKIP;
         }
         List<Case> cases = new ArrayList<>();
+        List<String> skipped = new ArrayList<>();
         try (Stream<Path> list = Files.list(casesDir)) {
             for (Path p : list.filter(p -> p.toString().endsWith(".case")).sorted().toList()) {
                 Case c = parse(p);
-                if (only.isEmpty() || only.contains(c.name)) cases.add(c);
+                if (!only.isEmpty() && !only.contains(c.name)) continue;
+                if (c.jdk > Runtime.version().feature()) skipped.add(c.name + " (needs JDK " + c.jdk + ")");
+                else cases.add(c);
             }
         }
         Files.createDirectories(work);
@@ -347,8 +356,9 @@ public class Harness {
             }
         }
         Files.writeString(work.resolve("truth.tsv"), tsv.toString(), StandardCharsets.UTF_8);
-        System.out.printf("%d cases, %d not as the rules of chapter 13 expect; %.1f s%n", truths.size(), wrong,
-                          (System.nanoTime() - start) / 1e9);
+        for (String s : skipped) System.out.println("skipped: " + s);
+        System.out.printf("%d cases on JDK %d, %d not as the rules of chapter 13 expect, %d skipped; %.1f s%n", truths.size(),
+                          Runtime.version().feature(), wrong, skipped.size(), (System.nanoTime() - start) / 1e9);
         return wrong == 0 ? 0 : 1;
     }
 
@@ -439,8 +449,9 @@ public class Harness {
             if (!kSource.equals(source)) faults.add("source " + kSource + ", the JVM says " + source);
             Set<Integer> statuses = binary.equals("incompatible") ? Set.of(6) : source.equals("incompatible") ? Set.of(5) : Set.of(0, 4);
             if (!statuses.contains(r.status)) faults.add("status " + r.status + ", expected " + statuses + (r.err.isBlank() ? "" : " (" + r.err.strip() + ")"));
-            faults.addAll(clientFaults(records, "binary", present, binaryBroken));
-            faults.addAll(clientFaults(records, "source", present, sourceBroken));
+            Set<String> broken = new TreeSet<>(binaryBroken);
+            broken.addAll(sourceBroken);
+            faults.addAll(clientFaults(records, present, broken));
             if (faults.isEmpty()) {
                 System.out.printf("ok    %-36s binary %-12s source %s%n", name, binary, source);
             } else {
@@ -462,23 +473,25 @@ public class Harness {
     }
 
     // The clients krelx names on its incompatible records: one of them must have broken, and none
-    // that this case has and that did not break may be named.
-    static List<String> clientFaults(List<Map<?, ?>> records, String key, Set<String> present, Set<String> broken) {
+    // that this case has and that did not break may be named. A record names one client for both
+    // its verdicts (a method made static breaks a caller's binary and a subclass's source), so a
+    // client counts as broken when either of its verdicts is.
+    static List<String> clientFaults(List<Map<?, ?>> records, Set<String> present, Set<String> broken) {
         List<String> faults = new ArrayList<>();
         Set<String> brokenKinds = broken.stream().map(Harness::kindOf).collect(Collectors.toSet());
         Set<String> presentKinds = present.stream().map(Harness::kindOf).collect(Collectors.toSet());
         boolean oneBroke = false;
         for (Map<?, ?> m : records) {
-            if (!"incompatible".equals(m.get(key))) continue;
+            if (!"incompatible".equals(m.get("binary")) && !"incompatible".equals(m.get("source"))) continue;
             String named = m.get("client") instanceof String s ? s : "";
             Set<String> kinds = KRELX_CLIENTS.getOrDefault(named, Set.of(named));
             if (kinds.stream().anyMatch(brokenKinds::contains)) {
                 oneBroke = true;
             } else if (kinds.stream().anyMatch(presentKinds::contains)) {
-                faults.add(key + ": names client \"" + named + "\", which does not break (" + m.get("kind") + ")");
+                faults.add("names client \"" + named + "\", which does not break (" + m.get("kind") + ")");
             }
         }
-        if (!broken.isEmpty() && !oneBroke) faults.add(key + ": no incompatible record names a client that breaks (" + broken + ")");
+        if (!broken.isEmpty() && !oneBroke) faults.add("no incompatible record names a client that breaks (" + broken + ")");
         return faults;
     }
 

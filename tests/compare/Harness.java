@@ -12,8 +12,9 @@
  *     IllegalAccessError ..., a module that no longer resolves, or any other
  *     throwable that its run on v1 did not throw), or returns another result
  *     than the same client compiled against v2 and run on v2 (an inlined
- *     constant); when the client no longer compiles against v2, its result on
- *     v1 is the reference.
+ *     constant, a record pattern that binds components by accessor names);
+ *     when the client no longer compiles against v2, its result on v1 is the
+ *     reference.
  *   - source incompatible: the client no longer compiles against v2.
  * A case's verdict is the worst over its clients. Each case also states the
  * verdicts that the Java language's rules of binary compatibility (JLS

@@ -122,12 +122,13 @@ std::string verdict_words(const Change& c) {
     bool binary = c.binary == Verdict::Incompatible, source = c.source == Verdict::Incompatible;
     if (!binary && !source) return "binary compatible, source compatible";
     std::string client = client_or_any(c);
-    std::string words = binary ? "binary incompatible: a " + client +
+    client.insert(0, std::string_view("aeiou").find(client.front()) == std::string_view::npos ? "a " : "an ");
+    std::string words = binary ? "binary incompatible: " + client +
                                      " compiled against the old build fails to link or behaves otherwise with the new"
                                : "binary compatible";
     words += '\n';
     words +=
-        source ? "source incompatible: a " + client + " no longer compiles against the new build" : "source compatible";
+        source ? "source incompatible: " + client + " no longer compiles against the new build" : "source compatible";
     return words;
 }
 

@@ -139,8 +139,11 @@ bool add_place(Side& side, const std::string& path, std::string& why) {
         auto number = static_cast<uint32_t>(side.places.size() - 1);
         for (size_t index : indexes) {
             Entry entry{std::string(), number, index, true};
-            if (pairing_name(container_entry_name(container, index), naming, entry.name))
-                side.entries.push_back(std::move(entry));
+            std::string_view name = container_entry_name(container, index);
+            // A folder below a folder that cannot be read ("a/b/") keeps its
+            // name, and reads as an entry that cannot be read.
+            if (!pairing_name(name, naming, entry.name)) entry.name.assign(name);
+            side.entries.push_back(std::move(entry));
         }
         return true;
     }
@@ -318,6 +321,7 @@ struct Job {
 // One class of a pair: read and parsed, or absent, or unreadable.
 struct Loaded {
     uint8_t* bytes = nullptr;
+    int32_t size = 0;
     ClassModel* model = nullptr;
     bool unreadable = false;
     ~Loaded() {
@@ -328,9 +332,8 @@ struct Loaded {
 
 void load(const Side& side, size_t entry, std::vector<uint8_t>& scratch, Loaded& loaded) {
     if (entry == kNone) return;
-    int32_t size = 0;
-    loaded.bytes = read_entry(side, side.entries[entry], scratch, &size);
-    if (loaded.bytes != nullptr) loaded.model = parse_class(loaded.bytes, size, PoolKinds::Extended);
+    loaded.bytes = read_entry(side, side.entries[entry], scratch, &loaded.size);
+    if (loaded.bytes != nullptr) loaded.model = parse_class(loaded.bytes, loaded.size, PoolKinds::Extended);
     loaded.unreadable = loaded.model == nullptr;
 }
 
@@ -347,8 +350,12 @@ void compare_pair(const Job& job, const Pair& pair, std::vector<uint8_t>& scratc
     }
     std::vector<Change> api, code;
     compare_class_api(before.model, after.model, job.old_lookup, job.new_lookup, job.api, api);
+    // The same bytes have the same code: only the API rules, which look at
+    // other classes too (a superclass), may find a change of such a class.
     bool differ = false;
-    if (before.model != nullptr && after.model != nullptr)
+    bool same_bytes = before.size == after.size && before.bytes != nullptr && after.bytes != nullptr &&
+                      std::memcmp(before.bytes, after.bytes, static_cast<size_t>(before.size)) == 0;
+    if (before.model != nullptr && after.model != nullptr && !same_bytes)
         differ = compare_class_code(*before.model, *after.model, job.code, code);
     result.outcome = before.model == nullptr  ? Outcome::Added
                      : after.model == nullptr ? Outcome::Removed

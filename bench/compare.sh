@@ -33,12 +33,14 @@ measure() {  # name, then krelx's arguments
         status=0
         /usr/bin/time -v -o "$work/time" taskset -c 0,1 "$krelx" "$@" >/dev/null || status=$?
         awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = t[n] + (n > 1 ? 60 * t[n - 1] : 0); print s}
-                    /Maximum resident/ {print "rss", $2}' "$work/time" >>"$work/times"
+                    /Maximum resident/ {print "rss", $2}
+                    /User time|System time/ {print "cpu", $2}' "$work/time" >>"$work/times"
         i=$((i + 1))
     done
-    median=$(grep -v rss "$work/times" | sort -n | awk '{t[n++] = $1} END {print t[int((n - 1) / 2)]}')
+    median=$(grep -v 'rss\|cpu' "$work/times" | sort -n | awk '{t[n++] = $1} END {print t[int((n - 1) / 2)]}')
+    cpu=$(awk '$1 == "cpu" {c += $2} END {printf "%.2f", c / '"$runs"'}' "$work/times")
     rss=$(awk '$1 == "rss" && $2 > m {m = $2} END {print int(m / 1024)}' "$work/times")
-    printf '%-34s median %.2f s  peak %d MiB  status %d\n' "$name" "$median" "$rss" "$status"
+    printf '%-24s median %.2f s  cpu %s s  peak %d MiB  status %d\n' "$name" "$median" "$cpu" "$rss" "$status"
 }
 
 for form in "" --json --markdown; do

@@ -142,8 +142,12 @@ bool compare_class_code(const ClassModel& old_class, const ClassModel& new_class
     size_t tail = 0;
     while (tail + head < a.size() && tail + head < b.size() && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
     Change c = change(new_class.this_class_name, "", "class-changed", Verdict::Compatible, Verdict::Compatible, "");
-    for (size_t i = head; i + tail < a.size(); ++i) c.hunks.push_back("-" + std::string(a[i]));
-    for (size_t i = head; i + tail < b.size(); ++i) c.hunks.push_back("+" + std::string(b[i]));
+    auto hunk_line = [&](char mark, std::string_view line) {
+        c.hunks.emplace_back(1, mark);
+        c.hunks.back().append(line);
+    };
+    for (size_t i = head; i + tail < a.size(); ++i) hunk_line('-', a[i]);
+    for (size_t i = head; i + tail < b.size(); ++i) hunk_line('+', b[i]);
     out.push_back(std::move(c));
     return true;
 }

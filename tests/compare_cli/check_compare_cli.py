@@ -194,6 +194,21 @@ def main():
         summary = json.loads(out.splitlines()[-1])["summary"]
         check(got == 4 and summary["added_classes"] == ["p/Other"] and summary["changed_classes"] == []
               and summary["old"]["classes"] == 0, "a pattern narrows both builds: %d %s" % (got, summary))
+        # A class path with a class twice: the first place's counts, as a
+        # class path has it, whichever build the other place's copy is from.
+        # (the one without g: NEW has a method more, status 4).
+        for old, status in ((jar("base") + os.pathsep + jar("removed"), 0), (jar("removed") + os.pathsep + jar("base"), 4)):
+            got, _, _ = run(krelx, "--compare", old, jar("base-again"))
+            check(got == status, "a class path's first copy of a class counts: %s -> %d" % (old, got))
+        # A folder and a single class file are builds as a jar is.
+        folder = os.path.join(work, "folder")
+        os.makedirs(os.path.join(folder, "p"))
+        with open(os.path.join(folder, "p", "Lib.class"), "wb") as f:
+            f.write(jars["removed"]["p/Lib.class"])
+        for new in (folder, os.path.join(folder, "p", "Lib.class")):
+            got, out, _ = run(krelx, "--compare", "--json", jar("base"), new)
+            summary = json.loads(out.splitlines()[-1])["summary"]
+            check(got == 6 and summary["changed_classes"] == ["p/Lib"], "%s as NEW: %d %s" % (new, got, summary))
         got, out, err = run(krelx, "--compare", jar("base"), jar("added"), "p.Nothing")
         check(got == 1 and out == b"" and b"p.Nothing: no class matched" in err, "a pattern that picks nothing: %r" % err)
 

@@ -361,8 +361,16 @@ void compare_pair(const Job& job, const Pair& pair, std::vector<uint8_t>& scratc
                      : after.model == nullptr ? Outcome::Removed
                      : differ || !api.empty() ? Outcome::Changed
                                               : Outcome::Unchanged;
-    for (const std::vector<Change>* changes : {&api, &code})
-        for (const Change& c : *changes) {
+    // A change of a class named otherwise than its pair (a multi-release
+    // entry, an image's module-info) is named as its pair, so that the
+    // reports tell the versions apart and keep the name order.
+    const std::string& pair_name =
+        pair.new_entry != kNone ? job.new_side.entries[pair.new_entry].name : job.old_side.entries[pair.old_entry].name;
+    const ClassModel* named = after.model != nullptr ? after.model : before.model;
+    for (std::vector<Change>* changes : {&api, &code})
+        for (Change& c : *changes) {
+            if (named->this_class_name != nullptr && c.cls == named->this_class_name && c.cls != pair_name)
+                c.cls = pair_name;
             result.binary_break = result.binary_break || c.binary == Verdict::Incompatible;
             result.source_break = result.source_break || c.source == Verdict::Incompatible;
         }

@@ -183,8 +183,10 @@ def main():
         write_jar(jar("other"), {"p/Other.class": other["p/Other.class"]})
         got, out, _ = run(krelx, "--compare", "--json", jar("versioned"), jar("versioned-new"))
         summary = json.loads(out.splitlines()[-1])["summary"]
-        check(got == 6 and summary["changed_classes"] == ["META-INF/versions/11/p/Lib"],
-              "a multi-release entry is paired by its whole name: %d %s" % (got, summary))
+        classes = {json.loads(line).get("class") for line in out.splitlines()[:-1]}
+        check(got == 6 and summary["changed_classes"] == ["META-INF/versions/11/p/Lib"]
+              and classes == {"META-INF/versions/11/p/Lib"},
+              "a multi-release entry is paired and named by its whole name: %d %s %s" % (got, summary, classes))
         got, out, _ = run(krelx, "--compare", "--json", jar("base"), jar("removed") + os.pathsep + jar("other"))
         summary = json.loads(out.splitlines()[-1])["summary"]
         check(got == 6 and summary["added_classes"] == ["p/Other"] and summary["changed_classes"] == ["p/Lib"]

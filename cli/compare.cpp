@@ -120,7 +120,7 @@ bool add_place(Side& side, const std::string& path, std::string& why) {
         return false;
     }
     if (kind != PathKind::File && kind != PathKind::Folder) {
-        why = "not a file or a folder (--compare reads a pipe nowhere: save it to a file)";
+        why = "not a file or a folder (--compare reads files and folders: save a pipe's bytes to a file)";
         return false;
     }
     Place place{path, kind == PathKind::Folder ? SourceKind::Folder : source_kind(path.c_str())};
@@ -162,7 +162,7 @@ bool add_place(Side& side, const std::string& path, std::string& why) {
     }
     release_class(model);
     release_block(file.bytes);
-    return !why.empty() ? false : true;
+    return why.empty();
 }
 
 // Opens a build: a path that exists, or else a class path (PATH:PATH, ';'

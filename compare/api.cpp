@@ -436,60 +436,117 @@ void all_supertypes(const ClassModel* start, SideReader& side, std::vector<std::
     }
 }
 
+// The platform's throwables that a library's build does not hold, with their
+// superclasses: where a thrown type's superclass chain leaves the build, it
+// goes on here.
+constexpr const char* kPlatformThrowables[][2] = {
+    {"java/lang/Exception", "java/lang/Throwable"},
+    {"java/lang/Error", "java/lang/Throwable"},
+    {"java/lang/RuntimeException", "java/lang/Exception"},
+    {"java/lang/ReflectiveOperationException", "java/lang/Exception"},
+    {"java/lang/ClassNotFoundException", "java/lang/ReflectiveOperationException"},
+    {"java/lang/InterruptedException", "java/lang/Exception"},
+    {"java/lang/CloneNotSupportedException", "java/lang/Exception"},
+    {"java/io/IOException", "java/lang/Exception"},
+    {"java/io/FileNotFoundException", "java/io/IOException"},
+    {"java/io/UncheckedIOException", "java/lang/RuntimeException"},
+    {"java/util/concurrent/ExecutionException", "java/lang/Exception"},
+    {"java/util/concurrent/TimeoutException", "java/lang/Exception"},
+    {"java/lang/ArithmeticException", "java/lang/RuntimeException"},
+    {"java/lang/ArrayStoreException", "java/lang/RuntimeException"},
+    {"java/lang/ClassCastException", "java/lang/RuntimeException"},
+    {"java/lang/IllegalArgumentException", "java/lang/RuntimeException"},
+    {"java/lang/NumberFormatException", "java/lang/IllegalArgumentException"},
+    {"java/lang/IllegalStateException", "java/lang/RuntimeException"},
+    {"java/lang/IndexOutOfBoundsException", "java/lang/RuntimeException"},
+    {"java/lang/ArrayIndexOutOfBoundsException", "java/lang/IndexOutOfBoundsException"},
+    {"java/lang/StringIndexOutOfBoundsException", "java/lang/IndexOutOfBoundsException"},
+    {"java/lang/NegativeArraySizeException", "java/lang/RuntimeException"},
+    {"java/lang/NullPointerException", "java/lang/RuntimeException"},
+    {"java/lang/SecurityException", "java/lang/RuntimeException"},
+    {"java/lang/UnsupportedOperationException", "java/lang/RuntimeException"},
+    {"java/util/ConcurrentModificationException", "java/lang/RuntimeException"},
+    {"java/util/NoSuchElementException", "java/lang/RuntimeException"},
+    {"java/time/DateTimeException", "java/lang/RuntimeException"},
+    {"java/lang/AssertionError", "java/lang/Error"},
+    {"java/lang/LinkageError", "java/lang/Error"},
+    {"java/lang/VirtualMachineError", "java/lang/Error"},
+    {"java/lang/OutOfMemoryError", "java/lang/VirtualMachineError"},
+    {"java/lang/StackOverflowError", "java/lang/VirtualMachineError"},
+};
+
+// The superclass of `name`: from the build, else from the platform's
+// throwables; nullptr when neither knows it.
+const char* superclass_of(SideReader& side, const std::string& name) {
+    if (const ClassModel* model = side.read(name))
+        return model->super_class_name != nullptr ? text_of(model, model->super_class_name) : nullptr;
+    for (const auto& row : kPlatformThrowables)
+        if (name == row[0]) return row[1];
+    return nullptr;
+}
+
 // The superclass chain of `name` reaches `ancestor` (or is it).
 bool extends_class(SideReader& side, const char* name, const char* ancestor) {
     std::string at = name;
     for (size_t depth = 0; depth < kSupertypeLimit; ++depth) {
         if (at == ancestor) return true;
-        const ClassModel* model = side.read(at);
-        if (model == nullptr || model->super_class_name == nullptr) return false;
-        at = text_of(model, model->super_class_name);
+        const char* next = superclass_of(side, at);
+        if (next == nullptr) return false;
+        at = next;
     }
     return false;
 }
 
-// The unchecked exceptions of the platform that a library's build does not
-// hold: where a thrown type's superclass chain leaves the build, these end
-// it as unchecked.
-constexpr const char* kUncheckedRoots[] = {
-    "java/lang/RuntimeException",
-    "java/lang/Error",
-    "java/lang/ArithmeticException",
-    "java/lang/ArrayIndexOutOfBoundsException",
-    "java/lang/ArrayStoreException",
-    "java/lang/ClassCastException",
-    "java/lang/IllegalArgumentException",
-    "java/lang/IllegalStateException",
-    "java/lang/IndexOutOfBoundsException",
-    "java/lang/NegativeArraySizeException",
-    "java/lang/NullPointerException",
-    "java/lang/NumberFormatException",
-    "java/lang/SecurityException",
-    "java/lang/StringIndexOutOfBoundsException",
-    "java/lang/UnsupportedOperationException",
-    "java/io/UncheckedIOException",
-    "java/util/ConcurrentModificationException",
-    "java/util/NoSuchElementException",
-    "java/time/DateTimeException",
-    "java/lang/AssertionError",
-    "java/lang/OutOfMemoryError",
-    "java/lang/StackOverflowError",
+// A thrown type that a caller need not catch: its superclass chain reaches
+// RuntimeException or Error. A chain that cannot be followed to one of them
+// counts as checked, the worst case.
+bool unchecked(SideReader& side, const char* name) {
+    return extends_class(side, name, "java/lang/RuntimeException") || extends_class(side, name, "java/lang/Error");
+}
+
+// A class's generic declaration: its type parameters, and each supertype by
+// its erased name with its type arguments, from the Signature, or from the
+// names the file gives when it has none that reads.
+struct GenericView {
+    std::string type_parameters;
+    std::vector<std::pair<std::string, std::string>> supertypes;  // erased name, "Lp/S<...>;"
 };
 
-// A thrown type that a caller need not catch: its superclass chain reaches
-// RuntimeException or Error. A chain that cannot be read to its end counts
-// as checked (the worst case), unless it leaves the build at one of the
-// platform's unchecked exceptions.
-bool unchecked(SideReader& side, const char* name) {
-    std::string at = name;
-    for (size_t depth = 0; depth < kSupertypeLimit; ++depth) {
-        for (const char* root : kUncheckedRoots)
-            if (at == root) return true;
-        if (at == "java/lang/Throwable" || at == "java/lang/Exception" || at == "java/lang/Object") return false;
-        const ClassModel* model = side.read(at);
-        if (model == nullptr || model->super_class_name == nullptr) return false;
-        at = text_of(model, model->super_class_name);
+void generic_view(const ClassModel* model, GenericView& view) {
+    const char* text = signature_text(model, model->attributes, model->attribute_count);
+    SignatureParts parts;
+    if (text != nullptr && open_signature(text, SignatureForm::Class, parts)) {
+        SignaturePiece piece;
+        while (next_signature_part(parts, piece)) {
+            std::string_view part(piece.from, static_cast<size_t>(piece.to - piece.from));
+            if (piece.role == SignatureRole::TypeParameters) {
+                view.type_parameters = part;
+                continue;
+            }
+            size_t end = part.find_first_of("<;");
+            view.supertypes.emplace_back(part.substr(1, end == std::string_view::npos ? part.size() : end - 1),
+                                         part);
+        }
+        return;
     }
+    for_each_direct_supertype(model, [&](const char* name) {
+        view.supertypes.emplace_back(name, std::string("L") + name + ";");
+    });
+}
+
+// The type parameters differ, or a supertype both declare takes other type
+// arguments (a supertype gained or lost is a supertype-* change of its own).
+bool class_generics_differ(const ClassModel* o, const ClassModel* n) {
+    if (same_signature(signature_text(o, o->attributes, o->attribute_count),
+                       signature_text(n, n->attributes, n->attribute_count)))
+        return false;
+    GenericView a, b;
+    generic_view(o, a);
+    generic_view(n, b);
+    if (a.type_parameters != b.type_parameters) return true;
+    for (const auto& [name, generic] : a.supertypes)
+        for (const auto& [other_name, other_generic] : b.supertypes)
+            if (name == other_name && generic != other_generic) return true;
     return false;
 }
 
@@ -717,9 +774,7 @@ void Comparison::compare_class() {
     }
     if (!is_enum(o) && !is_enum(n)) compare_permits();
     compare_supertypes();
-    if (!same_signature(signature_text(o, o->attributes, o->attribute_count),
-                        signature_text(n, n->attributes, n->attribute_count)))
-        add_class(Kind::ClassGenericsChanged);
+    if (class_generics_differ(o, n)) add_class(Kind::ClassGenericsChanged);
     // Record components: names, descriptors and signatures in order.
     const AttributeRecord* old_record = class_attribute(o, "Record");
     const AttributeRecord* new_record = class_attribute(n, "Record");
@@ -800,7 +855,8 @@ void Comparison::compare_supertypes() {
         if (!holds(b, name)) add(Kind::SupertypeRemoved, "", dotted(name), "");
     for (const std::string& name : b) {
         if (holds(a, name)) continue;
-        bool abstract = abstract_or_interface(new_class) && brings_abstract_methods(name.c_str());
+        bool abstract = abstract_or_interface(new_class) && class_attribute(new_class, "PermittedSubclasses") == nullptr &&
+                        brings_abstract_methods(name.c_str());
         add(abstract ? Kind::AbstractSupertypeAdded : Kind::SupertypeAdded, "", "", dotted(name));
     }
 }
@@ -1085,6 +1141,9 @@ void Comparison::compare_methods() {
             add_member(Kind::MethodRemoved, &o, nullptr);
         }
     }
+    // The implementors of a sealed class or interface are the ones it
+    // permits, which are in its own build: no client implements it.
+    bool sealed = class_attribute(new_class, "PermittedSubclasses") != nullptr;
     for (const Member& n : new_members) {
         if (n.paired || !in_api(n, options)) continue;
         Kind kind = Kind::MethodAdded;
@@ -1093,7 +1152,7 @@ void Comparison::compare_methods() {
             bool has_default =
                 find_attribute(new_class, n.method->attributes, n.method->attribute_count, "AnnotationDefault");
             kind = has_default ? Kind::AnnotationElementAdded : Kind::AnnotationRequiredElementAdded;
-        } else if (abstract && !declared_in_old_supertypes(n)) {
+        } else if (abstract && !sealed && !declared_in_old_supertypes(n)) {
             kind = is_interface(new_class) ? Kind::InterfaceMethodAdded : Kind::AbstractMethodAdded;
         } else if (is_interface(new_class) && !abstract && !(n.flags & (ACC_STATIC | ACC_PRIVATE))) {
             kind = Kind::DefaultMethodAdded;

@@ -351,6 +351,27 @@ const std::vector<Case>& cases() {
         {"<T> class becomes <T extends Number>", [](Cls& c) { c.attribute(c.signature("<T:Ljava/lang/Object;>Ljava/lang/Object;")); },
          [](Cls& c) { c.attribute(c.signature("<T:Ljava/lang/Number;>Ljava/lang/Object;")); },
          {"class-generics-changed"}},
+        {"implements Comparable becomes implements Comparable<A>",
+         [](Cls& c) { c.implements("java/lang/Comparable"); },
+         [](Cls& c) {
+             c.implements("java/lang/Comparable");
+             c.attribute(c.signature("Ljava/lang/Object;Ljava/lang/Comparable<Lp/A;>;"));
+         },
+         {"class-generics-changed"}},
+        {"<E extends Throwable> void m() throws E becomes <E extends Exception>",
+         [](Cls& c) {
+             c.method(kPublic, "m", "()V",
+                      {c.signature("<E:Ljava/lang/Throwable;>()V^TE;"), c.exceptions({"java/lang/Throwable"})});
+         },
+         [](Cls& c) {
+             c.method(kPublic, "m", "()V",
+                      {c.signature("<E:Ljava/lang/Exception;>()V^TE;"), c.exceptions({"java/lang/Exception"})});
+         },
+         {"method-generics-changed m:()V", "method-throws-removed m:()V"}},
+        {"throws Exception becomes throws IOException (the platform's throwables known without the build)",
+         [](Cls& c) { c.method(kPublic, "m", "()V", {c.exceptions({"java/lang/Exception"})}); },
+         [](Cls& c) { c.method(kPublic, "m", "()V", {c.exceptions({"java/io/IOException"})}); },
+         {"method-throws-removed m:()V"}},
         {"record R(int a) becomes record R(int a, int b)", [](Cls& c) { c.attribute(c.record({{"a", "I"}})); },
          [](Cls& c) { c.attribute(c.record({{"a", "I"}, {"b", "I"}})); }, {"record-components-changed"}, "p/R",
          "java/lang/Record", ACC_PUBLIC | ACC_FINAL | ACC_SUPER, ACC_PUBLIC | ACC_FINAL | ACC_SUPER},
@@ -372,6 +393,10 @@ const std::vector<Case>& cases() {
          ACC_PUBLIC | ACC_SUPER | ACC_ENUM | ACC_ABSTRACT},
         {"interface: abstract method added", nothing, [](Cls& c) { c.method(kPublic | ACC_ABSTRACT, "m", "()V"); },
          {"interface-method-added m:()V"}, "p/I", "java/lang/Object", kInterface, kInterface},
+        {"sealed interface: abstract method added (its implementors are all in its build)",
+         [](Cls& c) { c.attribute(c.permits({"p/J"})); },
+         [](Cls& c) { c.attribute(c.permits({"p/J"})).method(kPublic | ACC_ABSTRACT, "m", "()V"); },
+         {"method-added m:()V"}, "p/I", "java/lang/Object", kInterface, kInterface},
         {"interface: boolean equals(Object) declared again", nothing,
          [](Cls& c) { c.method(kPublic | ACC_ABSTRACT, "equals", "(Ljava/lang/Object;)Z"); },
          {"method-added equals:(Ljava/lang/Object;)Z"}, "p/I", "java/lang/Object", kInterface, kInterface},
@@ -709,6 +734,13 @@ TEST(CompareApi, Supertypes) {
     // class A extends B becomes class A extends D (D extends C): B lost, D gained, C kept.
     result = compare_bytes(Cls("p/A", "p/B").bytes(), Cls("p/A", "p/D").bytes(), old_side, new_side);
     EXPECT_EQ(kinds_of(result.changes), (std::vector<std::string>{"supertype-added", "supertype-removed"}));
+    // implements Supplier<A> added to a class without type parameters: the
+    // new supertype alone, not a change of the class's generics.
+    Cls plain("p/A"), supplier("p/A");
+    supplier.implements("java/util/function/Supplier");
+    supplier.attribute(supplier.signature("Ljava/lang/Object;Ljava/util/function/Supplier<Lp/A;>;"));
+    EXPECT_EQ(kinds_of(compare_bytes(plain.bytes(), supplier.bytes()).changes),
+              std::vector<std::string>{"supertype-added"});
     // implements Runnable added to an abstract class that does not implement run().
     Cls abstract_old("p/X", "java/lang/Object", ACC_PUBLIC | ACC_SUPER | ACC_ABSTRACT);
     Cls abstract_new("p/X", "java/lang/Object", ACC_PUBLIC | ACC_SUPER | ACC_ABSTRACT);
@@ -830,19 +862,20 @@ TEST(CompareApi, DocumentedKindsTable) {
         documented[cells[0]] = {cells[1], cells[2], cells[3], cells[4]};
     }
     auto word = [](Verdict v) { return v == Verdict::Compatible ? "compatible" : "incompatible"; };
-    std::vector<std::string> kinds, listed;
+    for (const auto& [name, row] : documented)
+        EXPECT_NE(kind_named(name), nullptr) << "docs/compare.md lists a kind the rules do not have: " << name;
     for (const ApiChangeKind& k : api_change_kinds()) {
-        kinds.push_back(k.name);
         auto it = documented.find(k.name);
-        if (it == documented.end()) continue;
+        if (it == documented.end()) {
+            ADD_FAILURE() << "docs/compare.md does not list " << k.name;
+            continue;
+        }
         SCOPED_TRACE(k.name);
         EXPECT_EQ(it->second.binary, word(k.binary));
         EXPECT_EQ(it->second.source, word(k.source));
         EXPECT_EQ(it->second.client, k.client);
         EXPECT_EQ(it->second.section, k.section);
     }
-    for (const auto& [name, row] : documented) listed.push_back(name);
-    EXPECT_EQ(sorted(kinds), listed);
 }
 
 }  // namespace

@@ -410,7 +410,7 @@ struct SideReader {
 };
 
 // Every class walked over, at most.
-constexpr size_t kSupertypeLimit = 4096;
+constexpr size_t kSupertypeLimit = 1024;
 
 // The direct supertypes of a class: its superclass, then its interfaces.
 template <typename Visit>
@@ -550,6 +550,35 @@ bool class_generics_differ(const ClassModel* o, const ClassModel* n) {
     return false;
 }
 
+// The signature among a record component's attributes, or nullptr.
+const char* component_signature(const ClassModel* model, const RecordComponentRow& row) {
+    for (NestedAttribute nested : row.attributes) {
+        AttributeRecord record = nested_record(model, nested);
+        if (const char* s = signature_text(model, &record, 1)) return s;
+    }
+    return nullptr;
+}
+
+// The Record attributes differ: their components' names, descriptors and
+// signatures, in order (one that does not read differs from any).
+bool record_components_differ(const ClassModel* o, const ClassModel* n) {
+    const AttributeRecord* old_record = class_attribute(o, "Record");
+    const AttributeRecord* new_record = class_attribute(n, "Record");
+    if (old_record == nullptr && new_record == nullptr) return false;
+    Rows<RecordComponentRow> a, b;
+    if (old_record == nullptr || new_record == nullptr || !read_record(old_record, a) ||
+        !read_record(new_record, b) || a.count != b.count)
+        return true;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+        RecordComponentRow x = *i, y = *j;
+        if (!same(text_of(o, pool_entry_at(o, x.name).value), text_of(n, pool_entry_at(n, y.name).value)) ||
+            !same(text_of(o, pool_entry_at(o, x.descriptor).value), text_of(n, pool_entry_at(n, y.descriptor).value)) ||
+            !same_signature(component_signature(o, x), component_signature(n, y)))
+            return true;
+    }
+    return false;
+}
+
 // ---- The members of one class, sorted by name and descriptor
 
 struct Member {
@@ -561,6 +590,13 @@ struct Member {
     bool paired = false;
 };
 
+const AttributeRecord* member_attributes(const Member& m) {
+    return m.field != nullptr ? m.field->attributes : m.method->attributes;
+}
+uint32_t member_attribute_count(const Member& m) {
+    return m.field != nullptr ? m.field->attribute_count : m.method->attribute_count;
+}
+
 bool member_before(const Member& a, const Member& b) {
     int c = std::strcmp(a.name, b.name);
     return c != 0 ? c < 0 : std::strcmp(a.descriptor, b.descriptor) < 0;
@@ -570,31 +606,45 @@ int compare_members(const Member& a, const Member& b) {
     return c != 0 ? c : std::strcmp(a.descriptor, b.descriptor);
 }
 
+// The first of a class's fields or methods, statics then instances, for
+// which `stop` is true, or nullptr.
+template <typename Stop>
+const FieldRecord* find_field(const ClassModel* model, Stop stop) {
+    for (const auto& [list, count] : {std::pair{model->static_fields, model->static_field_count},
+                                      std::pair{model->instance_fields, model->instance_field_count}})
+        for (uint32_t k = 0; k < count; ++k)
+            if (stop(list[k])) return list + k;
+    return nullptr;
+}
+template <typename Stop>
+const MethodRecord* find_method(const ClassModel* model, Stop stop) {
+    for (const auto& [list, count] : {std::pair{model->static_methods, model->static_method_count},
+                                      std::pair{model->instance_methods, model->instance_method_count}})
+        for (uint32_t k = 0; k < count; ++k)
+            if (stop(*list[k])) return list[k];
+    return nullptr;
+}
+
 // Synthetic fields, synthetic and bridge methods and the static initializer
 // are no API at any level.
 void collect_fields(const ClassModel* model, std::vector<Member>& out) {
     out.clear();
-    for (const auto& [list, count] : {std::pair{model->static_fields, model->static_field_count},
-                                      std::pair{model->instance_fields, model->instance_field_count}})
-        for (uint32_t k = 0; k < count; ++k) {
-            const FieldRecord& f = list[k];
-            if (f.access_flags & ACC_SYNTHETIC) continue;
+    find_field(model, [&](const FieldRecord& f) {
+        if (!(f.access_flags & ACC_SYNTHETIC))
             out.push_back({text_of(model, f.name), text_of(model, f.descriptor), f.access_flags, &f, nullptr});
-        }
+        return false;
+    });
     std::sort(out.begin(), out.end(), member_before);
 }
 
 void collect_methods(const ClassModel* model, std::vector<Member>& out) {
     out.clear();
-    for (const auto& [list, count] : {std::pair{model->static_methods, model->static_method_count},
-                                      std::pair{model->instance_methods, model->instance_method_count}})
-        for (uint32_t k = 0; k < count; ++k) {
-            const MethodRecord& m = *list[k];
-            if (m.access_flags & (ACC_SYNTHETIC | ACC_BRIDGE)) continue;
-            const char* name = text_of(model, m.name);
-            if (same(name, "<clinit>")) continue;
+    find_method(model, [&](const MethodRecord& m) {
+        const char* name = text_of(model, m.name);
+        if (!(m.access_flags & (ACC_SYNTHETIC | ACC_BRIDGE)) && !same(name, "<clinit>"))
             out.push_back({name, text_of(model, m.descriptor), m.access_flags, nullptr, &m});
-        }
+        return false;
+    });
     std::sort(out.begin(), out.end(), member_before);
 }
 
@@ -604,25 +654,18 @@ bool abstract_or_interface(const ClassModel* model) {
     return (model->access_flags & (ACC_ABSTRACT | ACC_INTERFACE)) != 0;
 }
 
-// A method declared by `model` itself: name and descriptor, not synthetic.
+// A method or field declared by `model` itself, by name and descriptor, not synthetic.
 const MethodRecord* declared_method(const ClassModel* model, const char* name, const char* descriptor) {
-    for (const auto& [list, count] : {std::pair{model->static_methods, model->static_method_count},
-                                      std::pair{model->instance_methods, model->instance_method_count}})
-        for (uint32_t k = 0; k < count; ++k) {
-            const MethodRecord& m = *list[k];
-            if (!(m.access_flags & ACC_SYNTHETIC) && same(text_of(model, m.name), name) &&
-                same(text_of(model, m.descriptor), descriptor))
-                return &m;
-        }
-    return nullptr;
+    return find_method(model, [&](const MethodRecord& m) {
+        return !(m.access_flags & ACC_SYNTHETIC) && same(text_of(model, m.name), name) &&
+               same(text_of(model, m.descriptor), descriptor);
+    });
 }
 const FieldRecord* declared_field(const ClassModel* model, const char* name, const char* descriptor) {
-    for (const auto& [list, count] : {std::pair{model->static_fields, model->static_field_count},
-                                      std::pair{model->instance_fields, model->instance_field_count}})
-        for (uint32_t k = 0; k < count; ++k)
-            if (same(text_of(model, list[k].name), name) && same(text_of(model, list[k].descriptor), descriptor))
-                return list + k;
-    return nullptr;
+    return find_field(model, [&](const FieldRecord& f) {
+        return !(f.access_flags & ACC_SYNTHETIC) && same(text_of(model, f.name), name) &&
+               same(text_of(model, f.descriptor), descriptor);
+    });
 }
 
 // The public methods of java.lang.Object that an interface may declare
@@ -734,6 +777,18 @@ struct Comparison {
     void compare_method_pair(const Member& o, const Member& n);
     void compare_throws(const Member& o, const Member& n);
     void compare_module();
+    const AttributeRecord* old_attribute(const Member& o, const char* name) const {
+        return find_attribute(old_class, member_attributes(o), member_attribute_count(o), name);
+    }
+    const AttributeRecord* new_attribute(const Member& n, const char* name) const {
+        return find_attribute(new_class, member_attributes(n), member_attribute_count(n), name);
+    }
+    template <typename Differ>
+    void compare_attribute(const Member& o, const Member& n, const char* name, Kind removed, Kind added,
+                           Kind changed, Differ differ);
+    void compare_signature_and_deprecation(const Member& o, const Member& n, Kind generics_changed);
+    template <typename Retyped, typename Removed>
+    void report_removals(Retyped retyped, Kind retyped_kind, Kind moved_kind, Removed removed_kind);
     bool inherited_in_new(const Member& m);
     bool declared_in_old_supertypes(const Member& m);
     bool brings_abstract_methods(const char* name);
@@ -775,29 +830,7 @@ void Comparison::compare_class() {
     if (!is_enum(o) && !is_enum(n)) compare_permits();
     compare_supertypes();
     if (class_generics_differ(o, n)) add_class(Kind::ClassGenericsChanged);
-    // Record components: names, descriptors and signatures in order.
-    const AttributeRecord* old_record = class_attribute(o, "Record");
-    const AttributeRecord* new_record = class_attribute(n, "Record");
-    if (old_record != nullptr || new_record != nullptr) {
-        Rows<RecordComponentRow> a, b;
-        bool differ = old_record == nullptr || new_record == nullptr || !read_record(old_record, a) ||
-                      !read_record(new_record, b) || a.count != b.count;
-        for (auto i = a.begin(), j = b.begin(); !differ && i != a.end(); ++i, ++j) {
-            RecordComponentRow x = *i, y = *j;
-            auto signature = [](const ClassModel* model, const RecordComponentRow& row) -> const char* {
-                for (NestedAttribute nested : row.attributes) {
-                    AttributeRecord record = nested_record(model, nested);
-                    if (const char* s = signature_text(model, &record, 1)) return s;
-                }
-                return nullptr;
-            };
-            differ = !same(text_of(o, pool_entry_at(o, x.name).value), text_of(n, pool_entry_at(n, y.name).value)) ||
-                     !same(text_of(o, pool_entry_at(o, x.descriptor).value),
-                           text_of(n, pool_entry_at(n, y.descriptor).value)) ||
-                     !same_signature(signature(o, x), signature(n, y));
-        }
-        if (differ) add_class(Kind::RecordComponentsChanged);
-    }
+    if (record_components_differ(o, n)) add_class(Kind::RecordComponentsChanged);
     bool was = deprecated(o, o->attributes, o->attribute_count);
     bool is = deprecated(n, n->attributes, n->attribute_count);
     if (is && !was) add_class(Kind::Deprecated);
@@ -866,16 +899,11 @@ void Comparison::compare_supertypes() {
 bool Comparison::brings_abstract_methods(const char* name) {
     const ClassModel* model = new_side.read(name);
     if (model == nullptr) return true;
-    for (const auto& [list, count] : {std::pair{model->static_methods, model->static_method_count},
-                                      std::pair{model->instance_methods, model->instance_method_count}})
-        for (uint32_t k = 0; k < count; ++k) {
-            const MethodRecord& m = *list[k];
-            if (!(m.access_flags & ACC_ABSTRACT)) continue;
-            const MethodRecord* own =
-                declared_method(new_class, text_of(model, m.name), text_of(model, m.descriptor));
-            if (own == nullptr || (own->access_flags & ACC_ABSTRACT)) return true;
-        }
-    return false;
+    return find_method(model, [&](const MethodRecord& m) {
+        if (!(m.access_flags & ACC_ABSTRACT)) return false;
+        const MethodRecord* own = declared_method(new_class, text_of(model, m.name), text_of(model, m.descriptor));
+        return own == nullptr || (own->access_flags & ACC_ABSTRACT) != 0;
+    }) != nullptr;
 }
 
 // The two sorted arrays walked side by side: each pair of the same name and
@@ -974,42 +1002,65 @@ void Comparison::compare_field_pair(const Member& o, const Member& n) {
     if (gained & ACC_FINAL) add_member(Kind::FieldMadeFinal, &o, &n);
     if (lost & ACC_FINAL) add_member(Kind::FieldNoLongerFinal, &o, &n);
     if ((gained | lost) & (ACC_VOLATILE | ACC_TRANSIENT)) add_member(Kind::FieldModifiersChanged, &o, &n);
-    const FieldRecord& f = *o.field;
-    const FieldRecord& g = *n.field;
-    if (!same_signature(signature_text(old_class, f.attributes, f.attribute_count),
-                        signature_text(new_class, g.attributes, g.attribute_count)))
-        add_member(Kind::FieldGenericsChanged, &o, &n);
-    const AttributeRecord* x = find_attribute(old_class, f.attributes, f.attribute_count, "ConstantValue");
-    const AttributeRecord* y = find_attribute(new_class, g.attributes, g.attribute_count, "ConstantValue");
-    if (x != nullptr && y == nullptr) add_member(Kind::ConstantRemoved, &o, &n);
-    if (x == nullptr && y != nullptr) add_member(Kind::ConstantAdded, &o, &n);
-    if (x != nullptr && y != nullptr && !same_constant(old_class, x, new_class, y))
-        add_member(Kind::ConstantValueChanged, &o, &n);
-    bool was = deprecated(old_class, f.attributes, f.attribute_count);
-    bool is = deprecated(new_class, g.attributes, g.attribute_count);
+    compare_attribute(o, n, "ConstantValue", Kind::ConstantRemoved, Kind::ConstantAdded, Kind::ConstantValueChanged,
+                      [&](const AttributeRecord* x, const AttributeRecord* y) {
+                          return !same_constant(old_class, x, new_class, y);
+                      });
+    compare_signature_and_deprecation(o, n, Kind::FieldGenericsChanged);
+}
+
+// An attribute the member loses, gains, or holds on both sides with
+// `differ` telling whether its content changed.
+template <typename Differ>
+void Comparison::compare_attribute(const Member& o, const Member& n, const char* name, Kind removed, Kind added,
+                                   Kind changed, Differ differ) {
+    const AttributeRecord* x = old_attribute(o, name);
+    const AttributeRecord* y = new_attribute(n, name);
+    if (x != nullptr && y == nullptr) add_member(removed, &o, &n);
+    if (x == nullptr && y != nullptr) add_member(added, &o, &n);
+    if (x != nullptr && y != nullptr && differ(x, y)) add_member(changed, &o, &n);
+}
+
+// What fields and methods share: the generic signature and deprecation.
+void Comparison::compare_signature_and_deprecation(const Member& o, const Member& n, Kind generics_changed) {
+    if (!same_signature(signature_text(old_class, member_attributes(o), member_attribute_count(o)),
+                        signature_text(new_class, member_attributes(n), member_attribute_count(n))))
+        add_member(generics_changed, &o, &n);
+    bool was = deprecated(old_class, member_attributes(o), member_attribute_count(o));
+    bool is = deprecated(new_class, member_attributes(n), member_attribute_count(n));
     if (is && !was) add_member(Kind::Deprecated, &o, &n);
     if (was && !is) add_member(Kind::Undeprecated, &o, &n);
+}
+
+// The old members left unpaired that were in the API: one the new class has
+// under the same name in another form (`retyped` tells) changed its type;
+// one still inherited moved; the others are removed.
+template <typename Retyped, typename Removed>
+void Comparison::report_removals(Retyped retyped, Kind retyped_kind, Kind moved_kind, Removed removed_kind) {
+    for (Member& o : old_members) {
+        if (o.paired || !in_api(o, options)) continue;
+        Member* other = nullptr;
+        for (Member& n : new_members)
+            if (!n.paired && retyped(o, n)) other = &n;
+        if (other != nullptr) {
+            other->paired = true;
+            add_member(retyped_kind, &o, other);
+        } else if (inherited_in_new(o)) {
+            add_member(moved_kind, &o, nullptr);
+        } else {
+            add_member(removed_kind(o), &o, nullptr);
+        }
+    }
 }
 
 void Comparison::compare_fields() {
     collect_fields(old_class, old_members);
     collect_fields(new_class, new_members);
     paired_walk(&Comparison::compare_field_pair);
-    for (Member& o : old_members) {
-        if (o.paired || !in_api(o, options)) continue;
-        // The same name with another type: the field's type changed.
-        Member* retyped = nullptr;
-        for (Member& n : new_members)
-            if (!n.paired && same(n.name, o.name)) retyped = &n;
-        if (retyped != nullptr) {
-            retyped->paired = true;
-            add_member(Kind::FieldTypeChanged, &o, retyped);
-        } else if (inherited_in_new(o)) {
-            add_member(Kind::FieldMovedToSupertype, &o, nullptr);
-        } else {
-            add_member((o.flags & ACC_ENUM) ? Kind::EnumConstantRemoved : Kind::FieldRemoved, &o, nullptr);
-        }
-    }
+    // The same name with another type: the field's type changed.
+    report_removals([](const Member& o, const Member& n) { return same(n.name, o.name); }, Kind::FieldTypeChanged,
+                    Kind::FieldMovedToSupertype,
+                    [](const Member& o) { return (o.flags & ACC_ENUM) ? Kind::EnumConstantRemoved : Kind::FieldRemoved; });
     for (const Member& n : new_members)
         if (!n.paired && in_api(n, options))
             add_member((n.flags & ACC_ENUM) ? Kind::EnumConstantAdded : Kind::FieldAdded, nullptr, &n);
@@ -1102,45 +1153,25 @@ void Comparison::compare_method_pair(const Member& o, const Member& n) {
     if (old_varargs && !new_varargs) add_member(Kind::MethodVarargsRemoved, &o, &n);
     if (!old_varargs && new_varargs) add_member(Kind::MethodVarargsAdded, &o, &n);
     if ((gained | lost) & (ACC_SYNCHRONIZED | ACC_NATIVE)) add_member(Kind::MethodModifiersChanged, &o, &n);
-    const MethodRecord& f = *o.method;
-    const MethodRecord& g = *n.method;
-    if (!same_signature(signature_text(old_class, f.attributes, f.attribute_count),
-                        signature_text(new_class, g.attributes, g.attribute_count)))
-        add_member(Kind::MethodGenericsChanged, &o, &n);
+    compare_signature_and_deprecation(o, n, Kind::MethodGenericsChanged);
     compare_throws(o, n);
-    if (new_class->access_flags & ACC_ANNOTATION) {
-        const AttributeRecord* x = find_attribute(old_class, f.attributes, f.attribute_count, "AnnotationDefault");
-        const AttributeRecord* y = find_attribute(new_class, g.attributes, g.attribute_count, "AnnotationDefault");
-        if (x != nullptr && y == nullptr) add_member(Kind::AnnotationDefaultRemoved, &o, &n);
-        if (x == nullptr && y != nullptr) add_member(Kind::AnnotationDefaultAdded, &o, &n);
-        if (x != nullptr && y != nullptr && default_text(*this, old_class, x) != default_text(*this, new_class, y))
-            add_member(Kind::AnnotationDefaultChanged, &o, &n);
-    }
-    bool was = deprecated(old_class, f.attributes, f.attribute_count);
-    bool is = deprecated(new_class, g.attributes, g.attribute_count);
-    if (is && !was) add_member(Kind::Deprecated, &o, &n);
-    if (was && !is) add_member(Kind::Undeprecated, &o, &n);
+    if (new_class->access_flags & ACC_ANNOTATION)
+        compare_attribute(o, n, "AnnotationDefault", Kind::AnnotationDefaultRemoved, Kind::AnnotationDefaultAdded,
+                          Kind::AnnotationDefaultChanged, [&](const AttributeRecord* x, const AttributeRecord* y) {
+                              return default_text(*this, old_class, x) != default_text(*this, new_class, y);
+                          });
 }
 
 void Comparison::compare_methods() {
     collect_methods(old_class, old_members);
     collect_methods(new_class, new_members);
     paired_walk(&Comparison::compare_method_pair);
-    for (Member& o : old_members) {
-        if (o.paired || !in_api(o, options)) continue;
-        // The same name and parameters with another result.
-        Member* retyped = nullptr;
-        for (Member& n : new_members)
-            if (!n.paired && same(n.name, o.name) && same_parameters(n.descriptor, o.descriptor)) retyped = &n;
-        if (retyped != nullptr) {
-            retyped->paired = true;
-            add_member(Kind::MethodResultChanged, &o, retyped);
-        } else if (inherited_in_new(o)) {
-            add_member(Kind::MethodMovedToSupertype, &o, nullptr);
-        } else {
-            add_member(Kind::MethodRemoved, &o, nullptr);
-        }
-    }
+    // The same name and parameters with another result.
+    report_removals(
+        [](const Member& o, const Member& n) {
+            return same(n.name, o.name) && same_parameters(n.descriptor, o.descriptor);
+        },
+        Kind::MethodResultChanged, Kind::MethodMovedToSupertype, [](const Member&) { return Kind::MethodRemoved; });
     // The implementors of a sealed class or interface are the ones it
     // permits, which are in its own build: no client implements it.
     bool sealed = class_attribute(new_class, "PermittedSubclasses") != nullptr;

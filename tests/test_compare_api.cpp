@@ -81,7 +81,7 @@ struct Cls {
         const char* name;   // nullptr: none (an anonymous class)
         uint16_t flags;
     };
-    AttrSpec inner_classes(std::initializer_list<Inner> rows) {
+    AttrSpec inner_classes(const std::vector<Inner>& rows) {
         Bytes data;
         data.u2(static_cast<uint32_t>(rows.size()));
         for (const Inner& r : rows)
@@ -266,6 +266,16 @@ const std::vector<Case>& cases() {
          [](Cls& c) { c.method(kPublic, "m", "()V"); }, {"method-no-longer-static m:()V"}},
         {"void m() made final", [](Cls& c) { c.method(kPublic, "m", "()V"); },
          [](Cls& c) { c.method(kPublic | ACC_FINAL, "m", "()V"); }, {"method-made-final m:()V"}},
+        {"a final class's void m() made final: no subclass to break",
+         [](Cls& c) { c.method(kPublic, "m", "()V"); }, [](Cls& c) { c.method(kPublic | ACC_FINAL, "m", "()V"); },
+         {}, "p/A", "java/lang/Object", ACC_PUBLIC | ACC_SUPER | ACC_FINAL, ACC_PUBLIC | ACC_SUPER | ACC_FINAL},
+        {"a final class's protected void m() made public",
+         [](Cls& c) { c.method(ACC_PROTECTED, "m", "()V"); }, [](Cls& c) { c.method(kPublic, "m", "()V"); },
+         {"method-more-accessible m:()V"}, "p/A", "java/lang/Object", ACC_PUBLIC | ACC_SUPER | ACC_FINAL,
+         ACC_PUBLIC | ACC_SUPER | ACC_FINAL},
+        {"constructor A(int) becomes A(long)", [](Cls& c) { c.method(kPublic, "<init>", "(I)V"); },
+         [](Cls& c) { c.method(kPublic, "<init>", "(J)V"); },
+         {"method-added <init>:(J)V", "method-removed <init>:(I)V"}},
         {"void m() made abstract in an abstract class",
          [](Cls& c) { c.method(kPublic, "m", "()V"); },
          [](Cls& c) { c.method(kPublic | ACC_ABSTRACT, "m", "()V"); },
@@ -575,73 +585,40 @@ TEST(CompareApi, VisibilityLevels) {
 // Which classes are API: nested ones by their InnerClasses entries and those
 // of the classes around them.
 TEST(CompareApi, ClassInApi) {
+    using Inner = Cls::Inner;
     struct Row {
         const char* what;
-        std::function<Cls()> make;
+        const char* name;
+        uint16_t flags;
+        std::vector<Inner> inner_classes;  // none: no InnerClasses attribute
         Visibility level;
         bool in_api;
     };
+    constexpr uint16_t kPublicClass = ACC_PUBLIC | ACC_SUPER;
     const Row rows[] = {
-        {"public top-level", [] { return Cls("p/A"); }, Visibility::Public, true},
-        {"package-private top-level", [] { return Cls("p/A", "java/lang/Object", ACC_SUPER); },
-         Visibility::Protected, false},
-        {"package-private top-level at -package", [] { return Cls("p/A", "java/lang/Object", ACC_SUPER); },
-         Visibility::Package, true},
-        {"synthetic", [] { return Cls("p/A", "java/lang/Object", ACC_PUBLIC | ACC_SYNTHETIC); },
-         Visibility::Private, false},
-        {"public nested in a public class",
-         [] {
-             Cls c("p/O$N");
-             c.attribute(c.inner_classes({{"p/O$N", "p/O", "N", ACC_PUBLIC | ACC_STATIC}}));
-             return c;
-         },
-         Visibility::Public, true},
-        {"protected nested at -public",
-         [] {
-             Cls c("p/O$N");
-             c.attribute(c.inner_classes({{"p/O$N", "p/O", "N", ACC_PROTECTED | ACC_STATIC}}));
-             return c;
-         },
+        {"public top-level", "p/A", kPublicClass, {}, Visibility::Public, true},
+        {"package-private top-level", "p/A", ACC_SUPER, {}, Visibility::Protected, false},
+        {"package-private top-level at -package", "p/A", ACC_SUPER, {}, Visibility::Package, true},
+        {"synthetic", "p/A", kPublicClass | ACC_SYNTHETIC, {}, Visibility::Private, false},
+        {"public nested in a public class", "p/O$N", kPublicClass,
+         {{"p/O$N", "p/O", "N", ACC_PUBLIC | ACC_STATIC}}, Visibility::Public, true},
+        {"protected nested at -public", "p/O$N", kPublicClass, {{"p/O$N", "p/O", "N", ACC_PROTECTED | ACC_STATIC}},
          Visibility::Public, false},
-        {"protected nested at -protected",
-         [] {
-             Cls c("p/O$N");
-             c.attribute(c.inner_classes({{"p/O$N", "p/O", "N", ACC_PROTECTED | ACC_STATIC}}));
-             return c;
-         },
-         Visibility::Protected, true},
-        {"private nested", [] {
-             Cls c("p/O$N", "java/lang/Object", ACC_SUPER);
-             c.attribute(c.inner_classes({{"p/O$N", "p/O", "N", ACC_PRIVATE | ACC_STATIC}}));
-             return c;
-         },
+        {"protected nested at -protected", "p/O$N", kPublicClass,
+         {{"p/O$N", "p/O", "N", ACC_PROTECTED | ACC_STATIC}}, Visibility::Protected, true},
+        {"private nested", "p/O$N", ACC_SUPER, {{"p/O$N", "p/O", "N", ACC_PRIVATE | ACC_STATIC}},
          Visibility::Package, false},
-        {"public nested in a private nested class",
-         [] {
-             Cls c("p/O$M$N");
-             c.attribute(c.inner_classes({{"p/O$M$N", "p/O$M", "N", ACC_PUBLIC | ACC_STATIC},
-                                          {"p/O$M", "p/O", "M", ACC_PRIVATE | ACC_STATIC}}));
-             return c;
-         },
+        {"public nested in a private nested class", "p/O$M$N", kPublicClass,
+         {{"p/O$M$N", "p/O$M", "N", ACC_PUBLIC | ACC_STATIC}, {"p/O$M", "p/O", "M", ACC_PRIVATE | ACC_STATIC}},
          Visibility::Package, false},
-        {"anonymous",
-         [] {
-             Cls c("p/O$1", "java/lang/Object", ACC_SUPER);
-             c.attribute(c.inner_classes({{"p/O$1", nullptr, nullptr, 0}}));
-             return c;
-         },
-         Visibility::Private, false},
-        {"local",
-         [] {
-             Cls c("p/O$1L", "java/lang/Object", ACC_SUPER);
-             c.attribute(c.inner_classes({{"p/O$1L", nullptr, "L", 0}}));
-             return c;
-         },
-         Visibility::Private, false},
+        {"anonymous", "p/O$1", ACC_SUPER, {{"p/O$1", nullptr, nullptr, 0}}, Visibility::Private, false},
+        {"local", "p/O$1L", ACC_SUPER, {{"p/O$1L", nullptr, "L", 0}}, Visibility::Private, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ParsedClass parsed(row.make().bytes(), PoolKinds::Extended);
+        Cls c(row.name, "java/lang/Object", row.flags);
+        if (!row.inner_classes.empty()) c.attribute(c.inner_classes(row.inner_classes));
+        ParsedClass parsed(c.bytes(), PoolKinds::Extended);
         ASSERT_TRUE(parsed);
         ApiOptions options;
         options.visibility = row.level;
@@ -831,6 +808,30 @@ TEST(CompareApi, ModuleInfo) {
     ASSERT_EQ(result.changes.size(), 1u);
     EXPECT_EQ(result.changes[0].before, "requires transitive java.xml");
     EXPECT_EQ(result.changes[0].after, "requires java.xml");
+}
+
+// Damaged and unusual class files, against themselves and against each
+// other: whatever they hold, the rules read them through the bounded views.
+TEST(CompareApi, HandBuiltAndDamagedClasses) {
+    std::vector<NamedClass> classes = hand_built_classes();
+    MapSide side;
+    for (const NamedClass& c : classes) side.classes[c.name] = c.bytes;
+    for (const NamedClass& a : classes)
+        for (const NamedClass& b : classes) {
+            SCOPED_TRACE(a.name + " / " + b.name);
+            ParsedClass x(a.bytes, PoolKinds::Extended), y(b.bytes, PoolKinds::Extended);
+            if (!x || !y) continue;
+            for (Visibility level : {Visibility::Public, Visibility::Private}) {
+                ApiOptions options;
+                options.visibility = level;
+                std::vector<Change> out;
+                compare_class_api(x.model, y.model, side.side(), side.side(), options, out);
+                if (a.bytes == b.bytes) {
+                    EXPECT_TRUE(out.empty());
+                }
+                for (const Change& c : out) EXPECT_NE(kind_named(c.kind), nullptr);
+            }
+        }
 }
 
 // docs/compare.md's table of kinds lists exactly the kinds the rules report,

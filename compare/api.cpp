@@ -730,8 +730,16 @@ struct Comparison {
         out_flush(l.out);
         return std::move(l.out.captured);
     }
+    // A class's own line; a module-info's "module m@1".
     std::string class_text(const ClassModel* model) {
-        return capture([&](Listing& l) { print_class_text(l, model); });
+        return capture([&](Listing& l) {
+            const AttributeRecord* a = class_attribute(model, "Module");
+            ModuleView module;
+            if ((model->access_flags & ACC_MODULE) && a != nullptr && read_module(a, module))
+                print_module_text(l, model, module);
+            else
+                print_class_text(l, model);
+        });
     }
     std::string member_text(const ClassModel* model, const Member& m) {
         return capture([&](Listing& l) {

@@ -802,6 +802,10 @@ TEST(CompareApi, ModuleInfo) {
     EXPECT_EQ(result.changes[0].cls, "module-info");
     EXPECT_EQ(result.changes[0].before, "exports p");
     EXPECT_EQ(result.changes[0].client, "module-reader");
+    result = compare_bytes(base.bytes(), {});
+    ASSERT_EQ(result.changes.size(), 1u);
+    EXPECT_EQ(result.changes[0].kind, "class-removed");
+    EXPECT_EQ(result.changes[0].before, "module m");
     Module transitive = base;
     transitive.requires_[1].flags = 0;
     result = compare_bytes(base.bytes(), transitive.bytes());

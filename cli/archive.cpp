@@ -488,12 +488,14 @@ const ZipSource* chain_open(const Nest& nest, NestChain& chain, size_t node, std
 // The fewest bytes of an archive that can hold anything: its end record.
 constexpr uint64_t kLeastArchive = 22;
 
+// kNestedRatio times `bytes`, or UINT64_MAX when that is more.
+uint64_t times_ratio(uint64_t bytes) { return bytes > UINT64_MAX / kNestedRatio ? UINT64_MAX : bytes * kNestedRatio; }
+
 // What the archives inside a top-level entry of `compressed` bytes, and
 // their classes, may inflate together: kNestedRatio times its bytes in the
 // source, at least kNestedFloor and at most kMaxNestedInflated.
 uint64_t nested_allowance(uint64_t compressed) {
-    uint64_t ratio = compressed > kMaxNestedInflated / kNestedRatio ? kMaxNestedInflated : compressed * kNestedRatio;
-    return std::min(kMaxNestedInflated, std::max(kNestedFloor, ratio));
+    return std::min(kMaxNestedInflated, std::max(kNestedFloor, times_ratio(compressed)));
 }
 
 // The expansion of a source into the items of its listing: the chain of
@@ -505,8 +507,16 @@ struct Expansion {
     std::vector<uint8_t> scratch;
     uint64_t inflated = 0;  // by the top-level entry being expanded: archives and their classes
     uint64_t allowed = 0;   // what it may inflate (nested_allowance)
+    uint64_t total = 0;     // inflated by the whole source's nested archives
+    uint64_t total_allowed = 0;
     uint64_t index = 0;     // the records and names of nested directories kept, the whole source's
 };
+
+// True when `bytes` more fit in what the top-level entry and the whole
+// source may inflate.
+bool within_allowance(const Expansion& x, uint64_t bytes) {
+    return bytes <= x.allowed - x.inflated && bytes <= x.total_allowed - x.total;
+}
 
 void add_item(Nest& nest, size_t node, size_t entry, const std::string& prefix, std::string_view name,
               NestRefusal refusal) {
@@ -569,7 +579,7 @@ void expand_archive(Expansion& x, size_t parent, size_t e, const std::string& pr
         why = NestRefusal::Depth;
     else if (entry.size > kMaxClassBytes)
         why = NestRefusal::TooLarge;
-    else if (!stored && x.inflated + entry.size > x.allowed)
+    else if (!stored && !within_allowance(x, entry.size))
         why = NestRefusal::Inflated;  // refused before a byte of it is inflated
     NestNode n;
     n.parent = parent;
@@ -586,7 +596,10 @@ void expand_archive(Expansion& x, size_t parent, size_t e, const std::string& pr
     size_t id = nest.nodes.size();
     nest.nodes.push_back(std::move(n));
     NestNode& node = nest.nodes.back();
-    if (!stored) x.inflated += entry.size;
+    if (!stored) {
+        x.inflated += entry.size;
+        x.total += entry.size;
+    }
     const ZipSource* source = chain_open(nest, x.chain, id, x.scratch);
     if (source == nullptr || !zip_read_directory(*source, node.directory))
         why = NestRefusal::Damaged;
@@ -599,7 +612,7 @@ void expand_archive(Expansion& x, size_t parent, size_t e, const std::string& pr
             if (names_class(zip_entry_name(node.directory, inner))) classes += inner.size;
         if (x.index + index > kMaxNestedIndex)
             why = NestRefusal::Entries;
-        else if (x.inflated + classes > x.allowed)
+        else if (!within_allowance(x, classes))
             why = NestRefusal::Inflated;  // its classes would inflate past the figure
     }
     if (why != NestRefusal::None) {
@@ -609,6 +622,7 @@ void expand_archive(Expansion& x, size_t parent, size_t e, const std::string& pr
     }
     x.index += index;
     x.inflated += classes;
+    x.total += classes;
     std::string inner_prefix = prefix;
     inner_prefix.append(name).append("!/");
     expand_entries(x, id, inner_prefix);
@@ -639,14 +653,16 @@ void expand_entries(Expansion& x, size_t node, const std::string& prefix) {
 }
 
 // Every item of a source of the zip format, archives inside it opened.
-void expand_source(Nest& nest, const ZipSource& source, const ZipDirectory& directory) {
+void expand_source(Nest& nest, const ZipSource& source, const ZipDirectory& directory, EntryNaming naming) {
     nest.source = &source;
     nest.directory = &directory;
     nest.nodes.clear();
     nest.nodes.emplace_back();
+    nest.nodes.back().naming = naming;
     nest.flat.clear();
     nest.paths.clear();
-    Expansion x{nest, {}, {}, 0, 0, 0};
+    Expansion x{nest, {}, {}};
+    x.total_allowed = std::max(kMaxNestedInflated, times_ratio(source.size));
     expand_entries(x, 0, std::string());
 }
 
@@ -779,7 +795,7 @@ Container* container_open(const char* path, SourceKind kind, ContainerOpen* why)
                                          : !zip_read_directory(c->source, c->directory)) {
         *why = ContainerOpen::Damaged;
     } else if (zip_kind(kind)) {
-        expand_source(c->nest, c->source, c->directory);
+        expand_source(c->nest, c->source, c->directory, container_naming(*c));
     }
     if (*why == ContainerOpen::Opened) return c;
     container_close(c);
@@ -795,7 +811,7 @@ Container* container_from_bytes(const uint8_t* bytes, size_t size, SourceKind ki
     bool read = kind == SourceKind::Image ? jimage_read_index(c->source, c->index)
                                           : kind != SourceKind::Folder && zip_read_directory(c->source, c->directory);
     *why = read ? ContainerOpen::Opened : ContainerOpen::Damaged;
-    if (read && zip_kind(kind)) expand_source(c->nest, c->source, c->directory);
+    if (read && zip_kind(kind)) expand_source(c->nest, c->source, c->directory, container_naming(*c));
     if (read) return c;
     delete c;
     return nullptr;

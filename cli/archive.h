@@ -113,8 +113,9 @@ constexpr uint64_t kMaxClassBytes = uint64_t{16} << 20;
 // top-level entry and the classes in them may inflate together kNestedRatio
 // times the entry's compressed bytes, at least kNestedFloor and at most
 // kMaxNestedInflated bytes (checked on their declared sizes before a byte is
-// inflated); the records and names of nested directories kept for a source
-// take at most kMaxNestedIndex bytes.
+// inflated), and those of the whole source kNestedRatio times its size, at
+// least kMaxNestedInflated; the records and names of nested directories kept
+// for a source take at most kMaxNestedIndex bytes.
 constexpr unsigned kMaxNestDepth = 8;
 constexpr uint64_t kNestedRatio = 100;
 constexpr uint64_t kNestedFloor = uint64_t{16} << 20;

@@ -120,6 +120,7 @@ TEST(NestedArchives, ListedInPlaceUnderTheirFullPath) {
         {"BOOT-INF/lib", "boot.jar", boot, "com.x.A.class", "BOOT-INF/lib/a.jar!/com/x/A.class", c.a},
         {"a pattern inside", "app.ear", ear, "org.y.*", "app.war!/WEB-INF/lib/b.jar!/org/y/B.class", c.b},
         {"a .jmod inside", "odd.jar", odd, "org.y.B", "m.jmod!/classes/org/y/B.class", c.b},
+        {"a .jmod as the source", "m.jmod", jmod, "org.y.B", "classes/org/y/B.class", c.b},
     };
     for (const Pick& p : picks) {
         std::string alone = "### " + p.path + "\n" + krelx_alone(p.listed);

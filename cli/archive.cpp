@@ -75,7 +75,8 @@ int print_refusal(Output& out, int status) {
     if (status == kStatusFileNotFound)
         out_lit(out, "ERROR: File not found.\n\n");
     else if (status < kStatusNestedBase && status >= nested_status(NestRefusal::Damaged))
-        out_write(out, kNestedLines[kStatusNestedBase - status - 1].data(), kNestedLines[kStatusNestedBase - status - 1].size());
+        out_write(out, kNestedLines[kStatusNestedBase - status - 1].data(),
+                  kNestedLines[kStatusNestedBase - status - 1].size());
     else
         out_lit(out, "ERROR: Class file corrupted.\n\n");
     return status;
@@ -130,10 +131,10 @@ struct NestNode {
 // archive inside it, or an archive inside it that is not opened.
 struct FlatItem {
     size_t node = 0;
-    size_t entry = 0;        // in the node's directory (a refused archive's: in its parent's)
-    size_t path_at = 0;      // in Nest::paths, for an item of a nested archive
+    size_t entry = 0;    // in the node's directory (a refused archive's: in its parent's)
+    size_t path_at = 0;  // in Nest::paths, for an item of a nested archive
     size_t path_length = 0;
-    size_t inner_at = 0;     // where the entry's own name starts in its path
+    size_t inner_at = 0;  // where the entry's own name starts in its path
     NestRefusal refusal = NestRefusal::None;
 };
 
@@ -335,16 +336,16 @@ size_t list_in_order(Output& out, const std::vector<Item>& items, const ListingO
             // The storage's true capacity replaces the count the budget kept.
             f.in_flight = f.in_flight - flight.storage + text.capacity - flight.cost;
             // Open archives past the budget are let go rather than kept for the next item.
-            if (self.chain.held > 0 && f.in_flight > kListingBudget) {
+            bool let_go = self.chain.held > 0 && f.in_flight > kListingBudget;
+            if (let_go) {
                 f.in_flight -= self.chain.held;
                 chain_cut(self.chain, 0);
-                flight.cost = 1;  // budget freed: wake those who wait for it
             }
             Slot& slot = f.slots[i % f.window];
             slot.text = std::move(text);
             slot.status = status;
             slot.ready = true;
-            if (f.budget_waiting > 0 && (flight.cost > 0 || flight.streamed)) f.moved.notify_all();
+            if (f.budget_waiting > 0 && (flight.cost > 0 || flight.streamed || let_go)) f.moved.notify_all();
             if (f.writer_waits && worth_writing(f)) f.made.notify_one();
         }
     };
@@ -435,7 +436,7 @@ unsigned chain_kept(const NestChain& chain, const std::array<size_t, kMaxNestDep
 void chain_cut(NestChain& chain, unsigned depth) {
     for (; chain.depth > depth; --chain.depth) {
         NestLevel& level = chain.levels[chain.depth];
-        chain.held -= level.memory.second * (level.bytes != nullptr);
+        if (level.bytes != nullptr) chain.held -= level.memory.second;
         release_block(level.bytes);
         level = NestLevel{};
     }
@@ -509,7 +510,7 @@ struct Expansion {
     uint64_t allowed = 0;   // what it may inflate (nested_allowance)
     uint64_t total = 0;     // inflated by the whole source's nested archives
     uint64_t total_allowed = 0;
-    uint64_t index = 0;     // the records and names of nested directories kept, the whole source's
+    uint64_t index = 0;  // the records and names of nested directories kept, the whole source's
 };
 
 // True when `bytes` more fit in what the top-level entry and the whole
@@ -561,13 +562,13 @@ void expand_archive(Expansion& x, size_t parent, size_t e, const std::string& pr
     const ZipDirectory& directory = nest_directory(nest, parent);
     const ZipEntry& entry = directory.entries[e];
     std::string_view name = zip_entry_name(directory, entry);
-    if (entry.refusal != ZipRefusal::None || entry.size < kLeastArchive || name.empty() || name.back() == '/')
-        return;
+    if (entry.refusal != ZipRefusal::None || entry.size < kLeastArchive || name.empty() || name.back() == '/') return;
     const ZipSource* outer = chain_open(nest, x.chain, parent, x.scratch);
     uint8_t head[4];
     size_t got = 0;
-    if (outer == nullptr || zip_read_head(*outer, directory, entry, x.scratch, head, sizeof head, &got) !=
-                                ZipRefusal::None || got < sizeof head)
+    if (outer == nullptr ||
+        zip_read_head(*outer, directory, entry, x.scratch, head, sizeof head, &got) != ZipRefusal::None ||
+        got < sizeof head)
         return;
     SourceKind kind = source_kind_of_bytes(head, sizeof head);
     if (kind != SourceKind::Archive && kind != SourceKind::Jmod) return;

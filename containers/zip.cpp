@@ -324,7 +324,8 @@ ZipRefusal inflate_entry(const ZipSource& source, uint64_t at, uint64_t compress
     bool past = false;  // the declared bytes are all there; one more must not come
     ZipRefusal outcome = ZipRefusal::None;
     for (;;) {
-        if (z.avail_in == 0 && (outcome = refill(source, z, at, compressed, scratch, kInflateChunk)) != ZipRefusal::None)
+        if (z.avail_in == 0 &&
+            (outcome = refill(source, z, at, compressed, scratch, kInflateChunk)) != ZipRefusal::None)
             break;
         if (z.avail_out == 0 && !past) {
             past = true;

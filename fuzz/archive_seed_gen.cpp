@@ -67,9 +67,9 @@ bool write_nested_seeds(const std::string& directory, const std::vector<NamedCla
     ZipLayout jmod;
     jmod.prefix = std::string("JM\1\0", 4);
     std::vector<uint8_t> in_jmod = build_zip({{"classes/p/A.class", a}}, jmod).bytes;
-    std::vector<uint8_t> two = build_zip({{"lib/in.jar", inner, false}, {"lib/d.jar", inner, true},
-                                          {"m.jmod", in_jmod, true}, {"A.class", a}})
-                                   .bytes;
+    std::vector<uint8_t> two =
+        build_zip({{"lib/in.jar", inner, false}, {"lib/d.jar", inner, true}, {"m.jmod", in_jmod, true}, {"A.class", a}})
+            .bytes;
     std::vector<uint8_t> chain = inner;
     for (int level = 0; level < 10; ++level) chain = build_zip({{"A.class", a}, {"in.jar", chain}}).bytes;
     std::vector<uint8_t> zeros = build_zip({{"pad", std::vector<uint8_t>(1 << 20, 0), false}, {"A.class", a}}).bytes;

@@ -54,7 +54,8 @@ TEST(NestedArchives, ListedInPlaceUnderTheirFullPath) {
     std::vector<uint8_t> war =
         zip_of({deflated("index.html", {'<', 'p', '>'}), deflated("WEB-INF/lib/b.jar", b_jar),
                 stored("WEB-INF/lib/a.jar", a_jar), deflated("WEB-INF/classes/com/x/Web.class", c.web)});
-    std::vector<uint8_t> ear = zip_of({deflated("META-INF/application.xml", {'<', 'a', '>'}), deflated("app.war", war)});
+    std::vector<uint8_t> ear =
+        zip_of({deflated("META-INF/application.xml", {'<', 'a', '>'}), deflated("app.war", war)});
     std::vector<uint8_t> boot =
         zip_of({stored("BOOT-INF/lib/a.jar", a_jar), deflated("BOOT-INF/classes/com/x/App.class", c.app),
                 deflated("org/boot/loader/Launcher.class", c.launcher), stored("BOOT-INF/lib/b.jar", b_jar)});
@@ -74,22 +75,32 @@ TEST(NestedArchives, ListedInPlaceUnderTheirFullPath) {
         Listed listed;  // each class's naming line and its bytes, in listing order
     };
     const Case cases[] = {
-        {"a .war: its classes, a stored and a deflated jar", "app.war", war,
+        {"a .war: its classes, a stored and a deflated jar",
+         "app.war",
+         war,
          {{"WEB-INF/classes/com/x/Web.class", &c.web},
           {"WEB-INF/lib/a.jar!/com/x/A.class", &c.a},
           {"WEB-INF/lib/b.jar!/org/y/B.class", &c.b}}},
-        {"an .ear holding the .war", "app.ear", ear,
+        {"an .ear holding the .war",
+         "app.ear",
+         ear,
          {{"app.war!/WEB-INF/classes/com/x/Web.class", &c.web},
           {"app.war!/WEB-INF/lib/a.jar!/com/x/A.class", &c.a},
           {"app.war!/WEB-INF/lib/b.jar!/org/y/B.class", &c.b}}},
-        {"a Spring Boot jar", "boot.jar", boot,
+        {"a Spring Boot jar",
+         "boot.jar",
+         boot,
          {{"BOOT-INF/classes/com/x/App.class", &c.app},
           {"BOOT-INF/lib/a.jar!/com/x/A.class", &c.a},
           {"BOOT-INF/lib/b.jar!/org/y/B.class", &c.b},
           {"org/boot/loader/Launcher.class", &c.launcher}}},
-        {"a jar in a jar in a zip", "dist.zip", zip,
+        {"a jar in a jar in a zip",
+         "dist.zip",
+         zip,
          {{"dist/outer.jar!/Z.class", &c.z}, {"dist/outer.jar!/lib/a.jar!/com/x/A.class", &c.a}}},
-        {"a jar named .bin and a .jmod", "odd.jar", odd,
+        {"a jar named .bin and a .jmod",
+         "odd.jar",
+         odd,
          {{"Z.class", &c.z}, {"blob.bin!/com/x/A.class", &c.a}, {"m.jmod!/classes/org/y/B.class", &c.b}}},
     };
     for (bool raw : {false, true}) {
@@ -141,7 +152,8 @@ TEST(NestedArchives, ListedInPlaceUnderTheirFullPath) {
     for (auto [path, bytes] : {std::pair{"app.war!/WEB-INF/classes/com/x/Web.class", &c.web},
                                std::pair{"app.war!/WEB-INF/lib/a.jar!/com/x/A.class", &c.a},
                                std::pair{"app.war!/WEB-INF/lib/b.jar!/org/y/B.class", &c.b}})
-        declared += std::string("### ") + path + "\n" + run_krelx_binary({"-a", write_temp_file("D.class", *bytes)}).out;
+        declared +=
+            std::string("### ") + path + "\n" + run_krelx_binary({"-a", write_temp_file("D.class", *bytes)}).out;
     r = krelx_on("app.ear", ear, {"-a"});
     EXPECT_EQ(r.status, kKrelxListed);
     EXPECT_EQ(r.out, declared);

@@ -239,3 +239,36 @@ TEST(NestedArchives, RefusedArchivesAreNamedAndTheRunGoesOn) {
         EXPECT_TRUE(ends_with(r.err, ": " + k.summary + "\n")) << k.what << ": " << r.err;
     }
 }
+
+// Many classes of one jar inside, some with listings far larger than what
+// may be held ahead: the workers list that jar's classes side by side, each
+// reopening it, and the output is every class in order, exactly as alone.
+TEST(NestedArchives, ManyClassesOfOneJarInsideComeOutWholeInOrder) {
+    std::vector<uint8_t> bomb = large_listing_class("Bomb", 300);
+    std::string large = krelx_alone(bomb);
+    ASSERT_GT(large.size() * 4, kListingBudget) << "the class no longer makes a large listing";
+    std::vector<ZipItem> items;
+    std::vector<std::pair<std::string, std::string>> listed;  // own name, listing alone
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "c/C" + std::to_string(100 + i);
+        std::vector<uint8_t> bytes = i % 10 == 5 ? bomb : class_called(name);
+        items.push_back(deflated(name + ".class", bytes));
+        listed.push_back({name + ".class", i % 10 == 5 ? large : krelx_alone(bytes)});
+    }
+    std::vector<uint8_t> jar = zip_of(items);
+    std::vector<uint8_t> war = zip_of({deflated("WEB-INF/lib/b.jar", jar), stored("WEB-INF/lib/a.jar", jar)});
+    std::string expected;
+    for (const char* inner : {"WEB-INF/lib/a.jar!/", "WEB-INF/lib/b.jar!/"})
+        for (const auto& [name, listing] : listed) expected += "### " + std::string(inner) + name + "\n" + listing;
+    RunResult r = krelx_on("many.war", war);
+    EXPECT_EQ(r.status, kKrelxListed) << r.err;
+    EXPECT_TRUE(r.out == expected) << "the listing differs (" << r.out.size() << " bytes, " << expected.size()
+                                   << " expected)";
+
+    // In the JSON listing, a refused archive inside is an error object under its path.
+    std::vector<uint8_t> large_jar =
+        zip_of({stored("pad", std::vector<uint8_t>(static_cast<size_t>(kMaxClassBytes), 0))});
+    r = krelx_on("refused.war", zip_of({deflated("WEB-INF/lib/big.jar", large_jar)}), {"--json"});
+    EXPECT_EQ(r.status, kKrelxMissing);
+    EXPECT_EQ(r.out, "{\"schema\":1,\"source\":\"WEB-INF/lib/big.jar\",\"error\":\"corrupted\"}\n");
+}

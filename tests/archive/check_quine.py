@@ -3,6 +3,7 @@
 archive itself, byte for byte.
 
     check_quine.py KRELX
+    check_quine.py --write PATH     (only writes the quine: a seed of the archive fuzzer)
 
 The quine is built here: its deflate stream is made of two kinds of steps of
 ten bytes each, stored blocks that print the next n steps of the stream
@@ -182,9 +183,13 @@ def solve_crc():
 
 
 def main():
-    krelx = sys.argv[1]
     crc = solve_crc()
     quine = quine_with(crc)
+    if sys.argv[1] == "--write":
+        with open(sys.argv[2], "wb") as f:
+            f.write(quine)
+        return
+    krelx = sys.argv[1]
     # The truth: zlib inflates the entry's data to the whole file, and its CRC-32 is the one recorded.
     data = quine[40:40 + struct.unpack_from("<I", quine, 18)[0]]
     inflated = zlib.decompressobj(-15).decompress(data)

@@ -458,6 +458,32 @@ TEST(CompareCode, LoadingAnotherParameterIsAChange) {
     }
 }
 
+// Every class the tests have, the hand-assembled hostile ones too, against
+// itself: no change; and against the next one: the comparison ends, and
+// every change it reports has hunks that name its class.
+TEST(CompareCode, SampleClassesAgainstThemselvesAndEachOther) {
+    std::vector<NamedClass> samples = sample_classes();
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const std::vector<uint8_t>& bytes = samples[i].bytes;
+        ParsedClass a(bytes, PoolKinds::Extended);
+        if (!a) continue;
+        std::vector<Change> changes;
+        EXPECT_FALSE(compare_class_code(*a.model, *a.model, CodeOptions{}, changes)) << samples[i].name;
+        EXPECT_EQ(kinds(changes), "") << samples[i].name;
+        ParsedClass b(samples[(i + 1) % samples.size()].bytes, PoolKinds::Extended);
+        if (!b) continue;
+        for (bool debug : {true, false}) {
+            changes.clear();
+            compare_class_code(*a.model, *b.model, CodeOptions{debug, Visibility::Private}, changes);
+            for (const Change& c : changes) {
+                ASSERT_FALSE(c.hunks.empty()) << samples[i].name;
+                EXPECT_EQ(c.hunks[0].rfind("@@ -", 0), 0u) << samples[i].name;
+                EXPECT_NE(c.hunks[0].find(" " + c.cls + " "), std::string::npos) << c.hunks[0];
+            }
+        }
+    }
+}
+
 // The hunks of a unified diff, as diff -u writes them: three lines of
 // context, the hunk line counting from 1, nearby edits in one hunk.
 TEST(CompareCode, HunksAreThoseOfAUnifiedDiff) {

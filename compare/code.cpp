@@ -1,6 +1,5 @@
 #include "compare/code.h"
 
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,18 +46,6 @@ struct Side {
     std::unordered_map<std::string_view, uint32_t> numbered;  // by name
 };
 
-std::string listing_of(const ClassModel& model, const CodeOptions& options) {
-    ListingOptions chosen;
-    chosen.program = ListingProgram::Krelx;
-    chosen.diff_form = true;
-    chosen.debug = options.debug;
-    chosen.visibility = options.visibility;
-    Listing lst(chosen, OutputTarget::Capture);
-    print_class(lst, &model);
-    out_flush(lst.out);
-    return std::move(lst.out.captured);
-}
-
 // The numbered synthetic methods: a name that ends in '$' and digits, on a
 // method marked synthetic or named as javac names lambdas.
 bool numbered_name(const Member& m) {
@@ -79,7 +66,15 @@ Side read_side(const ClassModel& model, const CodeOptions& options) {
     side.dotted = model.this_class_name != nullptr ? model.this_class_name : "";
     for (char& c : side.dotted)
         if (c == '/') c = '.';
-    std::string text = listing_of(model, options);
+    ListingOptions chosen;
+    chosen.program = ListingProgram::Krelx;
+    chosen.diff_form = true;
+    chosen.debug = options.debug;
+    chosen.visibility = options.visibility;
+    Listing lst(chosen, OutputTarget::Capture);
+    print_class(lst, &model);
+    out_flush(lst.out);
+    const std::string& text = lst.out.captured;
     for (size_t at = 0; at < text.size();) {
         size_t nl = text.find('\n', at);
         if (nl == std::string::npos) nl = text.size();
@@ -87,12 +82,9 @@ Side read_side(const ClassModel& model, const CodeOptions& options) {
         at = nl + 1;
     }
 
-    ListingOptions chosen;
-    chosen.visibility = options.visibility;
-    Listing probe(chosen, OutputTarget::Discard);
     std::vector<Member> expected;
     auto add = [&](uint16_t flags, const char* name, const char* descriptor, bool method) {
-        if (!member_visible(probe, flags)) return;
+        if (!member_visible(lst, flags)) return;
         Member m;
         m.name = name != nullptr ? name : "";
         m.descriptor = descriptor != nullptr ? descriptor : "";

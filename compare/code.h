@@ -23,9 +23,12 @@ struct CodeOptions {
 // and the members paired by name and descriptor. Noise is no change: a
 // numbered synthetic method (lambda$f$2, access$000) is paired by a digest
 // of its code rather than its number, and the old build's mentions of it
-// take the new build's name; labels renamed by an edit on their line are
-// aligned by the instructions they open. Every member only one build has is
-// reported, with all its lines: the caller drops those that an API change
-// already names. The return is true when a Change was appended.
+// take the new build's name; such a method that only one build has is listed
+// inside the one member that mentions it (a lambda with the code that
+// creates it); labels renamed by an edit on their line, and the slots of
+// local variables, are aligned by the instructions they stand at. Every
+// other member only one build has is reported, with all its lines: the
+// caller drops those that an API change already names. The return is true
+// when a Change was appended.
 bool compare_class_code(const ClassModel& old_class, const ClassModel& new_class, const CodeOptions& options,
                         std::vector<Change>& out);

@@ -499,9 +499,13 @@ MemberLines lines_of(const Side& side, uint32_t k, const std::vector<uint32_t>& 
     return out;
 }
 
-std::string trimmed(const std::string& line) {
+// A member line without its indent and its final ';'.
+std::string declaration_of(const std::string& line) {
     size_t i = line.find_first_not_of(' ');
-    return i == std::string::npos ? std::string() : line.substr(i);
+    if (i == std::string::npos) return std::string();
+    size_t end = line.size();
+    if (end > i && line[end - 1] == ';') --end;
+    return line.substr(i, end - i);
 }
 
 std::string member_key(const Member& m) { return m.name + ":" + m.descriptor; }
@@ -516,9 +520,11 @@ bool append_change(const std::vector<std::string>& before, const std::vector<std
     change.cls = cls;
     change.member = member;
     change.kind = kind;
-    if (!member.empty()) {
-        if (!before.empty()) change.before = trimmed(before.front());
-        if (!after.empty()) change.after = trimmed(after.front());
+    // A member only one build has is named by its declaration, as the diff
+    // form's member line writes it; a changed member's lines are its hunks.
+    if (!member.empty() && (before.empty() || after.empty())) {
+        if (!before.empty()) change.before = declaration_of(before.front());
+        if (!after.empty()) change.after = declaration_of(after.front());
     }
     std::vector<std::string_view> a = views(before), b = views(after);
     append_hunks(diff_lines(a, b), a, b, heading, kContext, change.hunks);

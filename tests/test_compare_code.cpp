@@ -138,6 +138,16 @@ const Source kSources[] = {
      "class OtherParameter {\n"
      "    static int pick(int a, int b) { return a; }\n"
      "}\n"},
+    // A private method renamed.
+    {"Renamed",
+     "class Renamed {\n"
+     "    private static int gobble(int x) { return x + 1; }\n"
+     "    static int use(int x) { return gobble(x); }\n"
+     "}\n",
+     "class Renamed {\n"
+     "    private static int addOne(int x) { return x + 1; }\n"
+     "    static int use(int x) { return addOne(x); }\n"
+     "}\n"},
     // One instruction changed: an addition becomes a multiplication.
     {"RealChange",
      "class RealChange {\n"
@@ -482,6 +492,32 @@ TEST(CompareCode, SampleClassesAgainstThemselvesAndEachOther) {
             }
         }
     }
+}
+
+// A renamed method is one removed and one added, each with its declaration
+// and all its lines; the caller's call changes.
+TEST(CompareCode, RenamedMethodIsRemovedAndAdded) {
+    NEED_JAVAC();
+    Outcome o = compare_source("Renamed");
+    ASSERT_EQ(kinds(o.changes), "member-added addOne:(I)I\ncode-changed use:(I)I\nmember-removed gobble:(I)I\n");
+    EXPECT_EQ(o.changes[0].before, "");
+    EXPECT_EQ(o.changes[0].after, "private static int addOne(int)");
+    EXPECT_EQ(o.changes[1].before, "");
+    EXPECT_EQ(o.changes[1].after, "");
+    EXPECT_EQ(o.changes[2].before, "private static int gobble(int)");
+    EXPECT_EQ(o.changes[2].after, "");
+    for (const Change* c : {&o.changes[0], &o.changes[2]}) {
+        std::vector<std::string> edits = edits_of(*c);
+        EXPECT_EQ(edits.size() + 1, c->hunks.size()) << "one hunk, every line an edit";
+        char sign = c == &o.changes[0] ? '+' : '-';
+        for (const std::string& line : edits) EXPECT_EQ(line[0], sign) << line;
+    }
+    std::string use;
+    for (const std::string& line : edits_of(o.changes[1])) use += line + "\n";
+    EXPECT_NE(use.find("-                        invokestatic  {METHOD: int Renamed.gobble(int)}"), std::string::npos)
+        << use;
+    EXPECT_NE(use.find("+                        invokestatic  {METHOD: int Renamed.addOne(int)}"), std::string::npos)
+        << use;
 }
 
 // The hunks of a unified diff, as diff -u writes them: three lines of

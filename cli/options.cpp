@@ -10,7 +10,7 @@ namespace {
 
 // The options, one group each (OptionRow).
 namespace Group {
-enum : unsigned { Raw, Diff, Declarations, Descriptors, Json, Visible, ClassPath, Module, Jdk, Help, Version };
+enum : unsigned { Raw, Diff, Declarations, Descriptors, Json, Sysinfo, Visible, ClassPath, Module, Jdk, Help, Version };
 }  // namespace Group
 
 // The one place an option is spelled: what it does and its usage line.
@@ -40,6 +40,10 @@ constexpr OptionRow kOptions[] = {
      .group = Group::Json,
      .help = "each class as one line of JSON (docs/json.md)",
      .apply = [](KrelxOptions& o, const char*) { o.json = true; }},
+    {.text = "-sysinfo",
+     .group = Group::Sysinfo,
+     .help = "each class's file first: its path, date, size and SHA-256",
+     .apply = [](KrelxOptions& o, const char*) { o.sysinfo = true; }},
     {.text = "-public",
      .group = Group::Visible,
      .help = "members at least this visible (default, and -p: -private, all)",

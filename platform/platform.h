@@ -40,6 +40,15 @@ bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n);
 
 void source_close(SourceFile* file);
 
+// When the file was last written, in seconds since 1970-01-01 00:00 UTC
+// (krelx -sysinfo). False when the system does not say.
+bool source_modified(SourceFile* file, int64_t* seconds);
+
+// The SHA-256 digest of n bytes, from the system's cryptography library
+// (POSIX: OpenSSL's libcrypto; Windows: BCrypt). False when it fails.
+constexpr size_t kSha256Bytes = 32;
+bool sha256_digest(const void* bytes, size_t n, uint8_t (&digest)[kSha256Bytes]);
+
 // Standard input as a source, or nullptr when the process has none.
 SourceFile* source_stdin();
 // The source at `path` opened to be read from start to end as a stream (a

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <openssl/evp.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -73,6 +75,18 @@ bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n) {
 }
 
 void source_close(SourceFile* file) { std::fclose(stream_of(file)); }
+
+bool source_modified(SourceFile* file, int64_t* seconds) {
+    struct stat st;
+    if (fstat(fileno(stream_of(file)), &st) != 0) return false;
+    *seconds = st.st_mtime;
+    return true;
+}
+
+bool sha256_digest(const void* bytes, size_t n, uint8_t (&digest)[kSha256Bytes]) {
+    unsigned length = 0;
+    return EVP_Digest(bytes, n, digest, &length, EVP_sha256(), nullptr) == 1 && length == kSha256Bytes;
+}
 
 SourceFile* source_stdin() { return source_of(::fcntl(0, F_DUPFD_CLOEXEC, 0)); }
 

@@ -26,6 +26,7 @@ inline const std::string kUsageX =
     "  -a        declarations only, in the shape of Java source\n"
     "  -s        the declarations (as -a) with each member's descriptor\n"
     "  --json    each class as one line of JSON (docs/json.md)\n"
+    "  -sysinfo  each class's file first: its path, date, size and SHA-256\n"
     "  -public, -protected, -package, -private, -p\n"
     "            members at least this visible (default, and -p: -private, all)\n"
     "  --class-path PATH, -cp PATH\n"

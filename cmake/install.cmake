@@ -55,7 +55,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps names the shared libraries that the programs link (the C and
-# C++ runtimes) in the package's Depends.
+# C++ runtimes, zlib, and libcrypto for krelx -sysinfo: libssl3) in the
+# package's Depends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The package is krel's upstream version packaged once (Debian revision 1):
 # its changelog is changelog.Debian.gz, written from the version and the

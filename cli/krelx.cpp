@@ -412,6 +412,13 @@ int run_krelx(int argc, const char* const* argv) {
             break;
         }
         case CommandKind::List: {
+            // -sysinfo needs the system's SHA-256 before the first class:
+            // without it nothing is listed, as a fault of the system.
+            if (const char* why = o.sysinfo ? sha256_unavailable() : nullptr) {
+                write_message(std::string("krelx: -sysinfo: ") + why + "\n");
+                status = kExitSystem;
+                break;
+            }
             Run run(o, lst);
             status = list_operands(run);
             break;

@@ -159,6 +159,9 @@ bool source_modified(SourceFile* file, int64_t* seconds) {
     return true;
 }
 
+// BCrypt is a system DLL, linked as every Windows has it.
+const char* sha256_unavailable() { return nullptr; }
+
 bool sha256_digest(const void* bytes, size_t n, uint8_t (&digest)[kSha256Bytes]) {
     if (n > ULONG_MAX) return false;
     BCRYPT_ALG_HANDLE algorithm = nullptr;

@@ -34,6 +34,14 @@ def check(condition, what):
         failures.append(what)
 
 
+def report(what):
+    """Prints the failures and the verdict; the process's status."""
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{'FAILED' if failures else 'passed'}: {what}, {len(failures)} failures")
+    return 1 if failures else 0
+
+
 def run(krelx, args, stdin=b""):
     return subprocess.run([krelx, *args], input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
@@ -241,10 +249,7 @@ def main():
                   f"{args}: file facts without -sysinfo")
     finally:
         shutil.rmtree(scratch)
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{'FAILED' if failures else 'passed'}: krelx -sysinfo, {len(failures)} failures")
-    return 1 if failures else 0
+    return report("krelx -sysinfo")
 
 
 if __name__ == "__main__":

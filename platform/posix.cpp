@@ -10,11 +10,11 @@
 #include <csignal>
 #ifndef KREL_SHA256_LINKED
 #include <dlfcn.h>
-#endif
 
-// OpenSSL's declarations of the two calls that SHA-256 takes (the library
-// itself is loaded at run time, below, unless KREL_SHA256_LINKED).
+// OpenSSL's declarations of the two calls that SHA-256 takes; the library
+// itself is loaded at run time, below.
 #include <openssl/evp.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -89,18 +89,9 @@ bool source_modified(SourceFile* file, int64_t* seconds) {
     return true;
 }
 
-#ifdef KREL_SHA256_LINKED
-
-// The static builds (KREL_STATIC): libcrypto's static library is linked in
-// and called directly.
-const char* sha256_unavailable() { return nullptr; }
-
-bool sha256_digest(const void* bytes, size_t n, uint8_t (&digest)[kSha256Bytes]) {
-    unsigned length = 0;
-    return EVP_Digest(bytes, n, digest, &length, EVP_sha256(), nullptr) == 1 && length == kSha256Bytes;
-}
-
-#else
+// SHA-256 from libcrypto loaded at run time. The static builds
+// (KREL_SHA256_LINKED) take sha256_linked.cpp or sha256_none.cpp instead.
+#ifndef KREL_SHA256_LINKED
 
 namespace {
 

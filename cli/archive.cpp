@@ -17,6 +17,7 @@
 #include "containers/folder.h"
 #include "containers/jimage.h"
 #include "containers/zip.h"
+#include "listing/class/sysinfo.h"
 #include "listing/json/json.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
@@ -247,9 +248,14 @@ bool admit_class(Flight& flight, uint64_t size) {
 // How one kind of container hands out a class: the bytes of an item, in a
 // block from obtain_block (released by the caller), with admit_class called
 // before they are read; nullptr and the status of the refusal otherwise.
+// For -sysinfo: the date of an item, and the container's path and what
+// joins an entry's name to it.
 struct ClassReader {
     uint8_t* (*read)(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused);
+    FileStamp (*stamp)(const void* context, const Item& item);
     const void* context;
+    std::string_view file;
+    std::string_view separator;
 };
 
 // Reads, parses and lists one item as krelx lists a single file; returns the
@@ -261,7 +267,17 @@ int list_item(Listing& lst, const ClassReader& reader, const Item& item, Flight&
     if (bytes == nullptr) return print_entry_refusal(lst, item.name, refused);
     ClassModel* model = parse_class(bytes, size, PoolKinds::Extended);
     lst.scratch.source = item.name;
+    ClassFileFacts facts;
+    if (lst.options.sysinfo && model != nullptr) {
+        facts.file = reader.file;
+        facts.separator = reader.separator;
+        facts.entry = item.name;
+        facts.modified = reader.stamp(reader.context, item);
+        take_class_bytes(facts, bytes, static_cast<size_t>(size));
+        lst.scratch.sysinfo = &facts;
+    }
     int status = model == nullptr ? print_entry_refusal(lst, item.name, kStatusCorrupted) : list_class(lst, model);
+    lst.scratch.sysinfo = nullptr;
     release_class(model);
     release_block(bytes);
     return status;
@@ -701,6 +717,14 @@ uint8_t* read_archive_item(const void* context, const Item& item, Flight& flight
     return zip_read_entry(*source, directory, entry, flight.scratch, size, &refusal);
 }
 
+// An archive's entry keeps its own date, an entry of an archive inside too.
+FileStamp archive_item_stamp(const void* context, const Item& item) {
+    const Nest& nest = *static_cast<const Nest*>(context);
+    const FlatItem& flat = nest.flat[item.index];
+    const ZipEntry& entry = nest_directory(nest, flat.node).entries[flat.entry];
+    return dos_stamp(entry.dos_date, entry.dos_time);
+}
+
 // A file found below a folder: its bytes in a block from obtain_block, once
 // `admit` has taken its length; else nullptr and the status of the refusal.
 template <typename Admit>
@@ -738,9 +762,20 @@ uint8_t* read_folder_item(const void* context, const Item& item, Flight& flight,
         refused);
 }
 
+// A folder's file has its own date.
+FileStamp folder_item_stamp(const void* context, const Item& item) {
+    const auto& folder = *static_cast<const FolderContext*>(context);
+    SourceFile* file = source_open_below(folder.root, (*folder.found)[item.index].name);
+    int64_t seconds = 0;
+    bool dated = file != nullptr && source_modified(file, &seconds);
+    if (file != nullptr) source_close(file);
+    return dated ? utc_stamp(seconds) : FileStamp{};
+}
+
 struct ImageContext {
     const ZipSource* source;
     const ImageIndex* index;
+    FileStamp stamp;  // the image file's: its entries have no date of their own
 };
 
 uint8_t* read_image_item(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused) {
@@ -752,6 +787,10 @@ uint8_t* read_image_item(const void* context, const Item& item, Flight& flight, 
     if (!admit_class(flight, jimage_entry_weight(entry))) return nullptr;
     ImageRefusal refusal;
     return jimage_read_entry(*image.source, *image.index, entry, flight.scratch, size, &refusal);
+}
+
+FileStamp image_item_stamp(const void* context, const Item&) {
+    return static_cast<const ImageContext*>(context)->stamp;
 }
 
 // Opens a source of many classes to read at any offset.
@@ -918,10 +957,22 @@ ManyOutcome container_list(Output& out, Container& container, const std::vector<
     items.reserve(entries.size());
     for (size_t entry : entries) items.push_back({container_entry_name(container, entry), entry});
     FolderContext folder{container.path.c_str(), &container.found};
-    ImageContext image{&container.source, &container.index};
-    ClassReader reader = container.kind == SourceKind::Folder  ? ClassReader{read_folder_item, &folder}
-                         : container.kind == SourceKind::Image ? ClassReader{read_image_item, &image}
-                                                               : ClassReader{read_archive_item, &container.nest};
+    ImageContext image{&container.source, &container.index, {}};
+    int64_t seconds = 0;
+    if (options.sysinfo && container.kind == SourceKind::Image && container.file != nullptr &&
+        source_modified(container.file, &seconds))
+        image.stamp = utc_stamp(seconds);
+    // The container as -sysinfo names it: the path given, or standard input.
+    std::string_view path = container.file == nullptr && container.kind != SourceKind::Folder
+                                ? std::string_view("standard input")
+                                : std::string_view(container.path);
+    bool slash_ends = !path.empty() && (path.back() == '/' || path.back() == '\\');
+    std::string_view separator = container.kind != SourceKind::Folder ? "!/" : slash_ends ? "" : "/";
+    ClassReader reader = container.kind == SourceKind::Folder
+                             ? ClassReader{read_folder_item, folder_item_stamp, &folder, path, separator}
+                         : container.kind == SourceKind::Image
+                             ? ClassReader{read_image_item, image_item_stamp, &image, path, separator}
+                             : ClassReader{read_archive_item, archive_item_stamp, &container.nest, path, separator};
     size_t refused = items.empty() ? 0 : list_in_order(out, items, options, reader);
     return {items.size() - refused, refused};
 }

@@ -15,6 +15,7 @@
 #include "cli/driver.h"
 #include "cli/jdk.h"
 #include "cli/options.h"
+#include "listing/class/sysinfo.h"
 #include "listing/json/json.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
@@ -101,8 +102,9 @@ const char* open_failure(SourceKind kind, ContainerOpen why) {
 
 // Lists the class whose `size` bytes are at `bytes` (a block from
 // obtain_block, released here), under a naming line of `operand` when the
-// run has several operands.
-void list_bytes(Run& run, const char* operand, uint8_t* bytes, size_t size) {
+// run has several operands; with -sysinfo, after the facts of its file,
+// dated `modified`.
+void list_bytes(Run& run, const char* operand, uint8_t* bytes, size_t size, FileStamp modified = {}) {
     ClassModel* model =
         size <= INT32_MAX ? parse_class(bytes, static_cast<int32_t>(size), PoolKinds::Extended) : nullptr;
     if (model == nullptr) {
@@ -112,16 +114,37 @@ void list_bytes(Run& run, const char* operand, uint8_t* bytes, size_t size) {
     } else {
         if (run.named && !run.lst.options.json) print_naming_line(run.lst.out, operand);
         run.lst.scratch.source = shown_name(operand);
+        ClassFileFacts facts;
+        if (run.lst.options.sysinfo) {
+            facts.file = shown_name(operand);
+            facts.modified = modified;
+            take_class_bytes(facts, bytes, size);
+            run.lst.scratch.sysinfo = &facts;
+        }
         if (list_class(run.lst, model) != kStatusListed) missing(run, shown_name(operand), "could not be listed");
+        run.lst.scratch.sysinfo = nullptr;
     }
     release_class(model);
     release_block(bytes);
 }
 
+// The date a file was last written (-sysinfo), or none when the system
+// does not say.
+FileStamp file_stamp(const char* path) {
+    SourceFile* file = source_open(path);
+    int64_t seconds = 0;
+    bool dated = file != nullptr && source_modified(file, &seconds);
+    if (file != nullptr) source_close(file);
+    return dated ? utc_stamp(seconds) : FileStamp{};
+}
+
 void list_class_file(Run& run, const char* operand) {
     LoadedFile file;
     switch (load_file(operand, file)) {
-        case 0: list_bytes(run, operand, file.bytes, static_cast<size_t>(file.size)); return;
+        case 0:
+            list_bytes(run, operand, file.bytes, static_cast<size_t>(file.size),
+                       run.options.sysinfo ? file_stamp(operand) : FileStamp{});
+            return;
         case kStatusCorrupted: missing(run, operand, "larger than any class file"); return;
         default: missing(run, operand, "cannot be read"); return;
     }
@@ -391,6 +414,13 @@ int run_krelx(int argc, const char* const* argv) {
         case CommandKind::List: {
             if (o.compare) {
                 status = run_compare(o, lst.out);
+                break;
+            }
+            // -sysinfo needs the system's SHA-256 before the first class:
+            // without it nothing is listed, as a fault of the system.
+            if (const char* why = o.sysinfo ? sha256_unavailable() : nullptr) {
+                write_message(std::string("krelx: -sysinfo: ") + why + "\n");
+                status = kExitSystem;
                 break;
             }
             Run run(o, lst);

@@ -55,8 +55,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps names the shared libraries that the programs link (the C and
-# C++ runtimes) in the package's Depends.
+# C++ runtimes, zlib) in the package's Depends. libcrypto, which krelx
+# -sysinfo loads only when it digests (platform/posix.cpp), is linked by
+# nothing, so its package is named here: libcrypto.so.3's, from the first
+# OpenSSL 3 on.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3 (>= 3.0.0)")
 # The package is krel's upstream version packaged once (Debian revision 1):
 # its changelog is changelog.Debian.gz, written from the version and the
 # maintainer; its date is that of the configure run, or SOURCE_DATE_EPOCH.

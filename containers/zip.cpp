@@ -207,7 +207,8 @@ bool zip_read_directory(const ZipSource& source, ZipDirectory& directory) {
         r.skip(4);
         e.flags = r.le2();
         e.method = r.le2();
-        r.skip(4);
+        e.dos_time = r.le2();
+        e.dos_date = r.le2();
         e.crc = r.le4();
         e.compressed = r.le4();
         e.size = r.le4();

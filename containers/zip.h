@@ -43,6 +43,8 @@ struct ZipEntry {
     uint32_t name_length = 0;
     uint16_t flags = 0;
     uint16_t method = 0;
+    uint16_t dos_time = 0;  // the entry's date and time as DOS keeps them (no time zone)
+    uint16_t dos_date = 0;
     uint32_t crc = 0;
     uint64_t compressed = 0;
     uint64_t size = 0;

@@ -13,6 +13,7 @@
 
 #include "listing/text/output.h"
 
+struct ClassFileFacts;
 struct CodeLabels;
 struct LineStyle;
 
@@ -60,6 +61,10 @@ struct ListingOptions {
     // LocalVariableTypeTable, SourceFile and SourceDebugExtension, and the
     // line steps in the margin of the code.
     bool debug = true;
+    // false by default. true (krelx -sysinfo): the driver gathers each
+    // class's file facts (ClassScratch::sysinfo), which its listing shows
+    // first (listing/class/sysinfo.h).
+    bool sysinfo = false;
 };
 
 // The line layout of a listing with these options (listing/text/lines.h).
@@ -87,6 +92,9 @@ struct ClassScratch {
     // The name of the file or entry being listed, for the views that name it
     // themselves (the JSON listing); empty: none given.
     std::string_view source;
+    // krelx -sysinfo: the facts of the class's file or entry, shown before
+    // its listing; nullptr: none.
+    const ClassFileFacts* sysinfo = nullptr;
 };
 
 // What lives for one Code attribute.

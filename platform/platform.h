@@ -40,6 +40,20 @@ bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n);
 
 void source_close(SourceFile* file);
 
+// When the file was last written, in seconds since 1970-01-01 00:00 UTC
+// (krelx -sysinfo). False when the system does not say.
+bool source_modified(SourceFile* file, int64_t* seconds);
+
+// The SHA-256 digest of n bytes, from the system's cryptography library
+// (POSIX: OpenSSL's libcrypto, loaded on the first call from any thread,
+// linked in by the static builds; Windows: BCrypt). False when it fails or
+// the library cannot be loaded.
+constexpr size_t kSha256Bytes = 32;
+bool sha256_digest(const void* bytes, size_t n, uint8_t (&digest)[kSha256Bytes]);
+// Loads that library if it is not yet loaded: nullptr when sha256_digest
+// can answer, else what could not be loaded, in words for a message.
+const char* sha256_unavailable();
+
 // Standard input as a source, or nullptr when the process has none.
 SourceFile* source_stdin();
 // The source at `path` opened to be read from start to end as a stream (a

@@ -8,11 +8,19 @@
 #include <sys/uio.h>
 #include <unistd.h>
 #include <csignal>
+#ifndef KREL_SHA256_LINKED
+#include <dlfcn.h>
+
+// OpenSSL's declarations of the two calls that SHA-256 takes; the library
+// itself is loaded at run time, below.
+#include <openssl/evp.h>
+#endif
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/platform.h"
@@ -73,6 +81,80 @@ bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n) {
 }
 
 void source_close(SourceFile* file) { std::fclose(stream_of(file)); }
+
+bool source_modified(SourceFile* file, int64_t* seconds) {
+    struct stat st;
+    if (fstat(fileno(stream_of(file)), &st) != 0) return false;
+    *seconds = st.st_mtime;
+    return true;
+}
+
+// SHA-256 from libcrypto loaded at run time. The static builds
+// (KREL_SHA256_LINKED) take sha256_linked.cpp or sha256_none.cpp instead.
+#ifndef KREL_SHA256_LINKED
+
+namespace {
+
+// libcrypto's names, tried in this order: OpenSSL 3's, then 1.1's (both
+// have EVP_Digest and EVP_sha256 as declared in OpenSSL 3's headers). The
+// one place they are named; the .deb depends on the package of the first
+// (libssl3, cmake/install.cmake). The first that opens is the one used.
+constexpr const char* kLibcryptoNames[] = {"libcrypto.so.3", "libcrypto.so.1.1"};
+
+struct Libcrypto {
+    decltype(&EVP_Digest) digest = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    std::string failure;  // empty once both calls were found
+};
+
+Libcrypto load_libcrypto() {
+    Libcrypto lib;
+    std::string tried;
+    for (const char* name : kLibcryptoNames) {
+        void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* why = dlerror();
+            tried += tried.empty() ? "" : "; ";
+            tried += why != nullptr ? why : name;
+            continue;
+        }
+        lib.digest = reinterpret_cast<decltype(&EVP_Digest)>(dlsym(handle, "EVP_Digest"));
+        lib.sha256 = reinterpret_cast<decltype(&EVP_sha256)>(dlsym(handle, "EVP_sha256"));
+        if (lib.digest != nullptr && lib.sha256 != nullptr) return lib;
+        dlclose(handle);
+        lib = Libcrypto{};
+        lib.failure = std::string("cannot load OpenSSL's libcrypto: ") + name + " has no EVP_Digest or EVP_sha256";
+        return lib;
+    }
+    lib.failure = "cannot load OpenSSL's libcrypto (" + tried + ")";
+    return lib;
+}
+
+// The process's libcrypto, loaded by the first call that needs a digest
+// (whichever thread asks first; a function-local static, so once) and kept
+// open until the process ends. The one piece of process-wide state here: a
+// loaded library, nothing of any listing. Programs that never digest (krel,
+// krelx without -sysinfo) never load it.
+const Libcrypto& libcrypto() {
+    static const Libcrypto loaded = load_libcrypto();
+    return loaded;
+}
+
+}  // namespace
+
+const char* sha256_unavailable() {
+    const Libcrypto& lib = libcrypto();
+    return lib.failure.empty() ? nullptr : lib.failure.c_str();
+}
+
+bool sha256_digest(const void* bytes, size_t n, uint8_t (&digest)[kSha256Bytes]) {
+    const Libcrypto& lib = libcrypto();
+    if (!lib.failure.empty()) return false;
+    unsigned length = 0;
+    return lib.digest(bytes, n, digest, &length, lib.sha256(), nullptr) == 1 && length == kSha256Bytes;
+}
+
+#endif
 
 SourceFile* source_stdin() { return source_of(::fcntl(0, F_DUPFD_CLOEXEC, 0)); }
 

@@ -2,8 +2,12 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
+// The system's cryptography (bcrypt.dll), for SHA-256.
+#include <bcrypt.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -145,6 +149,29 @@ bool source_read_at(SourceFile* file, uint64_t offset, void* bytes, size_t n) {
 }
 
 void source_close(SourceFile* file) { CloseHandle(handle_of(file)); }
+
+bool source_modified(SourceFile* file, int64_t* seconds) {
+    FILETIME written;
+    if (!GetFileTime(handle_of(file), nullptr, nullptr, &written)) return false;
+    // 100-nanosecond steps since 1601-01-01 UTC; 1970 is 11644473600 s later.
+    uint64_t steps = (uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime;
+    *seconds = static_cast<int64_t>(steps / 10000000) - INT64_C(11644473600);
+    return true;
+}
+
+// BCrypt is a system DLL, linked as every Windows has it.
+const char* sha256_unavailable() { return nullptr; }
+
+bool sha256_digest(const void* bytes, size_t n, uint8_t (&digest)[kSha256Bytes]) {
+    if (n > ULONG_MAX) return false;
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return false;
+    // BCryptHash reads the input only; its prototype takes it unqualified.
+    NTSTATUS done = BCryptHash(algorithm, nullptr, 0, static_cast<PUCHAR>(const_cast<void*>(bytes)),
+                               static_cast<ULONG>(n), digest, kSha256Bytes);
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    return BCRYPT_SUCCESS(done);
+}
 
 SourceFile* source_stdin() {
     HANDLE h = GetStdHandle(STD_INPUT_HANDLE);

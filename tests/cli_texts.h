@@ -32,6 +32,7 @@ inline const std::string kUsageX =
     "            the comparison in Markdown (--json: in JSON Lines)\n"
     "  --no-debug\n"
     "            with -d or --compare: no line, variable or source file tables\n"
+    "  -sysinfo  each class's file first: its path, date, size and SHA-256\n"
     "  -public, -protected, -package, -private, -p\n"
     "            members at least this visible (default, and -p: -private, all)\n"
     "  --class-path PATH, -cp PATH\n"

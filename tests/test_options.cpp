@@ -22,7 +22,7 @@ namespace {
 struct Expected {
     CommandKind kind;
     std::vector<std::string> operands = {};
-    const char* flags = "";  // r: raw, d: diff, a: declarations, s: descriptors, j: JSON
+    const char* flags = "";  // r: raw, d: diff, a: declarations, s: descriptors, j: JSON, i: sysinfo
     Visibility visibility = Visibility::Private;
     const char* jdk = nullptr;
     const char* offending = nullptr;  // the option a refusal names
@@ -32,7 +32,8 @@ struct Expected {
 
 std::string flags_of(const KrelxOptions& o) {
     return std::string(o.expand_attributes ? "" : "r") + (o.diff_form ? "d" : "") +
-           (o.view == ListingView::Declarations ? "a" : "") + (o.descriptors ? "s" : "") + (o.json ? "j" : "");
+           (o.view == ListingView::Declarations ? "a" : "") + (o.descriptors ? "s" : "") + (o.json ? "j" : "") +
+           (o.sysinfo ? "i" : "");
 }
 
 void expect_same_text(const char* got, const char* want) {
@@ -133,6 +134,19 @@ TEST(KrelxCommandLine, TableOfCommandLines) {
         {{"-b", "--json", "A.class"}, {K::List, {"A.class"}, "rj"}},
         {{"--json", "-d", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "--json"}},
         {{"--json", "--json", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "--json"}},
+        // -sysinfo, javap's spelling alone, goes with every view and form.
+        {{"-sysinfo", "A.class"}, {K::List, {"A.class"}, "i"}},
+        {{"A.class", "-sysinfo", "-a"}, {K::List, {"A.class"}, "ai"}},
+        {{"-sysinfo", "-s", "-public", "A.jar"}, {K::List, {"A.jar"}, "asi", V::Public}},
+        {{"-b", "--json", "-sysinfo", "A.jar"}, {K::List, {"A.jar"}, "rji"}},
+        {{"-d", "-sysinfo", "-", "A.class"}, {K::List, {"-", "A.class"}, "di"}},
+        {{"--", "-sysinfo"}, {K::List, {"-sysinfo"}}},
+        {{"-sysinfo"}, {K::Usage}},
+        {{"-sysinfo", "-sysinfo", "A.class"}, {K::Usage, {}, "", V::Private, nullptr, "-sysinfo"}},
+        {{"--sysinfo", "A.class"}, {K::UnknownOption, {}, "", V::Private, nullptr, "--sysinfo"}},
+        {{"-sysInfo", "A.class"}, {K::UnknownOption, {}, "", V::Private, nullptr, "-sysInfo"}},
+        {{"-sys", "A.class"}, {K::UnknownOption, {}, "", V::Private, nullptr, "-sys"}},
+        {{"-sysinfoo", "A.class"}, {K::UnknownOption, {}, "", V::Private, nullptr, "-sysinfoo"}},
         {{"--json"}, {K::Usage}},
         {{"-a", "--jdk", "/j", "-public", "java.lang.String", "java.lang.Object"},
          {K::List, {"java.lang.String", "java.lang.Object"}, "a", V::Public, "/j"}},

@@ -3,6 +3,7 @@
 #include "classfile/access_flags.h"
 #include "classfile/reader.h"
 #include "listing/class/flags.h"
+#include "listing/class/sysinfo.h"
 #include "listing/json/json.h"
 #include "listing/listing.h"
 #include "listing/text/output.h"
@@ -177,5 +178,6 @@ int print_class(Listing& lst, const ClassModel* model) {
 int list_class(Listing& lst, const ClassModel* model) {
     start_lines(lst);
     if (lst.options.json) return print_json_class(lst, model, lst.scratch.source);
+    if (lst.scratch.sysinfo != nullptr) print_sysinfo_lines(lst.out, *lst.scratch.sysinfo);
     return lst.options.view == ListingView::Declarations ? print_declarations(lst, model) : print_class(lst, model);
 }

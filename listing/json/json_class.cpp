@@ -11,6 +11,7 @@
 #include "listing/attributes/layouts.h"
 #include "listing/attributes/signature.h"
 #include "listing/class/flags.h"
+#include "listing/class/sysinfo.h"
 #include "listing/code/instruction.h"
 #include "listing/json/json.h"
 #include "listing/listing.h"
@@ -1072,6 +1073,7 @@ int print_json_class(Listing& lst, const ClassModel* model, std::string_view sou
     out_lit(out, "{\"schema\":");
     out_i(out, kJsonSchema);
     source_field(out, source);
+    if (lst.scratch.sysinfo != nullptr) print_sysinfo_json(out, *lst.scratch.sysinfo);
     if (declarations)
         out_lit(out, ",\"form\":\"declarations\"");
     else

@@ -267,8 +267,8 @@ TEST(KrelxCommand, AnswersWithoutListing) {
         {{"-h"}, 0, kUsageX, ""},
         {{"-help"}, 0, kUsageX, ""},
         {{"-b", "--help", "@jar"}, 0, kUsageX, ""},
-        {{"--version"}, 0, "krelx 2.0.0\n", ""},
-        {{"-version"}, 0, "krelx 2.0.0\n", ""},
+        {{"--version"}, 0, "krelx 2.1.0\n", ""},
+        {{"-version"}, 0, "krelx 2.1.0\n", ""},
         // Wrong command lines: one message and the pointer to --help.
         {{}, 2, "", "krelx: no source or class given\n" + try_help},
         {{"-b", "-d", "@jar"}, 2, "", "krelx: -d: cannot be used with -b (two forms of the full listing)\n" + try_help},

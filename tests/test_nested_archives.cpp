@@ -213,7 +213,7 @@ TEST(NestedArchives, RefusedArchivesAreNamedAndTheRunGoesOn) {
     // archive: an entry like any other, skipped.
     std::vector<uint8_t> large = zip_of({stored("pad", std::vector<uint8_t>(static_cast<size_t>(kMaxClassBytes), 0))});
     std::vector<uint8_t> damaged = zip_of({deflated("A.class", c.a)});
-    damaged.resize(damaged.size() - 10);
+    damaged.erase(damaged.end() - 10, damaged.end());
     std::vector<uint8_t> shapes = zip_of({deflated("big.jar", large), deflated("broken.jar", damaged),
                                           deflated("short.jar", {'P', 'K', 3, 4}), deflated("Z.class", c.z)});
     std::string shaped = "### Z.class\n" + alone_z +

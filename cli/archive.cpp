@@ -315,23 +315,19 @@ uint8_t* read_archive_item(const void* context, const Item& item, Flight& flight
     return zip_read_entry(*archive.source, *archive.directory, entry, flight.scratch, size, &refusal);
 }
 
-struct FolderContext {
-    const char* root;
-    const std::vector<FolderFind>* found;
-};
-
-uint8_t* read_folder_item(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused) {
-    const auto& folder = *static_cast<const FolderContext*>(context);
-    const FolderFind& find = (*folder.found)[item.index];
+// A file found below a folder: its bytes in a block from obtain_block, once
+// `admit` has taken its length; else nullptr and the status of the refusal.
+template <typename Admit>
+uint8_t* read_found(const char* root, const FolderFind& find, Admit admit, int32_t* size, int* refused) {
     *refused = kStatusFileNotFound;
     if (find.folder) return nullptr;
-    SourceFile* file = source_open_below(folder.root, find.name);
+    SourceFile* file = source_open_below(root, find.name);
     if (file == nullptr) return nullptr;
     int64_t length = 0;
     uint8_t* bytes = nullptr;
     if (source_size(file, &length) == SourceSize::Known) {
         *refused = kStatusCorrupted;
-        if (admit_class(flight, static_cast<uint64_t>(length)))
+        if (admit(static_cast<uint64_t>(length)))
             bytes = static_cast<uint8_t*>(obtain_block(static_cast<size_t>(length)));
         if (bytes != nullptr && !source_read(file, bytes, static_cast<size_t>(length))) {
             release_block(bytes);
@@ -342,6 +338,18 @@ uint8_t* read_folder_item(const void* context, const Item& item, Flight& flight,
     source_close(file);
     *size = static_cast<int32_t>(length);
     return bytes;
+}
+
+struct FolderContext {
+    const char* root;
+    const std::vector<FolderFind>* found;
+};
+
+uint8_t* read_folder_item(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused) {
+    const auto& folder = *static_cast<const FolderContext*>(context);
+    return read_found(
+        folder.root, (*folder.found)[item.index], [&](uint64_t length) { return admit_class(flight, length); }, size,
+        refused);
 }
 
 struct ImageContext {
@@ -514,6 +522,25 @@ ManyOutcome container_list(Output& out, Container& container, const std::vector<
                                                                : ClassReader{read_archive_item, &archive};
     size_t refused = items.empty() ? 0 : list_in_order(out, items, options, reader);
     return {items.size() - refused, refused};
+}
+
+uint8_t* container_read_class(const Container& container, size_t entry, std::vector<uint8_t>& scratch, int32_t* size) {
+    if (container.kind == SourceKind::Image) {
+        const ImageEntry& found = container.index.entries[entry];
+        if (jimage_entry_weight(found) > kMaxClassBytes) return nullptr;
+        ImageRefusal refusal;
+        return jimage_read_entry(container.source, container.index, found, scratch, size, &refusal);
+    }
+    if (container.kind != SourceKind::Folder) {
+        const ZipEntry& found = container.directory.entries[entry];
+        if (found.refusal != ZipRefusal::None || found.size > kMaxClassBytes) return nullptr;
+        ZipRefusal refusal;
+        return zip_read_entry(container.source, container.directory, found, scratch, size, &refusal);
+    }
+    int refused = 0;
+    return read_found(
+        container.path.c_str(), container.found[entry], [](uint64_t length) { return length <= kMaxClassBytes; }, size,
+        &refused);
 }
 
 unsigned listing_threads() { return std::min(usable_cores(), kMaxWorkers); }

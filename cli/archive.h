@@ -59,6 +59,13 @@ bool container_walk(Container& container, const std::string& below, std::vector<
 // when there is no such file (or the container is no folder).
 size_t container_file(Container& container, const std::string& relative);
 
+// The bytes of one class entry (an archive's, an image's, a folder's file
+// found), in a block from obtain_block that the caller releases, read with
+// `scratch` for compressed pieces; nullptr when it cannot be read or is
+// larger than kMaxClassBytes. Safe on several threads at once.
+uint8_t* container_read_class(const Container& container, size_t entry, std::vector<uint8_t>& scratch,
+                              int32_t* size);
+
 struct ManyOutcome {
     size_t listed = 0;   // entries listed
     size_t refused = 0;  // entries whose class could not be read or listed

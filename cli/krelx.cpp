@@ -11,6 +11,7 @@
 #include "classfile/parser.h"
 #include "cli/archive.h"
 #include "cli/class_names.h"
+#include "cli/compare.h"
 #include "cli/driver.h"
 #include "cli/jdk.h"
 #include "cli/options.h"
@@ -372,6 +373,7 @@ void print_version(Output& out) { out_lit(out, "krelx " KRELX_VERSION "\n"); }
 
 int run_krelx(int argc, const char* const* argv) {
     KrelxCommand command = parse_krelx_command(argc, argv);
+    check_compare_command(command);
     const KrelxOptions& o = command.options;
     ListingOptions listing = o;  // the listing's part of the options
     listing.program = ListingProgram::Krelx;
@@ -389,6 +391,10 @@ int run_krelx(int argc, const char* const* argv) {
             break;
         }
         case CommandKind::List: {
+            if (o.compare) {
+                status = run_compare(o, lst.out);
+                break;
+            }
             Run run(o, lst);
             status = list_operands(run);
             break;

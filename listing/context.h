@@ -55,6 +55,10 @@ struct ListingOptions {
     // (listing/json/json.h, docs/json.md); the view picks the full object or
     // the declarations-only one.
     bool json = false;
+    // true by default. false (krelx --no-debug): the debug information (line
+    // and variable tables, SourceFile, SourceDebugExtension) is left out of
+    // the diff form and the comparison.
+    bool debug = true;
 };
 
 // The line layout of a listing with these options (listing/text/lines.h).

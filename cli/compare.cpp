@@ -81,9 +81,9 @@ bool pairing_name(std::string_view entry, EntryNaming naming, std::string& name)
 }
 
 // The bytes of a build's entry, in a block from obtain_block, or nullptr.
-uint8_t* read_entry(const Side& side, const Entry& entry, std::vector<uint8_t>& scratch, int32_t* size) {
+uint8_t* read_entry(const Side& side, const Entry& entry, ClassReading& reading, int32_t* size) {
     const Place& place = side.places[entry.place];
-    if (place.container != nullptr) return container_read_class(*place.container, entry.index, scratch, size);
+    if (place.container != nullptr) return container_read_class(*place.container, entry.index, reading, size);
     LoadedFile file;
     if (load_file(place.path.c_str(), file) != 0) return nullptr;
     *size = file.size;
@@ -96,9 +96,9 @@ bool find_class(void* context, std::string_view name, std::vector<uint8_t>& byte
     auto at = std::lower_bound(side.entries.begin(), side.entries.end(), name,
                                [](const Entry& e, std::string_view n) { return e.name < n; });
     if (at == side.entries.end() || at->name != name) return false;
-    std::vector<uint8_t> scratch;
+    ClassReading reading;
     int32_t size = 0;
-    uint8_t* block = read_entry(side, *at, scratch, &size);
+    uint8_t* block = read_entry(side, *at, reading, &size);
     if (block == nullptr) return false;
     bytes.assign(block, block + size);
     release_block(block);
@@ -330,18 +330,25 @@ struct Loaded {
     }
 };
 
-void load(const Side& side, size_t entry, std::vector<uint8_t>& scratch, Loaded& loaded) {
+void load(const Side& side, size_t entry, ClassReading& reading, Loaded& loaded) {
     if (entry == kNone) return;
-    loaded.bytes = read_entry(side, side.entries[entry], scratch, &loaded.size);
+    loaded.bytes = read_entry(side, side.entries[entry], reading, &loaded.size);
     if (loaded.bytes != nullptr) loaded.model = parse_class(loaded.bytes, loaded.size, PoolKinds::Extended);
     loaded.unreadable = loaded.model == nullptr;
 }
 
-void compare_pair(const Job& job, const Pair& pair, std::vector<uint8_t>& scratch, ReportScratch& report_scratch,
-                  Output& chunk, PairResult& result) {
+// A worker's readers, one a build: each keeps the archives inside its
+// build that it has open.
+struct Readers {
+    ClassReading old_side;
+    ClassReading new_side;
+};
+
+void compare_pair(const Job& job, const Pair& pair, Readers& readers, ReportScratch& report_scratch, Output& chunk,
+                  PairResult& result) {
     Loaded before, after;
-    load(job.old_side, pair.old_entry, scratch, before);
-    load(job.new_side, pair.new_entry, scratch, after);
+    load(job.old_side, pair.old_entry, readers.old_side, before);
+    load(job.new_side, pair.new_entry, readers.new_side, after);
     result.old_unreadable = before.unreadable;
     result.new_unreadable = after.unreadable;
     if (before.unreadable || after.unreadable) {
@@ -390,7 +397,7 @@ void compare_in_order(const Job& job, const std::vector<Pair>& pairs, Output& ou
     size_t window = f.slots.size();
     out_flush(out);
     auto work = [&]() {
-        std::vector<uint8_t> scratch;
+        Readers readers;
         ReportScratch report_scratch;
         Output chunk(OutputTarget::Capture);
         for (;;) {
@@ -402,7 +409,7 @@ void compare_in_order(const Job& job, const std::vector<Pair>& pairs, Output& ou
                 i = f.next++;
             }
             PairResult result;
-            compare_pair(job, pairs[i], scratch, report_scratch, chunk, result);
+            compare_pair(job, pairs[i], readers, report_scratch, chunk, result);
             std::unique_lock<std::mutex> held(f.lock);
             size_t bytes = result.report.size();
             f.moved.wait(held, [&] { return f.stop || i == f.turn || f.ahead + bytes <= kReportBudget; });

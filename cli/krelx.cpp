@@ -276,14 +276,12 @@ std::vector<size_t> picked(Container& container, SourceKind kind, const ClassPat
         container_walk(container, below, walked);
         for (size_t entry : walked)
             if (class_pattern_picks(pattern, container_entry_name(container, entry), naming)) entries.push_back(entry);
+        std::stable_sort(entries.begin(), entries.end(), [&](size_t a, size_t b) {
+            return container_entry_name(container, a) < container_entry_name(container, b);
+        });
     } else {
-        size_t count = container_entry_count(container);
-        for (size_t entry = 0; entry < count; ++entry)
-            if (class_pattern_picks(pattern, container_entry_name(container, entry), naming)) entries.push_back(entry);
+        container_pick(container, pattern, entries);
     }
-    std::stable_sort(entries.begin(), entries.end(), [&](size_t a, size_t b) {
-        return container_entry_name(container, a) < container_entry_name(container, b);
-    });
     return entries;
 }
 

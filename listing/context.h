@@ -55,9 +55,10 @@ struct ListingOptions {
     // (listing/json/json.h, docs/json.md); the view picks the full object or
     // the declarations-only one.
     bool json = false;
-    // true by default. false (krelx --no-debug): the debug information (line
-    // and variable tables, SourceFile, SourceDebugExtension) is left out of
-    // the diff form and the comparison.
+    // true by default. false (krelx --no-debug, read by the diff form only):
+    // the diff form leaves out LineNumberTable, LocalVariableTable,
+    // LocalVariableTypeTable, SourceFile and SourceDebugExtension, and the
+    // line steps in the margin of the code.
     bool debug = true;
 };
 

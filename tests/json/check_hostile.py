@@ -137,17 +137,8 @@ def check_run(checker, krelx, form, operands, classes_given, whys):
     where = f"krelx {' '.join(form)} over {len(operands)} inputs from {operands[0]}"
     if run.returncode not in (0, 1):
         failures.append(f"{where}: status {run.returncode}: {run.stderr[-2000:].decode('utf-8', 'replace')}")
-    sources = []
-    lines = 0
-    for number, source, _, failure in checker.check_stream(io.BytesIO(run.stdout), chunk=2):
-        if number is None:
-            if not source:
-                failures.append(f"{where}: the last line has no line end")
-            continue
-        lines += 1
-        if failure is not None:
-            failures.append(f"{where}, line {number}: {failure}")
-        sources.append(source)
+    lines, objects = checker.check_output(io.BytesIO(run.stdout), where, failures, chunk=2)
+    sources = [source for source, _ in objects]
     given = set(operands)
     for message in run.stderr.decode("utf-8", "replace").splitlines():
         m = re.fullmatch(r"krelx: (.*): (.*)", message)

@@ -131,22 +131,10 @@ def main():
         expected, messages, status = text_listing(krelx, source, scratch)
         for form in (["--json"], ["--json", "-a"]):
             run, errors = listing(krelx, [*form, source], scratch)
-            names = []
-            lines = 0
-            mine = {"objects": 0, "classes": 0, "refusals": 0}
-            for number, name, refused, failure in checker.check_stream(run.stdout):
-                if number is None:
-                    if not name:
-                        failures.append(f"{source} {form}: the last line has no line end")
-                    continue
-                lines += 1
-                if failure is not None:
-                    failures.append(f"{source} {form} line {number}: {failure}")
-                if name is None:
-                    continue
-                mine["objects"] += 1
-                mine["refusals" if refused else "classes"] += 1
-                names.append(name)
+            lines, objects = checker.check_output(run.stdout, f"{source} {form}", failures)
+            names = [name for name, _ in objects]
+            refusals = sum(1 for _, refused in objects if refused)
+            mine = {"objects": len(objects), "classes": len(objects) - refusals, "refusals": refusals}
             run_status, run_messages = finished(run, errors)
             if run_messages != messages or run_status != status:
                 failures.append(f"{source} {form}: status {run_status} and messages {run_messages[:200]!r}, "

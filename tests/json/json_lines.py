@@ -103,6 +103,24 @@ class LineChecker:
             yield from in_flight.popleft().get()
         yield None, ended, None, None
 
+    def check_output(self, stream, where, failures, chunk=32):
+        """Checks the lines of one run's output, adding a failure text per
+        fault to `failures`: returns the number of lines and (source,
+        refused) per object read."""
+        objects = []
+        lines = 0
+        for number, source, refused, failure in self.check_stream(stream, chunk):
+            if number is None:
+                if not source:
+                    failures.append(f"{where}: the last line has no line end")
+                continue
+            lines += 1
+            if failure is not None:
+                failures.append(f"{where} line {number}: {failure}")
+            if source is not None:
+                objects.append((source, refused))
+        return lines, objects
+
     def close(self):
         self.pool.close()
         self.pool.join()

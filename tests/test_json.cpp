@@ -49,8 +49,7 @@ TEST(JsonText, ModifiedUtf8DecodedAndEscaped) {
         {"lone low surrogate", "\xED\xB8\x80", "\"\xEF\xBF\xBD\"", false},
         {"two high surrogates", "\xED\xA0\xBD\xED\xA0\xBD", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"", false},
         // As escapes the two would read as the one character U+1F480.
-        {"lone high surrogate, then a stray continuation byte", "\xED\xA0\xBD\x80", "\"\xEF\xBF\xBD\\uDC80\"",
-         false},
+        {"lone high surrogate, then a stray continuation byte", "\xED\xA0\xBD\x80", "\"\xEF\xBF\xBD\\uDC80\"", false},
         {"high surrogate whose low one is cut", "\xED\xA0\xBD\xED\xB8", "\"\xEF\xBF\xBD\\uDCED\\uDCB8\"", false},
         {"stray continuation byte", "a\x80", "\"a\\uDC80\"", false},
         {"byte F0 and above", "\xF0\xFF", "\"\\uDCF0\\uDCFF\"", false},

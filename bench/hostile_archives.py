@@ -18,7 +18,11 @@ Rows:
   to a reader that takes it at about 300 MB/s: krelx's peak memory against
   the class alone and against the documented cap (cli/archive.h: 64 MiB of
   listings made ahead, plus the entry being written and each worker's fixed
-  buffers).
+  buffers);
+- archives inside archives: a nested bomb of 16 x 16 and of 16 x 16 x 16
+  jars of 16 MiB each (4 and 64 GiB in a few hundred KB), and chains of 8
+  and 1,000 jars in jars: time and peak memory, held by the 256 MiB that one
+  top-level entry may inflate and the depth limit of 8.
 """
 import os
 import statistics
@@ -76,22 +80,60 @@ def large_listing_class(strings):
             u2(0) + u2(0) + u2(0) + u2(0))
 
 
-def jar_of(path, entries):
+def zip_bytes(entries, stored=False):
+    """A zip of (name, bytes) entries, deflated (or stored)."""
     out = bytearray()
     directory = bytearray()
+    method = 0 if stored else 8
     for name, data in entries:
-        packed = zlib.compressobj(9, zlib.DEFLATED, -15)
-        compressed = packed.compress(data) + packed.flush()
+        if stored:
+            compressed = data
+        else:
+            packed = zlib.compressobj(9, zlib.DEFLATED, -15)
+            compressed = packed.compress(data) + packed.flush()
         crc = zlib.crc32(data)
         name = name.encode()
         offset = len(out)
-        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0, crc, len(compressed), len(data),
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, method, 0, 0, crc, len(compressed), len(data),
                            len(name), 0) + name + compressed
-        directory += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0, crc, len(compressed),
+        directory += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, method, 0, 0, crc, len(compressed),
                                  len(data), len(name), 0, 0, 0, 0, 0, offset) + name
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(directory), len(out), 0)
+    return bytes(out) + bytes(directory) + end
+
+
+def jar_of(path, entries, stored=False):
     with open(path, "wb") as f:
-        f.write(bytes(out) + bytes(directory) + end)
+        f.write(zip_bytes(entries, stored))
+
+
+def small_class(name):
+    """A class named `name` with nothing in it."""
+    name = name.encode()
+    pool = b"\x01" + u2(len(name)) + name + b"\x07" + u2(1)
+    return b"\xCA\xFE\xBA\xBE" + u2(0) + u2(52) + u2(3) + pool + u2(0x21) + u2(2) + u2(0) + u2(0) * 4
+
+
+def nested_bomb(path, copies=16, levels=3):
+    """Archives of archives, `copies` of each at every level, `levels` deep
+    below the file; at the bottom a jar of 16 MiB (zeros and a class) that
+    deflates to 16 KB: copies^levels x 16 MiB in all (64 GiB for 16 and 3)."""
+    bottom = zip_bytes([("pad", bytes((16 << 20) - 4096)), ("Z.class", small_class("Z"))], stored=True)
+    level = bottom
+    for depth in range(levels):
+        level = zip_bytes([("l%d_%02d.jar" % (depth, i), level) for i in range(copies)])
+    with open(path, "wb") as f:
+        f.write(level)
+
+
+def nested_chain(path, depth):
+    """A jar holding a class and a jar holding a class and a jar ..., `depth`
+    jars below the file: past the depth limit the rest is refused."""
+    level = zip_bytes([("A.class", small_class("A"))])
+    for _ in range(depth):
+        level = zip_bytes([("A.class", small_class("A")), ("in.jar", level)])
+    with open(path, "wb") as f:
+        f.write(level)
 
 
 def timed(krelx, path):
@@ -149,6 +191,21 @@ def main():
                                           peak_kib(krelx, jar, slow=True) / 1024))
         print("cap (cli/archive.h): 64 MiB of listings made ahead + the entry being written (at most 13 x 16 MiB)"
               " + about 0.3 MiB per worker")
+
+        # Archives inside archives: each top-level entry may inflate 256 MiB
+        # of archives and their classes, no more; a chain stops 8 deep.
+        for copies, levels in ((16, 2), (16, 3)):
+            path = os.path.join(work, "nested.jar")
+            nested_bomb(path, copies, levels)
+            seconds = statistics.median(timed(krelx, path) for _ in range(rounds))
+            print("%-44s %10.3f %14s %10.1f" % ("nested bomb, %d^%d x 16 MiB in %d KB" % (
+                copies, levels, os.path.getsize(path) // 1024), seconds, "", peak_kib(krelx, path) / 1024))
+        for depth in (8, 1000):
+            path = os.path.join(work, "chain.jar")
+            nested_chain(path, depth)
+            seconds = statistics.median(timed(krelx, path) for _ in range(rounds))
+            print("%-44s %10.3f %14s %10.1f" % ("a chain of %d jars in jars" % depth, seconds, "",
+                                                peak_kib(krelx, path) / 1024))
 
 
 if __name__ == "__main__":

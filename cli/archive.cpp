@@ -1,10 +1,13 @@
 #include "cli/archive.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "classfile/block.h"
@@ -48,10 +51,32 @@ struct Item {
     size_t index = 0;
 };
 
+// Why an archive inside the source is not opened; its entry is listed as a
+// refusal with the line of kNestedLines.
+enum class NestRefusal : uint8_t { None, Depth, Itself, TooLarge, Inflated, Entries, Damaged };
+
+// The error line of each NestRefusal but None, in the enum's order.
+constexpr std::string_view kNestedLines[] = {
+    "ERROR: Archive nested more than 8 deep, not opened.\n\n",
+    "ERROR: Archive holds itself, not opened.\n\n",
+    "ERROR: Nested archive larger than 16 MiB, not opened.\n\n",
+    "ERROR: Nested archives inflate past their bound, not opened.\n\n",
+    "ERROR: Nested archives hold too many entries, not opened.\n\n",
+    "ERROR: Nested archive damaged, not opened.\n\n",
+};
+static_assert(kMaxNestDepth == 8 && kMaxClassBytes == uint64_t{16} << 20, "the error lines name the figures");
+
+// A refused nested archive's status: below every status of a class.
+constexpr int kStatusNestedBase = -100;
+int nested_status(NestRefusal why) { return kStatusNestedBase - static_cast<int>(why); }
+
 // The error line as the driver prints it for a single file, and the status.
 int print_refusal(Output& out, int status) {
     if (status == kStatusFileNotFound)
         out_lit(out, "ERROR: File not found.\n\n");
+    else if (status < kStatusNestedBase && status >= nested_status(NestRefusal::Damaged))
+        out_write(out, kNestedLines[kStatusNestedBase - status - 1].data(),
+                  kNestedLines[kStatusNestedBase - status - 1].size());
     else
         out_lit(out, "ERROR: Class file corrupted.\n\n");
     return status;
@@ -89,6 +114,65 @@ struct Flow {
     bool stop = false;  // standard output failed: nothing more is made
 };
 
+// An archive inside the source (containers of the zip format only), or
+// nodes[0], the source itself.
+struct NestNode {
+    size_t parent = 0;    // the node whose entry it is
+    size_t entry = 0;     // that entry, in the parent's directory
+    unsigned depth = 0;   // 0 for the source, 1 for an archive in it, ...
+    bool stored = false;  // read in place from the parent's bytes, at data_at
+    uint64_t data_at = 0;
+    uint64_t size = 0;
+    EntryNaming naming = EntryNaming::Archive;
+    ZipDirectory directory;  // nodes[0]'s is the container's own
+};
+
+// One item of an archive's listing: a class entry of the source or of an
+// archive inside it, or an archive inside it that is not opened.
+struct FlatItem {
+    size_t node = 0;
+    size_t entry = 0;    // in the node's directory (a refused archive's: in its parent's)
+    size_t path_at = 0;  // in Nest::paths, for an item of a nested archive
+    size_t path_length = 0;
+    size_t inner_at = 0;  // where the entry's own name starts in its path
+    NestRefusal refusal = NestRefusal::None;
+};
+
+// The archives inside a source and every item to list, in listing order.
+struct Nest {
+    const ZipSource* source = nullptr;
+    const ZipDirectory* directory = nullptr;  // the source's
+    std::deque<NestNode> nodes;               // references stay put as it grows
+    std::vector<FlatItem> flat;
+    std::string paths;  // the full paths of the nested items, one after the other
+};
+
+// The archives inside archives that a worker (or the expansion of the
+// source) has open, from the source down: levels[d] at depth d. An inflated
+// archive's bytes are held; a stored one is a window onto its parent's.
+struct Window {
+    const ZipSource* outer = nullptr;
+    uint64_t at = 0;
+};
+struct NestLevel {
+    size_t node = SIZE_MAX;
+    uint8_t* bytes = nullptr;  // from obtain_block, for an inflated archive
+    std::pair<const uint8_t*, size_t> memory{nullptr, 0};
+    Window window;
+    ZipSource source{};
+};
+struct NestChain {
+    NestChain() = default;
+    NestChain(const NestChain&) = delete;
+    NestChain& operator=(const NestChain&) = delete;
+    ~NestChain();
+    std::array<NestLevel, kMaxNestDepth + 1> levels;
+    unsigned depth = 0;
+    size_t held = 0;  // bytes of the inflated archives it holds
+};
+// Closes the chain's levels below `depth`.
+void chain_cut(NestChain& chain, unsigned depth);
+
 // What one worker holds for the item it lists.
 struct Flight {
     Flow& flow;
@@ -97,6 +181,7 @@ struct Flight {
     size_t storage = 0;             // its listing's storage as counted in the budget
     bool streamed = false;          // its listing went straight to standard output
     std::vector<uint8_t>& scratch;  // the worker's buffer for compressed bytes
+    NestChain& chain;               // the worker's open archives inside the source
 };
 
 // True when the writer has something to wake for: the listing whose turn
@@ -188,6 +273,7 @@ struct Worker {
     explicit Worker(const ListingOptions& options) : listing(options) {}
     Listing listing;
     std::vector<uint8_t> compressed;
+    NestChain chain;
 };
 
 // Keeps a written listing's storage for the next one, or lets it go.
@@ -229,7 +315,10 @@ size_t list_in_order(Output& out, const std::vector<Item>& items, const ListingO
             {
                 std::unique_lock<std::mutex> held(f.lock);
                 wait_moved(f, held, [&] { return f.stop || f.next >= f.count || f.next < f.turn + f.window; });
-                if (f.stop || f.next >= f.count) return;
+                if (f.stop || f.next >= f.count) {
+                    f.in_flight -= self.chain.held;  // released as the worker ends
+                    return;
+                }
                 i = f.next++;
                 if (!f.spare.empty()) {
                     storage = std::move(f.spare.back());
@@ -237,7 +326,7 @@ size_t list_in_order(Output& out, const std::vector<Item>& items, const ListingO
                     counted = storage.capacity;
                 }
             }
-            Flight flight{f, i, 0, counted, false, self.compressed};
+            Flight flight{f, i, 0, counted, false, self.compressed, self.chain};
             Output& collected = self.listing.out;
             out_collect_begin(collected, std::move(storage), {grow_listing, &flight});
             if (!options.json) print_naming_line(collected, items[i].name);
@@ -246,11 +335,17 @@ size_t list_in_order(Output& out, const std::vector<Item>& items, const ListingO
             std::lock_guard<std::mutex> held(f.lock);
             // The storage's true capacity replaces the count the budget kept.
             f.in_flight = f.in_flight - flight.storage + text.capacity - flight.cost;
+            // Open archives past the budget are let go rather than kept for the next item.
+            bool let_go = self.chain.held > 0 && f.in_flight > kListingBudget;
+            if (let_go) {
+                f.in_flight -= self.chain.held;
+                chain_cut(self.chain, 0);
+            }
             Slot& slot = f.slots[i % f.window];
             slot.text = std::move(text);
             slot.status = status;
             slot.ready = true;
-            if (f.budget_waiting > 0 && (flight.cost > 0 || flight.streamed)) f.moved.notify_all();
+            if (f.budget_waiting > 0 && (flight.cost > 0 || flight.streamed || let_go)) f.moved.notify_all();
             if (f.writer_waits && worth_writing(f)) f.made.notify_one();
         }
     };
@@ -300,38 +395,325 @@ bool read_source(void* context, uint64_t offset, void* bytes, size_t n) {
     return source_read_at(static_cast<SourceFile*>(context), offset, bytes, n);
 }
 
-struct ArchiveContext {
-    const ZipSource* source;
-    const ZipDirectory* directory;
-};
-
-uint8_t* read_archive_item(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused) {
-    const auto& archive = *static_cast<const ArchiveContext*>(context);
-    const ZipEntry& entry = archive.directory->entries[item.index];
-    *refused = kStatusCorrupted;
-    // Larger than any class listed: refused before a byte is inflated.
-    if (entry.refusal != ZipRefusal::None || !admit_class(flight, entry.size)) return nullptr;
-    ZipRefusal refusal;
-    return zip_read_entry(*archive.source, *archive.directory, entry, flight.scratch, size, &refusal);
+bool read_memory(void* context, uint64_t offset, void* bytes, size_t n) {
+    const auto& memory = *static_cast<const std::pair<const uint8_t*, size_t>*>(context);
+    if (offset > memory.second || n > memory.second - offset) return false;
+    std::copy(memory.first + offset, memory.first + offset + n, static_cast<uint8_t*>(bytes));
+    return true;
 }
 
-struct FolderContext {
-    const char* root;
-    const std::vector<FolderFind>* found;
+// ---- Archives inside archives
+
+bool read_window(void* context, uint64_t offset, void* bytes, size_t n) {
+    const auto& window = *static_cast<const Window*>(context);
+    return window.outer->read_at(window.outer->context, window.at + offset, bytes, n);
+}
+
+const ZipDirectory& nest_directory(const Nest& nest, size_t node) {
+    return node == 0 ? *nest.directory : nest.nodes[node].directory;
+}
+
+std::string_view item_path(const Nest& nest, const FlatItem& item) {
+    if (item.node == 0) return zip_entry_name(*nest.directory, nest.directory->entries[item.entry]);
+    return std::string_view(nest.paths).substr(item.path_at, item.path_length);
+}
+
+// The nodes from the source down to `node`: path[d] at depth d; returns the depth.
+unsigned nest_path(const Nest& nest, size_t node, std::array<size_t, kMaxNestDepth + 1>& path) {
+    unsigned depth = nest.nodes[node].depth;
+    for (size_t at = node, d = depth; d > 0; at = nest.nodes[at].parent, --d) path[d] = at;
+    path[0] = 0;
+    return depth;
+}
+
+// How many of the chain's levels are on the way to `path`.
+unsigned chain_kept(const NestChain& chain, const std::array<size_t, kMaxNestDepth + 1>& path, unsigned depth) {
+    unsigned kept = 0;
+    while (kept < chain.depth && kept < depth && chain.levels[kept + 1].node == path[kept + 1]) ++kept;
+    return kept;
+}
+
+void chain_cut(NestChain& chain, unsigned depth) {
+    for (; chain.depth > depth; --chain.depth) {
+        NestLevel& level = chain.levels[chain.depth];
+        if (level.bytes != nullptr) chain.held -= level.memory.second;
+        release_block(level.bytes);
+        level = NestLevel{};
+    }
+}
+
+NestChain::~NestChain() { chain_cut(*this, 0); }
+
+// The bytes the chain would inflate and hold to open `node`.
+uint64_t chain_missing(const Nest& nest, const NestChain& chain, size_t node) {
+    std::array<size_t, kMaxNestDepth + 1> path;
+    unsigned depth = nest_path(nest, node, path);
+    uint64_t missing = 0;
+    for (unsigned d = chain_kept(chain, path, depth) + 1; d <= depth; ++d)
+        if (!nest.nodes[path[d]].stored) missing += nest.nodes[path[d]].size;
+    return missing;
+}
+
+// Opens the archives down to `node` (those on the way that are open already
+// stay so); the source of its bytes, or nullptr when one cannot be read.
+const ZipSource* chain_open(const Nest& nest, NestChain& chain, size_t node, std::vector<uint8_t>& scratch) {
+    std::array<size_t, kMaxNestDepth + 1> path;
+    unsigned depth = nest_path(nest, node, path);
+    chain_cut(chain, chain_kept(chain, path, depth));
+    for (unsigned d = chain.depth + 1; d <= depth; ++d) {
+        const NestNode& n = nest.nodes[path[d]];
+        const ZipSource& outer = d == 1 ? *nest.source : chain.levels[d - 1].source;
+        NestLevel& level = chain.levels[d];
+        level.node = path[d];
+        if (n.stored) {
+            level.window = {&outer, n.data_at};
+            level.source = ZipSource{read_window, &level.window, n.size};
+        } else {
+            const ZipDirectory& directory = nest_directory(nest, n.parent);
+            int32_t size = 0;
+            ZipRefusal refusal;
+            level.bytes = zip_read_entry(outer, directory, directory.entries[n.entry], scratch, &size, &refusal);
+            if (level.bytes == nullptr) {
+                level = NestLevel{};
+                return nullptr;
+            }
+            level.memory = {level.bytes, static_cast<size_t>(size)};
+            level.source = ZipSource{read_memory, &level.memory, static_cast<uint64_t>(size)};
+            chain.held += static_cast<size_t>(size);
+        }
+        chain.depth = d;
+    }
+    return depth == 0 ? nest.source : &chain.levels[depth].source;
+}
+
+// The fewest bytes of an archive that can hold anything: its end record.
+constexpr uint64_t kLeastArchive = 22;
+
+// kNestedRatio times `bytes`, or UINT64_MAX when that is more.
+uint64_t times_ratio(uint64_t bytes) { return bytes > UINT64_MAX / kNestedRatio ? UINT64_MAX : bytes * kNestedRatio; }
+
+// What the archives inside a top-level entry of `compressed` bytes, and
+// their classes, may inflate together: kNestedRatio times its bytes in the
+// source, at least kNestedFloor and at most kMaxNestedInflated.
+uint64_t nested_allowance(uint64_t compressed) {
+    return std::min(kMaxNestedInflated, std::max(kNestedFloor, times_ratio(compressed)));
+}
+
+// The expansion of a source into the items of its listing: the chain of
+// archives open on the way down, and what the top-level entry being
+// expanded has cost.
+struct Expansion {
+    Nest& nest;
+    NestChain chain;
+    std::vector<uint8_t> scratch;
+    uint64_t inflated = 0;  // by the top-level entry being expanded: archives and their classes
+    uint64_t allowed = 0;   // what it may inflate (nested_allowance)
+    uint64_t total = 0;     // inflated by the whole source's nested archives
+    uint64_t total_allowed = 0;
+    uint64_t index = 0;  // the records and names of nested directories kept, the whole source's
 };
 
-uint8_t* read_folder_item(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused) {
-    const auto& folder = *static_cast<const FolderContext*>(context);
-    const FolderFind& find = (*folder.found)[item.index];
+// True when `bytes` more fit in what the top-level entry and the whole
+// source may inflate.
+bool within_allowance(const Expansion& x, uint64_t bytes) {
+    return bytes <= x.allowed - x.inflated && bytes <= x.total_allowed - x.total;
+}
+
+void add_item(Nest& nest, size_t node, size_t entry, const std::string& prefix, std::string_view name,
+              NestRefusal refusal) {
+    FlatItem item;
+    item.node = node;
+    item.entry = entry;
+    item.refusal = refusal;
+    if (node != 0) {
+        item.path_at = nest.paths.size();
+        item.inner_at = prefix.size();
+        item.path_length = prefix.size() + name.size();
+        nest.paths.append(prefix).append(name);
+    }
+    nest.flat.push_back(item);
+}
+
+// True when the archive at the chain's depth has the same bytes as one it
+// is inside (the source included): an archive that holds itself.
+bool holds_itself(Expansion& x, unsigned depth) {
+    const ZipSource& inner = x.chain.levels[depth].source;
+    std::vector<uint8_t> a(size_t{1} << 16), b(a.size());
+    for (unsigned d = 0; d < depth; ++d) {
+        const ZipSource& outer = d == 0 ? *x.nest.source : x.chain.levels[d].source;
+        if (outer.size != inner.size) continue;
+        bool same = true;
+        for (uint64_t at = 0; same && at < inner.size; at += a.size()) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(a.size(), inner.size - at));
+            same = outer.read_at(outer.context, at, a.data(), n) && inner.read_at(inner.context, at, b.data(), n) &&
+                   std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+void expand_entries(Expansion& x, size_t node, const std::string& prefix);
+
+// An entry of `parent` that is no class: listed in place when its first
+// bytes are an archive's (a zip's, a .jmod's), else skipped.
+void expand_archive(Expansion& x, size_t parent, size_t e, const std::string& prefix) {
+    Nest& nest = x.nest;
+    const ZipDirectory& directory = nest_directory(nest, parent);
+    const ZipEntry& entry = directory.entries[e];
+    std::string_view name = zip_entry_name(directory, entry);
+    if (entry.refusal != ZipRefusal::None || entry.size < kLeastArchive || name.empty() || name.back() == '/') return;
+    const ZipSource* outer = chain_open(nest, x.chain, parent, x.scratch);
+    uint8_t head[4];
+    size_t got = 0;
+    if (outer == nullptr ||
+        zip_read_head(*outer, directory, entry, x.scratch, head, sizeof head, &got) != ZipRefusal::None ||
+        got < sizeof head)
+        return;
+    SourceKind kind = source_kind_of_bytes(head, sizeof head);
+    if (kind != SourceKind::Archive && kind != SourceKind::Jmod) return;
+
+    unsigned depth = nest.nodes[parent].depth + 1;
+    bool stored = zip_entry_stored(entry);
+    NestRefusal why = NestRefusal::None;
+    if (depth > kMaxNestDepth)
+        why = NestRefusal::Depth;
+    else if (entry.size > kMaxClassBytes)
+        why = NestRefusal::TooLarge;
+    else if (!stored && !within_allowance(x, entry.size))
+        why = NestRefusal::Inflated;  // refused before a byte of it is inflated
+    NestNode n;
+    n.parent = parent;
+    n.entry = e;
+    n.depth = depth;
+    n.stored = stored;
+    n.size = entry.size;
+    n.naming = kind == SourceKind::Jmod ? EntryNaming::Jmod : EntryNaming::Archive;
+    if (why == NestRefusal::None && stored &&
+        zip_locate_stored(*outer, directory, entry, x.scratch, &n.data_at) != ZipRefusal::None)
+        why = NestRefusal::Damaged;
+    if (why != NestRefusal::None) return add_item(nest, parent, e, prefix, name, why);
+
+    size_t id = nest.nodes.size();
+    nest.nodes.push_back(std::move(n));
+    NestNode& node = nest.nodes.back();
+    if (!stored) {
+        x.inflated += entry.size;
+        x.total += entry.size;
+    }
+    const ZipSource* source = chain_open(nest, x.chain, id, x.scratch);
+    if (source == nullptr || !zip_read_directory(*source, node.directory))
+        why = NestRefusal::Damaged;
+    else if (holds_itself(x, depth))
+        why = NestRefusal::Itself;
+    uint64_t index = 0, classes = 0;
+    if (why == NestRefusal::None) {
+        index = node.directory.names.size() + node.directory.entries.size() * (sizeof(ZipEntry) + sizeof(FlatItem));
+        for (const ZipEntry& inner : node.directory.entries)
+            if (names_class(zip_entry_name(node.directory, inner))) classes += inner.size;
+        if (x.index + index > kMaxNestedIndex)
+            why = NestRefusal::Entries;
+        else if (!within_allowance(x, classes))
+            why = NestRefusal::Inflated;  // its classes would inflate past the figure
+    }
+    if (why != NestRefusal::None) {
+        chain_cut(x.chain, depth - 1);
+        nest.nodes.pop_back();
+        return add_item(nest, parent, e, prefix, name, why);
+    }
+    x.index += index;
+    x.inflated += classes;
+    x.total += classes;
+    std::string inner_prefix = prefix;
+    inner_prefix.append(name).append("!/");
+    expand_entries(x, id, inner_prefix);
+}
+
+// The entries of `node` in byte order of their names: a class entry is an
+// item, an archive's entry the items of that archive, in its place.
+void expand_entries(Expansion& x, size_t node, const std::string& prefix) {
+    const ZipDirectory& directory = nest_directory(x.nest, node);
+    std::vector<size_t> order(directory.entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return zip_entry_name(directory, directory.entries[a]) < zip_entry_name(directory, directory.entries[b]);
+    });
+    for (size_t e : order) {
+        std::string_view name = zip_entry_name(directory, directory.entries[e]);
+        if (names_class(name)) {
+            add_item(x.nest, node, e, prefix, name, NestRefusal::None);
+            continue;
+        }
+        if (node == 0) {
+            // The figure holds per top-level entry.
+            x.inflated = 0;
+            x.allowed = nested_allowance(directory.entries[e].compressed);
+        }
+        expand_archive(x, node, e, prefix);
+    }
+}
+
+// Every item of a source of the zip format, archives inside it opened.
+void expand_source(Nest& nest, const ZipSource& source, const ZipDirectory& directory, EntryNaming naming) {
+    nest.source = &source;
+    nest.directory = &directory;
+    nest.nodes.clear();
+    nest.nodes.emplace_back();
+    nest.nodes.back().naming = naming;
+    nest.flat.clear();
+    nest.paths.clear();
+    Expansion x{nest, {}, {}};
+    x.total_allowed = std::max(kMaxNestedInflated, times_ratio(source.size));
+    expand_entries(x, 0, std::string());
+}
+
+// Opens, for a worker, the archives down to `node`, their inflated bytes
+// taken from the budget (the item whose turn it is goes over it).
+const ZipSource* open_for(Flight& flight, const Nest& nest, size_t node) {
+    NestChain& chain = flight.chain;
+    size_t wanted = static_cast<size_t>(chain_missing(nest, chain, node));
+    Flow& f = flight.flow;
+    if (wanted > 0) {
+        std::unique_lock<std::mutex> held(f.lock);
+        take_budget(flight, held, wanted, true);
+    }
+    size_t before = chain.held;
+    const ZipSource* source = chain_open(nest, chain, node, flight.scratch);
+    if (wanted > 0 || chain.held != before) {
+        std::lock_guard<std::mutex> held(f.lock);
+        f.in_flight = f.in_flight + chain.held - before - wanted;
+    }
+    return source;
+}
+
+uint8_t* read_archive_item(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused) {
+    const Nest& nest = *static_cast<const Nest*>(context);
+    const FlatItem& flat = nest.flat[item.index];
+    *refused = flat.refusal == NestRefusal::None ? kStatusCorrupted : nested_status(flat.refusal);
+    if (flat.refusal != NestRefusal::None) return nullptr;
+    const ZipDirectory& directory = nest_directory(nest, flat.node);
+    const ZipEntry& entry = directory.entries[flat.entry];
+    // Larger than any class listed: refused before a byte is inflated.
+    if (entry.refusal != ZipRefusal::None || !admit_class(flight, entry.size)) return nullptr;
+    const ZipSource* source = flat.node == 0 ? nest.source : open_for(flight, nest, flat.node);
+    if (source == nullptr) return nullptr;
+    ZipRefusal refusal;
+    return zip_read_entry(*source, directory, entry, flight.scratch, size, &refusal);
+}
+
+// A file found below a folder: its bytes in a block from obtain_block, once
+// `admit` has taken its length; else nullptr and the status of the refusal.
+template <typename Admit>
+uint8_t* read_found(const char* root, const FolderFind& find, Admit admit, int32_t* size, int* refused) {
     *refused = kStatusFileNotFound;
     if (find.folder) return nullptr;
-    SourceFile* file = source_open_below(folder.root, find.name);
+    SourceFile* file = source_open_below(root, find.name);
     if (file == nullptr) return nullptr;
     int64_t length = 0;
     uint8_t* bytes = nullptr;
     if (source_size(file, &length) == SourceSize::Known) {
         *refused = kStatusCorrupted;
-        if (admit_class(flight, static_cast<uint64_t>(length)))
+        if (admit(static_cast<uint64_t>(length)))
             bytes = static_cast<uint8_t*>(obtain_block(static_cast<size_t>(length)));
         if (bytes != nullptr && !source_read(file, bytes, static_cast<size_t>(length))) {
             release_block(bytes);
@@ -342,6 +724,18 @@ uint8_t* read_folder_item(const void* context, const Item& item, Flight& flight,
     source_close(file);
     *size = static_cast<int32_t>(length);
     return bytes;
+}
+
+struct FolderContext {
+    const char* root;
+    const std::vector<FolderFind>* found;
+};
+
+uint8_t* read_folder_item(const void* context, const Item& item, Flight& flight, int32_t* size, int* refused) {
+    const auto& folder = *static_cast<const FolderContext*>(context);
+    return read_found(
+        folder.root, (*folder.found)[item.index], [&](uint64_t length) { return admit_class(flight, length); }, size,
+        refused);
 }
 
 struct ImageContext {
@@ -358,13 +752,6 @@ uint8_t* read_image_item(const void* context, const Item& item, Flight& flight, 
     if (!admit_class(flight, jimage_entry_weight(entry))) return nullptr;
     ImageRefusal refusal;
     return jimage_read_entry(*image.source, *image.index, entry, flight.scratch, size, &refusal);
-}
-
-bool read_memory(void* context, uint64_t offset, void* bytes, size_t n) {
-    const auto& memory = *static_cast<const std::pair<const uint8_t*, size_t>*>(context);
-    if (offset > memory.second || n > memory.second - offset) return false;
-    std::copy(memory.first + offset, memory.first + offset + n, static_cast<uint8_t*>(bytes));
-    return true;
 }
 
 // Opens a source of many classes to read at any offset.
@@ -392,7 +779,17 @@ struct Container {
     ImageIndex index;
     std::vector<FolderFind> found;  // a folder's files, as they were asked for
     bool walked = false;            // `found` holds every class file below the folder
+    Nest nest;                      // an archive's or a .jmod's items, nested ones too
+    // Every picked entry's class names, for looking up names that are no pattern.
+    std::unordered_multimap<std::string_view, size_t> by_name;
+    bool named = false;  // by_name is made
 };
+
+namespace {
+
+bool zip_kind(SourceKind kind) { return kind == SourceKind::Archive || kind == SourceKind::Jmod; }
+
+}  // namespace
 
 Container* container_open(const char* path, SourceKind kind, ContainerOpen* why) {
     auto* c = new Container;
@@ -406,6 +803,8 @@ Container* container_open(const char* path, SourceKind kind, ContainerOpen* why)
     } else if (kind == SourceKind::Image ? !jimage_read_index(c->source, c->index)
                                          : !zip_read_directory(c->source, c->directory)) {
         *why = ContainerOpen::Damaged;
+    } else if (zip_kind(kind)) {
+        expand_source(c->nest, c->source, c->directory, container_naming(*c));
     }
     if (*why == ContainerOpen::Opened) return c;
     container_close(c);
@@ -421,6 +820,7 @@ Container* container_from_bytes(const uint8_t* bytes, size_t size, SourceKind ki
     bool read = kind == SourceKind::Image ? jimage_read_index(c->source, c->index)
                                           : kind != SourceKind::Folder && zip_read_directory(c->source, c->directory);
     *why = read ? ContainerOpen::Opened : ContainerOpen::Damaged;
+    if (read && zip_kind(kind)) expand_source(c->nest, c->source, c->directory, container_naming(*c));
     if (read) return c;
     delete c;
     return nullptr;
@@ -444,7 +844,7 @@ size_t container_entry_count(Container& container) {
     switch (container.kind) {
         case SourceKind::Image: return container.index.entries.size();
         case SourceKind::Folder: return container.found.size();
-        default: return container.directory.entries.size();
+        default: return container.nest.flat.size();
     }
 }
 
@@ -452,12 +852,23 @@ std::string_view container_entry_name(const Container& container, size_t entry) 
     switch (container.kind) {
         case SourceKind::Image: return jimage_entry_name(container.index, container.index.entries[entry]);
         case SourceKind::Folder: return container.found[entry].name;
-        default: return zip_entry_name(container.directory, container.directory.entries[entry]);
+        default: return item_path(container.nest, container.nest.flat[entry]);
     }
+}
+
+EntryPlace container_entry_place(const Container& container, size_t entry) {
+    if (!zip_kind(container.kind)) return {container_entry_name(container, entry), 0, false};
+    const FlatItem& item = container.nest.flat[entry];
+    return {item_path(container.nest, item), item.inner_at, item.node != 0 || item.refusal != NestRefusal::None};
 }
 
 void container_class_entries(Container& container, std::vector<size_t>& entries) {
     entries.clear();
+    if (zip_kind(container.kind)) {
+        // Already in listing order, the archives inside in their places.
+        for (size_t i = 0; i < container.nest.flat.size(); ++i) entries.push_back(i);
+        return;
+    }
     if (container.kind == SourceKind::Folder && !container.walked) container_walk(container, "", entries);
     entries.clear();
     size_t count = container_entry_count(container);
@@ -506,14 +917,112 @@ ManyOutcome container_list(Output& out, Container& container, const std::vector<
     std::vector<Item> items;
     items.reserve(entries.size());
     for (size_t entry : entries) items.push_back({container_entry_name(container, entry), entry});
-    ArchiveContext archive{&container.source, &container.directory};
     FolderContext folder{container.path.c_str(), &container.found};
     ImageContext image{&container.source, &container.index};
     ClassReader reader = container.kind == SourceKind::Folder  ? ClassReader{read_folder_item, &folder}
                          : container.kind == SourceKind::Image ? ClassReader{read_image_item, &image}
-                                                               : ClassReader{read_archive_item, &archive};
+                                                               : ClassReader{read_archive_item, &container.nest};
     size_t refused = items.empty() ? 0 : list_in_order(out, items, options, reader);
     return {items.size() - refused, refused};
+}
+
+// The archives inside one source that a ClassReading has open.
+struct OpenArchives {
+    NestChain chain;
+    const Nest* nest = nullptr;
+};
+
+ClassReading::ClassReading() : open(new OpenArchives) {}
+ClassReading::~ClassReading() = default;
+
+uint8_t* container_read_class(const Container& container, size_t entry, ClassReading& reading, int32_t* size) {
+    if (container.kind == SourceKind::Image) {
+        const ImageEntry& found = container.index.entries[entry];
+        if (jimage_entry_weight(found) > kMaxClassBytes) return nullptr;
+        ImageRefusal refusal;
+        return jimage_read_entry(container.source, container.index, found, reading.scratch, size, &refusal);
+    }
+    if (container.kind != SourceKind::Folder) {
+        const Nest& nest = container.nest;
+        const FlatItem& flat = nest.flat[entry];
+        if (flat.refusal != NestRefusal::None) return nullptr;
+        const ZipDirectory& directory = nest_directory(nest, flat.node);
+        const ZipEntry& found = directory.entries[flat.entry];
+        if (found.refusal != ZipRefusal::None || found.size > kMaxClassBytes) return nullptr;
+        // The archives open inside another source are no use here.
+        OpenArchives& open = *reading.open;
+        if (open.nest != &nest) {
+            chain_cut(open.chain, 0);
+            open.nest = &nest;
+        }
+        const ZipSource* source =
+            flat.node == 0 ? nest.source : chain_open(nest, open.chain, flat.node, reading.scratch);
+        if (source == nullptr) return nullptr;
+        ZipRefusal refusal;
+        return zip_read_entry(*source, directory, found, reading.scratch, size, &refusal);
+    }
+    int refused = 0;
+    return read_found(
+        container.path.c_str(), container.found[entry], [](uint64_t length) { return length <= kMaxClassBytes; }, size,
+        &refused);
+}
+
+namespace {
+
+// The class names an entry is looked up by: as entry_class_name gives it,
+// and its whole name when that is another (class_pattern_picks).
+template <typename Each>
+void entry_names(std::string_view entry, EntryNaming naming, Each each) {
+    std::string_view module, name;
+    if (!entry_class_name(entry, naming, &module, &name)) return;
+    each(name);
+    std::string_view whole = entry.substr(0, entry.size() - kClassSuffix.size());
+    if (whole != name) each(whole);
+}
+
+// An entry's name as its own archive names it, and that archive's naming.
+std::string_view own_name(const Container& container, size_t entry, EntryNaming* naming) {
+    *naming = container_naming(container);
+    if (!zip_kind(container.kind)) return container_entry_name(container, entry);
+    const FlatItem& item = container.nest.flat[entry];
+    if (item.refusal != NestRefusal::None) return std::string_view();
+    *naming = container.nest.nodes[item.node].naming;
+    return item_path(container.nest, item).substr(item.inner_at);
+}
+
+}  // namespace
+
+void container_pick(Container& container, const ClassPattern& pattern, std::vector<size_t>& entries) {
+    entries.clear();
+    size_t count = container_entry_count(container);
+    EntryNaming naming;
+    if (pattern.glob) {
+        for (size_t entry = 0; entry < count; ++entry) {
+            std::string_view name = own_name(container, entry, &naming);
+            if (class_pattern_picks(pattern, name, naming)) entries.push_back(entry);
+        }
+    } else {
+        if (!container.named) {
+            container.by_name.reserve(count);
+            for (size_t entry = 0; entry < count; ++entry) {
+                std::string_view own = own_name(container, entry, &naming);
+                entry_names(own, naming, [&](std::string_view name) { container.by_name.emplace(name, entry); });
+            }
+            container.named = true;
+        }
+        auto [from, to] = container.by_name.equal_range(pattern.path);
+        for (auto at = from; at != to; ++at) {
+            std::string_view own = own_name(container, at->second, &naming);
+            if (class_pattern_picks(pattern, own, naming)) entries.push_back(at->second);
+        }
+        std::sort(entries.begin(), entries.end());
+        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    }
+    // An archive's items are in listing order already; an image's go by name.
+    if (!zip_kind(container.kind))
+        std::stable_sort(entries.begin(), entries.end(), [&](size_t a, size_t b) {
+            return container_entry_name(container, a) < container_entry_name(container, b);
+        });
 }
 
 unsigned listing_threads() { return std::min(usable_cores(), kMaxWorkers); }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,10 +48,28 @@ Container* container_from_bytes(const uint8_t* bytes, size_t size, SourceKind ki
 void container_close(Container* container);
 
 EntryNaming container_naming(const Container& container);
+// An archive's entries are its class entries and those of the archives
+// inside it (a .war's jars, a jar's jars, to kMaxNestDepth), each named by
+// its full path from the source: the names of the archives on the way, each
+// followed by "!/", then the entry's own name
+// ("WEB-INF/lib/x.jar!/com/x/A.class"); an archive inside that is not
+// opened (too deep, too large, damaged, ...) is an entry of its own, listed
+// as a refusal.
 size_t container_entry_count(Container& container);
 std::string_view container_entry_name(const Container& container, size_t entry);
+// Where an entry stands: its full path, where its own name (the name in
+// the innermost archive) starts in it, and whether it lies inside an archive
+// of the source (or is one not opened). Two sources' classes pair by `path`.
+struct EntryPlace {
+    std::string_view path;
+    size_t own_at = 0;
+    bool nested = false;
+};
+EntryPlace container_entry_place(const Container& container, size_t entry);
 // Every class entry (a folder walked to the bottom, its unreadable folders
-// too, which are listed as refusals), in byte order of the names.
+// too, which are listed as refusals), in byte order of the names; an
+// archive's nested entries stand in the place of the archive they are in,
+// in byte order of their own names.
 void container_class_entries(Container& container, std::vector<size_t>& entries);
 // A folder's class files below `below` ("a/b", "" for all), added to
 // `entries`; false when it is no folder or `below` cannot be read.
@@ -58,6 +77,31 @@ bool container_walk(Container& container, const std::string& below, std::vector<
 // A folder's file at `relative` ("a/b/C.class"): its entry, or kNoEntry
 // when there is no such file (or the container is no folder).
 size_t container_file(Container& container, const std::string& relative);
+
+// The bytes of one class entry (an archive's, an image's, a folder's file
+// found), in a block from obtain_block that the caller releases; nullptr
+// when it cannot be read or is larger than kMaxClassBytes. Safe on several
+// threads at once, each with a ClassReading of its own: what one reader
+// keeps from read to read, its buffer for compressed pieces and the archives inside the source it has open, so that
+// the classes of an inner jar inflate the jar once (at most 16 MiB a level;
+// a reader of another container closes them).
+struct OpenArchives;
+struct ClassReading {
+    ClassReading();
+    ~ClassReading();
+    ClassReading(const ClassReading&) = delete;
+    ClassReading& operator=(const ClassReading&) = delete;
+    std::vector<uint8_t> scratch;
+    std::unique_ptr<OpenArchives> open;
+};
+uint8_t* container_read_class(const Container& container, size_t entry, ClassReading& reading, int32_t* size);
+
+// The entries of an archive or a runtime image (not a folder) that
+// `pattern` picks, in listing order: a name that is no pattern is looked up
+// in a table of the entries' class names made once, a pattern tried on each
+// entry. An entry inside a nested archive is picked by its own name, as its
+// archive names it (a .war's "WEB-INF/lib/x.jar!/com/x/A.class" as com/x/A).
+void container_pick(Container& container, const ClassPattern& pattern, std::vector<size_t>& entries);
 
 struct ManyOutcome {
     size_t listed = 0;   // entries listed
@@ -83,6 +127,19 @@ ManyOutcome container_list(Output& out, Container& container, const std::vector<
 // - each of at most kMaxWorkers workers has its fixed buffers (output,
 //   compressed pieces, zlib's state: about 300 KiB).
 constexpr uint64_t kMaxClassBytes = uint64_t{16} << 20;
+// Archives inside archives: at most this many levels below the source are
+// opened, each nested archive at most kMaxClassBytes; the archives inside one
+// top-level entry and the classes in them may inflate together kNestedRatio
+// times the entry's compressed bytes, at least kNestedFloor and at most
+// kMaxNestedInflated bytes (checked on their declared sizes before a byte is
+// inflated), and those of the whole source kNestedRatio times its size, at
+// least kMaxNestedInflated; the records and names of nested directories kept
+// for a source take at most kMaxNestedIndex bytes.
+constexpr unsigned kMaxNestDepth = 8;
+constexpr uint64_t kNestedRatio = 100;
+constexpr uint64_t kNestedFloor = uint64_t{16} << 20;
+constexpr uint64_t kMaxNestedInflated = uint64_t{256} << 20;
+constexpr uint64_t kMaxNestedIndex = uint64_t{256} << 20;
 constexpr size_t kListingBudget = size_t{64} << 20;
 constexpr unsigned kMaxWorkers = 8;
 // What an entry of n bytes is taken to hold while listed: its bytes and its

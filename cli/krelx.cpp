@@ -11,6 +11,7 @@
 #include "classfile/parser.h"
 #include "cli/archive.h"
 #include "cli/class_names.h"
+#include "cli/compare.h"
 #include "cli/driver.h"
 #include "cli/jdk.h"
 #include "cli/options.h"
@@ -275,14 +276,12 @@ std::vector<size_t> picked(Container& container, SourceKind kind, const ClassPat
         container_walk(container, below, walked);
         for (size_t entry : walked)
             if (class_pattern_picks(pattern, container_entry_name(container, entry), naming)) entries.push_back(entry);
+        std::stable_sort(entries.begin(), entries.end(), [&](size_t a, size_t b) {
+            return container_entry_name(container, a) < container_entry_name(container, b);
+        });
     } else {
-        size_t count = container_entry_count(container);
-        for (size_t entry = 0; entry < count; ++entry)
-            if (class_pattern_picks(pattern, container_entry_name(container, entry), naming)) entries.push_back(entry);
+        container_pick(container, pattern, entries);
     }
-    std::stable_sort(entries.begin(), entries.end(), [&](size_t a, size_t b) {
-        return container_entry_name(container, a) < container_entry_name(container, b);
-    });
     return entries;
 }
 
@@ -372,6 +371,7 @@ void print_version(Output& out) { out_lit(out, "krelx " KRELX_VERSION "\n"); }
 
 int run_krelx(int argc, const char* const* argv) {
     KrelxCommand command = parse_krelx_command(argc, argv);
+    check_compare_command(command);
     const KrelxOptions& o = command.options;
     ListingOptions listing = o;  // the listing's part of the options
     listing.program = ListingProgram::Krelx;
@@ -389,6 +389,10 @@ int run_krelx(int argc, const char* const* argv) {
             break;
         }
         case CommandKind::List: {
+            if (o.compare) {
+                status = run_compare(o, lst.out);
+                break;
+            }
             Run run(o, lst);
             status = list_operands(run);
             break;

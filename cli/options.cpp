@@ -10,7 +10,22 @@ namespace {
 
 // The options, one group each (OptionRow).
 namespace Group {
-enum : unsigned { Raw, Diff, Declarations, Descriptors, Json, Visible, ClassPath, Module, Jdk, Help, Version };
+enum : unsigned {
+    Raw,
+    Diff,
+    Declarations,
+    Descriptors,
+    Json,
+    Compare,
+    Markdown,
+    NoDebug,
+    Visible,
+    ClassPath,
+    Module,
+    Jdk,
+    Help,
+    Version
+};
 }  // namespace Group
 
 // The one place an option is spelled: what it does and its usage line.
@@ -40,6 +55,18 @@ constexpr OptionRow kOptions[] = {
      .group = Group::Json,
      .help = "each class as one line of JSON (docs/json.md)",
      .apply = [](KrelxOptions& o, const char*) { o.json = true; }},
+    {.text = "--compare",
+     .group = Group::Compare,
+     .help = "the API and code changes from OLD to NEW (docs/compare.md)",
+     .apply = [](KrelxOptions& o, const char*) { o.compare = true; }},
+    {.text = "--markdown",
+     .group = Group::Markdown,
+     .help = "the comparison in Markdown (--json: in JSON Lines)",
+     .apply = [](KrelxOptions& o, const char*) { o.markdown = true; }},
+    {.text = "--no-debug",
+     .group = Group::NoDebug,
+     .help = "with -d or --compare: no line, variable or source file tables",
+     .apply = [](KrelxOptions& o, const char*) { o.debug = false; }},
     {.text = "-public",
      .group = Group::Visible,
      .help = "members at least this visible (default, and -p: -private, all)",
@@ -96,11 +123,29 @@ constexpr ForeignOption kForeignOptions[] = {
     {"-constants", "constant values are in krelx's default listing"},
 };
 
-// Options that ask for two different listings at once.
-constexpr unsigned kClashes[][2] = {{Group::Raw, Group::Diff},
-                                    {Group::Raw, Group::Declarations},
-                                    {Group::Raw, Group::Descriptors},
-                                    {Group::Diff, Group::Json}};
+// Options that ask for two different listings at once: the second is
+// refused with `why`.
+struct Clash {
+    unsigned first;
+    unsigned second;
+    const char* why;
+};
+constexpr const char* kTwoFullForms = "cannot be used with -b (two forms of the full listing)";
+constexpr const char* kRawIsFull = "cannot be used with -b (raw attributes belong to the full listing)";
+constexpr const char* kCompareForms = "cannot be used with --compare (the comparison has its own forms)";
+constexpr const char* kCompareSources =
+    "cannot be used with --compare (OLD and NEW name the classes: a class path as PATH:PATH)";
+constexpr Clash kClashes[] = {{Group::Raw, Group::Diff, kTwoFullForms},
+                              {Group::Raw, Group::Declarations, kRawIsFull},
+                              {Group::Raw, Group::Descriptors, kRawIsFull},
+                              {Group::Diff, Group::Json, kRawIsFull},  // as it always read
+                              {Group::Compare, Group::Raw, kCompareForms},
+                              {Group::Compare, Group::Diff, kCompareForms},
+                              {Group::Compare, Group::Declarations, kCompareForms},
+                              {Group::Compare, Group::Descriptors, kCompareForms},
+                              {Group::Compare, Group::ClassPath, kCompareSources},
+                              {Group::Compare, Group::Jdk, kCompareSources},
+                              {Group::Json, Group::Markdown, "cannot be used with --json (one form at a time)"}};
 
 constexpr size_t first_of_group(unsigned group) {
     size_t at = 0;
@@ -178,7 +223,9 @@ void print_usage_line(Output& out, size_t first) {
 std::span<const OptionRow> krelx_option_rows() { return kOptions; }
 
 void print_krelx_usage(Output& out) {
-    out_lit(out, "Using:      krelx [options] [source | class] ...\n\n");
+    out_lit(out,
+            "Using:      krelx [options] [source | class] ...\n"
+            "            krelx --compare [options] OLD NEW [class] ...\n\n");
     for (size_t at = 0; at < std::size(kOptions); ++at)
         if (first_of_group(kOptions[at].group) == at) print_usage_line(out, at);
     out_lit(out,
@@ -188,7 +235,9 @@ void print_krelx_usage(Output& out) {
             "            the class path, then the JDK: com.x.Main, com.x.Main.Inner,\n"
             "            java.base/java.lang.String, com.x.* (package), com.x.** (and below)\n\n"
             "  Exit status: 0 all listed, 1 something not found or not listed, 2 wrong\n"
-            "  command line, 3 system fault (output that cannot be written, no memory)\n\n"
+            "  command line, 3 system fault (output that cannot be written, no memory);\n"
+            "  --compare: 0 no difference, 4 differences, none incompatible, 5 a change\n"
+            "  that breaks sources, 6 one that breaks binaries\n\n"
             "  krelx also lists constant kinds 15 to 20, invokedynamic and BootstrapMethods\n\n");
 }
 
@@ -236,15 +285,33 @@ KrelxCommand parse_krelx_command(int argc, const char* const* argv) {
         }
         row->apply(o, value);
     }
-    for (const auto& clash : kClashes)
-        if ((given & (1u << clash[0])) && (given & (1u << clash[1])))
-            return refuse(CommandKind::Usage, kOptions[first_of_group(clash[1])].text,
-                          clash[1] == Group::Diff
-                              ? "cannot be used with -b (two forms of the full listing)"
-                              : "cannot be used with -b (raw attributes belong to the full listing)");
+    for (const Clash& clash : kClashes)
+        if ((given & (1u << clash.first)) && (given & (1u << clash.second)))
+            return refuse(CommandKind::Usage, kOptions[first_of_group(clash.second)].text, clash.why);
     if (o.operands.empty()) return refuse(CommandKind::Usage, nullptr, "no source or class given");
+    // The comparison's API level is the public and protected members unless
+    // a visibility option says otherwise.
+    if (o.compare && !(given & (1u << Group::Visible))) o.visibility = Visibility::Protected;
     command.kind = CommandKind::List;
     return command;
+}
+
+void check_compare_command(KrelxCommand& command) {
+    if (command.kind != CommandKind::List) return;
+    const KrelxOptions& o = command.options;
+    auto refuse = [&](const char* offending, const char* why) {
+        command.kind = CommandKind::Usage;
+        command.offending = offending;
+        command.why = why;
+    };
+    if (o.compare && o.operands.size() < 2)
+        refuse("--compare", "needs two sources, OLD and NEW (then classes or patterns, if any)");
+    else if (o.compare && (std::strcmp(o.operands[0], "-") == 0 || std::strcmp(o.operands[1], "-") == 0))
+        refuse("-", "--compare reads files and folders, not standard input");
+    else if (o.markdown && !o.compare)
+        refuse("--markdown", "only with --compare (a listing is text or --json)");
+    else if (!o.debug && !o.compare && !o.diff_form)
+        refuse("--no-debug", "only with -d or --compare (the full listing shows every attribute)");
 }
 
 int command_status(CommandKind kind) {

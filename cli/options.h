@@ -18,7 +18,10 @@
 //   --help): an unknown option (javap's -c, -v, -l with what krelx does
 //   instead), an option given twice, two visibility options, `-b` with `-d`
 //   (two forms of the full listing) or with `-a` (raw attributes belong to
-//   the full listing), no operand at all.
+//   the full listing), no operand at all; with --compare: -b, -d, -a, -s
+//   (the comparison has its own forms), --class-path and --jdk (OLD and NEW
+//   are the sources), --json with --markdown (check_compare_command has the
+//   rest).
 // - `-a` with `-d` is taken: the declarations view has no pool index and no
 //   offset, so it already is its own diff form; -d changes nothing there.
 #pragma once
@@ -37,6 +40,8 @@ struct KrelxOptions : ListingOptions {
     const char* jdk = nullptr;          // --jdk DIR, or nullptr
     const char* class_path = nullptr;   // --class-path PATH, or nullptr
     const char* module = nullptr;       // --module M, or nullptr
+    bool compare = false;               // --compare: operands are OLD, NEW, then classes (cli/compare.h)
+    bool markdown = false;              // --markdown: the comparison's report in Markdown
     std::vector<const char*> operands;  // sources and class names, as given
 };
 
@@ -58,6 +63,12 @@ struct KrelxCommand {
 // Parses argv[1..argc-1] (argv[0] is the program). The texts are not
 // copied: the record points into argv.
 KrelxCommand parse_krelx_command(int argc, const char* const* argv);
+
+// The rules of the comparison's command line that concern the operands and
+// the options that only it reads, checked after parsing (a List command
+// becomes a Usage one): --compare needs OLD and NEW; --markdown is only the
+// comparison's; --no-debug only the comparison's and the diff form's.
+void check_compare_command(KrelxCommand& command);
 
 // One spelling of an option, with what it does and how the usage text shows
 // it. The rows of one `group` are one option (-b and -B, --help and -h) or

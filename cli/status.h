@@ -17,3 +17,10 @@ constexpr int kExitListed = 0;
 constexpr int kExitMissing = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitSystem = 3;
+
+// krelx --compare's (docs/compare.md): no difference (kExitListed); a
+// difference, none incompatible; a change that breaks an existing client's
+// source and none that breaks its binary; a change that breaks a binary.
+constexpr int kExitCompatible = 4;
+constexpr int kExitSourceIncompatible = 5;
+constexpr int kExitBinaryIncompatible = 6;

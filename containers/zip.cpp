@@ -297,6 +297,20 @@ ZipRefusal check_local(const ZipSource& source, const ZipDirectory& directory, c
     return narrow || wider ? ZipRefusal::None : ZipRefusal::Descriptor;
 }
 
+// Gives zlib the next piece (at most `piece` bytes) of the `left`
+// compressed bytes at `at`, and moves past it.
+ZipRefusal refill(const ZipSource& source, z_stream& z, uint64_t& at, uint64_t& left, std::vector<uint8_t>& scratch,
+                  size_t piece) {
+    if (left == 0) return ZipRefusal::Data;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(left, piece));
+    if (!read_at(source, at, scratch.data(), n)) return ZipRefusal::Unreadable;
+    at += n;
+    left -= n;
+    z.next_in = scratch.data();
+    z.avail_in = static_cast<uInt>(n);
+    return ZipRefusal::None;
+}
+
 // Inflates exactly `size` bytes from `compressed` bytes at `at`; anything
 // else (cut short, malformed, ending early, going on past `size`) is refused.
 ZipRefusal inflate_entry(const ZipSource& source, uint64_t at, uint64_t compressed, uint8_t* out, size_t size,
@@ -310,21 +324,9 @@ ZipRefusal inflate_entry(const ZipSource& source, uint64_t at, uint64_t compress
     bool past = false;  // the declared bytes are all there; one more must not come
     ZipRefusal outcome = ZipRefusal::None;
     for (;;) {
-        if (z.avail_in == 0) {
-            if (compressed == 0) {
-                outcome = ZipRefusal::Data;
-                break;
-            }
-            size_t n = static_cast<size_t>(std::min<uint64_t>(compressed, kInflateChunk));
-            if (!read_at(source, at, scratch.data(), n)) {
-                outcome = ZipRefusal::Unreadable;
-                break;
-            }
-            at += n;
-            compressed -= n;
-            z.next_in = scratch.data();
-            z.avail_in = static_cast<uInt>(n);
-        }
+        if (z.avail_in == 0 &&
+            (outcome = refill(source, z, at, compressed, scratch, kInflateChunk)) != ZipRefusal::None)
+            break;
         if (z.avail_out == 0 && !past) {
             past = true;
             z.next_out = &beyond;
@@ -346,24 +348,24 @@ ZipRefusal inflate_entry(const ZipSource& source, uint64_t at, uint64_t compress
     return outcome;
 }
 
+// The checks of an entry that need no byte of it, then those of its local
+// header; sets where its data starts.
+ZipRefusal check_entry(const ZipSource& source, const ZipDirectory& directory, const ZipEntry& entry,
+                       std::vector<uint8_t>& scratch, uint64_t* data_at) {
+    if (entry.refusal != ZipRefusal::None) return entry.refusal;
+    if (entry.flags & kFlagEncrypted) return ZipRefusal::Encrypted;
+    if (entry.method != kStored && entry.method != kDeflated) return ZipRefusal::Method;
+    if (entry.size > INT32_MAX) return ZipRefusal::TooLarge;
+    if (entry.method == kStored && entry.compressed != entry.size) return ZipRefusal::Data;
+    return check_local(source, directory, entry, scratch, data_at);
+}
+
 }  // namespace
 
 uint8_t* zip_read_entry(const ZipSource& source, const ZipDirectory& directory, const ZipEntry& entry,
                         std::vector<uint8_t>& scratch, int32_t* size, ZipRefusal* refusal) {
-    *refusal = entry.refusal;
-    if (*refusal != ZipRefusal::None) return nullptr;
-    if (entry.flags & kFlagEncrypted)
-        *refusal = ZipRefusal::Encrypted;
-    else if (entry.method != kStored && entry.method != kDeflated)
-        *refusal = ZipRefusal::Method;
-    else if (entry.size > INT32_MAX)
-        *refusal = ZipRefusal::TooLarge;
-    else if (entry.method == kStored && entry.compressed != entry.size)
-        *refusal = ZipRefusal::Data;
-    if (*refusal != ZipRefusal::None) return nullptr;
-
     uint64_t data_at = 0;
-    *refusal = check_local(source, directory, entry, scratch, &data_at);
+    *refusal = check_entry(source, directory, entry, scratch, &data_at);
     if (*refusal != ZipRefusal::None) return nullptr;
 
     size_t length = static_cast<size_t>(entry.size);
@@ -388,4 +390,61 @@ uint8_t* zip_read_entry(const ZipSource& source, const ZipDirectory& directory, 
     }
     *size = static_cast<int32_t>(length);
     return bytes;
+}
+
+bool zip_entry_stored(const ZipEntry& entry) { return entry.method == kStored; }
+
+ZipRefusal zip_read_head(const ZipSource& source, const ZipDirectory& directory, const ZipEntry& entry,
+                         std::vector<uint8_t>& scratch, uint8_t* head, size_t n, size_t* got) {
+    *got = 0;
+    uint64_t data_at = 0;
+    ZipRefusal refusal = check_entry(source, directory, entry, scratch, &data_at);
+    if (refusal != ZipRefusal::None) return refusal;
+    size_t wanted = static_cast<size_t>(std::min<uint64_t>(n, entry.size));
+    if (entry.method == kStored) {
+        if (!read_at(source, data_at, head, wanted)) return ZipRefusal::Unreadable;
+        *got = wanted;
+        return ZipRefusal::None;
+    }
+    // A few bytes out need few in: the compressed bytes are fed in small
+    // pieces, so that a head costs what it inflates.
+    constexpr size_t kHeadPiece = 512;
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return ZipRefusal::Unreadable;
+    if (scratch.size() < kHeadPiece) scratch.resize(kHeadPiece);
+    z.next_out = head;
+    z.avail_out = static_cast<uInt>(wanted);
+    uint64_t left = entry.compressed;
+    refusal = ZipRefusal::None;
+    while (z.avail_out > 0) {
+        if (z.avail_in == 0 && (refusal = refill(source, z, data_at, left, scratch, kHeadPiece)) != ZipRefusal::None)
+            break;
+        int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_in == 0)) {
+            refusal = ZipRefusal::Data;
+            break;
+        }
+    }
+    if (refusal == ZipRefusal::None && z.total_out != wanted) refusal = ZipRefusal::Data;
+    *got = static_cast<size_t>(z.total_out);
+    inflateEnd(&z);
+    return refusal;
+}
+
+ZipRefusal zip_locate_stored(const ZipSource& source, const ZipDirectory& directory, const ZipEntry& entry,
+                             std::vector<uint8_t>& scratch, uint64_t* data_at) {
+    if (entry.method != kStored) return ZipRefusal::Method;
+    ZipRefusal refusal = check_entry(source, directory, entry, scratch, data_at);
+    if (refusal != ZipRefusal::None) return refusal;
+    if (scratch.size() < kInflateChunk) scratch.resize(kInflateChunk);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (uint64_t at = *data_at, left = entry.size; left > 0;) {
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kInflateChunk));
+        if (!read_at(source, at, scratch.data(), piece)) return ZipRefusal::Unreadable;
+        crc = crc32(crc, scratch.data(), static_cast<uInt>(piece));
+        at += piece;
+        left -= piece;
+    }
+    return crc == entry.crc ? ZipRefusal::None : ZipRefusal::Checksum;
 }

@@ -75,3 +75,19 @@ bool zip_read_directory(const ZipSource& source, ZipDirectory& directory);
 // grown as needed and can be kept from entry to entry).
 uint8_t* zip_read_entry(const ZipSource& source, const ZipDirectory& directory, const ZipEntry& entry,
                         std::vector<uint8_t>& scratch, int32_t* size, ZipRefusal* refusal);
+
+// The first bytes of an entry, to learn what it is: up to `n` of them in
+// `head` and their count in `*got` (fewer when the entry has fewer), after
+// the checks of its local header; a deflated entry is inflated no further
+// than those bytes. The CRC-32 is not checked (the entry is not read whole).
+ZipRefusal zip_read_head(const ZipSource& source, const ZipDirectory& directory, const ZipEntry& entry,
+                         std::vector<uint8_t>& scratch, uint8_t* head, size_t n, size_t* got);
+
+// A stored entry read in place: where its bytes start in the source, after
+// every check of zip_read_entry (its CRC-32 computed over the bytes in
+// pieces, none of them kept).
+ZipRefusal zip_locate_stored(const ZipSource& source, const ZipDirectory& directory, const ZipEntry& entry,
+                             std::vector<uint8_t>& scratch, uint64_t* data_at);
+
+// True for a stored entry (method 0), which can be read in place.
+bool zip_entry_stored(const ZipEntry& entry);

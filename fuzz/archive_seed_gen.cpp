@@ -8,7 +8,8 @@
 // than the file, a class whose listing is thousands of times its size; images
 // whose layers declare more than their location, stacked so, whose shared
 // texts would undo to megabytes, whose locations claim a blob larger than a
-// class or share one, whose names repeat one long text.
+// class or share one, whose names repeat one long text; archives inside
+// archives (write_nested_seeds).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -54,6 +55,31 @@ bool write_hostile_seeds(const std::string& directory, const std::vector<NamedCl
            write_seed(directory + "/hostile_clamped.zip", clamped.bytes) &&
            write_seed(directory + "/hostile_claimed.zip", claimed.bytes) &&
            write_seed(directory + "/hostile_bomb.jar", build_zip(bombs).bytes);
+}
+
+// Archives inside archives: a jar in a jar, stored and deflated, a .jmod
+// in a jar, a chain deeper than the limit, a small nested bomb (archives of
+// zeros that deflate a thousandfold), and the shape of a zip quine: a jar
+// whose entry holds its own bytes up to that entry.
+bool write_nested_seeds(const std::string& directory, const std::vector<NamedClass>& classes) {
+    const std::vector<uint8_t>& a = classes.front().bytes;
+    std::vector<uint8_t> inner = build_zip({{"p/A.class", a}, {"x.txt", {'x'}}}).bytes;
+    ZipLayout jmod;
+    jmod.prefix = std::string("JM\1\0", 4);
+    std::vector<uint8_t> in_jmod = build_zip({{"classes/p/A.class", a}}, jmod).bytes;
+    std::vector<uint8_t> two =
+        build_zip({{"lib/in.jar", inner, false}, {"lib/d.jar", inner, true}, {"m.jmod", in_jmod, true}, {"A.class", a}})
+            .bytes;
+    std::vector<uint8_t> chain = inner;
+    for (int level = 0; level < 10; ++level) chain = build_zip({{"A.class", a}, {"in.jar", chain}}).bytes;
+    std::vector<uint8_t> zeros = build_zip({{"pad", std::vector<uint8_t>(1 << 20, 0), false}, {"A.class", a}}).bytes;
+    std::vector<ZipItem> copies;
+    for (int i = 0; i < 20; ++i) copies.push_back({"z" + std::to_string(i) + ".jar", zeros});
+    std::vector<uint8_t> bomb = build_zip({{"bomb.jar", build_zip(copies).bytes}}).bytes;
+    std::vector<uint8_t> head = build_zip({{"A.class", a}}).bytes;
+    std::vector<uint8_t> quine = build_zip({{"A.class", a}, {"self.zip", head}}).bytes;
+    return write_seed(directory + "/nested_two.jar", two) && write_seed(directory + "/nested_chain.jar", chain) &&
+           write_seed(directory + "/nested_bomb.jar", bomb) && write_seed(directory + "/nested_quine.zip", quine);
 }
 
 // A runtime image of a few classes: stored, zipped, and zipped with a
@@ -189,5 +215,8 @@ int main(int argc, char** argv) {
             if (!write_seed(path, bytes)) return 1;
         }
     }
-    return write_hostile_seeds(argv[1], classes) && write_hostile_image_seeds(argv[1], classes) ? 0 : 1;
+    return write_hostile_seeds(argv[1], classes) && write_hostile_image_seeds(argv[1], classes) &&
+                   write_nested_seeds(argv[1], classes)
+               ? 0
+               : 1;
 }

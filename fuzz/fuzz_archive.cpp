@@ -3,7 +3,9 @@
 // header, data descriptor and data) and as a runtime image (the index, every
 // class resource and its compression layers); each entry that comes out
 // whole is parsed as krelx parses a class and listed, decoded and as -b
-// shows it, under its naming line, into the discarding sink. A crash, a
+// shows it, under its naming line, into the discarding sink; then the same
+// bytes as krelx opens a source, archives inside archives opened and every
+// item listed on the workers. A crash, a
 // hang, a leak, memory past the limit or a sanitizer report is a finding. So
 // is a directory whose entries, once bounded, still let two entries' bytes
 // overlap.
@@ -103,6 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ZipRefusal refusal;
             list_bytes(lst, zip_read_entry(source, directory, entry, scratch, &length, &refusal), length);
         }
+    }
+    // The same bytes opened as krelx opens an archive: the archives inside
+    // it opened from memory, every item listed through the workers.
+    ContainerOpen why;
+    Container* container = container_from_bytes(data, size, SourceKind::Archive, &why);
+    if (container != nullptr) {
+        std::vector<size_t> entries;
+        container_class_entries(*container, entries);
+        container_list(lst.out, *container, entries, krelx);
+        container_close(container);
     }
     out_flush(lst.out);
     return 0;

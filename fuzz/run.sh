@@ -36,6 +36,8 @@ else
     rm -rf "$seeds"
     mkdir -p "$seeds"
     "$build/archive_seed_gen" "$seeds"
+    # A zip quine, built by the test that checks its refusal.
+    if command -v python3 >/dev/null; then python3 "$root/tests/archive/check_quine.py" --write "$seeds/nested_real_quine.zip"; fi
     echo "$(ls "$seeds" | wc -l) seeds in $seeds"
 fi
 mkdir -p "$work" "$artifacts"

@@ -55,6 +55,11 @@ struct ListingOptions {
     // (listing/json/json.h, docs/json.md); the view picks the full object or
     // the declarations-only one.
     bool json = false;
+    // true by default. false (krelx --no-debug): the diff form and the
+    // comparison leave out LineNumberTable, LocalVariableTable,
+    // LocalVariableTypeTable, SourceFile and SourceDebugExtension, and the
+    // line steps in the margin of the code.
+    bool debug = true;
 };
 
 // The line layout of a listing with these options (listing/text/lines.h).

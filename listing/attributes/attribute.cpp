@@ -4,9 +4,26 @@
 #include "listing/text/output.h"
 #include "listing/text/text.h"
 
+namespace {
+
+// The attributes that only tell where the code came from (krelx --no-debug
+// leaves them out of the diff form).
+constexpr const char* kDebugAttributes[] = {"LineNumberTable", "LocalVariableTable", "LocalVariableTypeTable",
+                                            "SourceFile", "SourceDebugExtension"};
+
+bool debug_attribute(const char* name) {
+    if (name == nullptr) return false;
+    for (const char* debug : kDebugAttributes)
+        if (std::strcmp(name, debug) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 void print_attribute(Listing& lst, const ClassModel* model, const AttributeRecord* attributes, int32_t index,
                      const char* indent) {
     const AttributeRecord* a = index >= 0 ? attributes + index : attributes;
+    if (!lst.options.debug && lst.options.diff_form && debug_attribute(a->name)) return;
     uint32_t number = index >= 0 ? static_cast<uint32_t>(index) + 1 : 0u - static_cast<uint32_t>(index) + 1;
     const char* name = shown_text(model, a->name);
     print_header_start(lst, indent, number);

@@ -37,6 +37,7 @@
 #include "listing/attributes/decode.h"
 #include "listing/attributes/layouts.h"
 #include "listing/attributes/signature.h"
+#include "listing/class/declarations.h"
 #include "listing/class/flags.h"
 #include "listing/listing.h"
 #include "listing/text/descriptor.h"
@@ -264,7 +265,9 @@ void print_permits(Listing& lst, const ClassModel* model, const AttributeRecord*
     }
 }
 
-void print_class_header(Listing& lst, const ClassModel* model) {
+}  // namespace
+
+void print_class_text(Listing& lst, const ClassModel* model) {
     const KindRow& kind = class_kind(model);
     const AttributeRecord* permits =
         find_attribute(model, model->attributes, model->attribute_count, "PermittedSubclasses");
@@ -283,6 +286,12 @@ void print_class_header(Listing& lst, const ClassModel* model) {
     }
     print_supertypes(lst, model, kind, signature ? &parts : nullptr);
     if (permits != nullptr) print_permits(lst, model, permits);
+}
+
+namespace {
+
+void print_class_header(Listing& lst, const ClassModel* model) {
+    print_class_text(lst, model);
     out_lit(lst.out, " {\n");
 }
 
@@ -310,10 +319,9 @@ void print_member_descriptor(Listing& lst, const ClassModel* model, const char* 
     out_char(lst.out, '\n');
 }
 
-void print_field(Listing& lst, const ClassModel* model, const FieldRecord& f) {
-    if (!member_visible(lst, f.access_flags)) return;
-    print_annotations(lst, model, f.attributes, f.attribute_count, kIndent);
-    out_lit(lst.out, kIndent);
+}  // namespace
+
+void print_field_text(Listing& lst, const ClassModel* model, const FieldRecord& f) {
     print_modifier_words(lst, f.access_flags & kFieldModifiers, FlagKind::Field);
     const char* descriptor = f.descriptor ? shown_text(model, f.descriptor) : nullptr;
     if (const char* signature = signature_of(model, f.attributes, f.attribute_count, SignatureForm::Type)) {
@@ -337,6 +345,15 @@ void print_field(Listing& lst, const ClassModel* model, const FieldRecord& f) {
             print_constant_literal(lst, model, tag, index);
         }
     }
+}
+
+namespace {
+
+void print_field(Listing& lst, const ClassModel* model, const FieldRecord& f) {
+    if (!member_visible(lst, f.access_flags)) return;
+    print_annotations(lst, model, f.attributes, f.attribute_count, kIndent);
+    out_lit(lst.out, kIndent);
+    print_field_text(lst, model, f);
     out_lit(lst.out, ";\n");
     print_member_descriptor(lst, model, f.descriptor);
 }
@@ -455,10 +472,9 @@ void print_throws(Listing& lst, const ClassModel* model, const MethodRecord& m, 
     }
 }
 
-void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) {
-    if (!member_visible(lst, m.access_flags)) return;
-    print_annotations(lst, model, m.attributes, m.attribute_count, kIndent);
-    out_lit(lst.out, kIndent);
+}  // namespace
+
+void print_method_text(Listing& lst, const ClassModel* model, const MethodRecord& m) {
     // Varargs and strict are shown another way only in the versions where the bits mean them.
     uint16_t shown_apart = method_flags_named(static_cast<uint16_t>(~kMethodModifiers), model->major_version);
     print_method_words(lst, static_cast<uint16_t>(m.access_flags & ~shown_apart), model->major_version);
@@ -467,11 +483,7 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
     if ((model->access_flags & ACC_INTERFACE) && (m.access_flags & (ACC_ABSTRACT | ACC_STATIC | ACC_PRIVATE)) == 0)
         out_lit(lst.out, "default ");
     const char* name = m.name ? shown_text(model, m.name) : "";
-    if (std::strcmp(name, "<clinit>") == 0) {
-        out_lit(lst.out, "{};\n");
-        print_member_descriptor(lst, model, m.descriptor);
-        return;
-    }
+    if (std::strcmp(name, "<clinit>") == 0) return out_lit(lst.out, "{}");
     bool constructor = std::strcmp(name, "<init>") == 0;
     const char* descriptor = m.descriptor ? shown_text(model, m.descriptor) : nullptr;
     SignatureParts parts;
@@ -497,6 +509,15 @@ void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) 
         out_lit(lst.out, " default ");
         if (!print_default_value(lst, model, a)) print_malformed(lst, model, a);
     }
+}
+
+namespace {
+
+void print_method(Listing& lst, const ClassModel* model, const MethodRecord& m) {
+    if (!member_visible(lst, m.access_flags)) return;
+    print_annotations(lst, model, m.attributes, m.attribute_count, kIndent);
+    out_lit(lst.out, kIndent);
+    print_method_text(lst, model, m);
     out_lit(lst.out, ";\n");
     print_member_descriptor(lst, model, m.descriptor);
 }
@@ -564,36 +585,66 @@ void put_list(Listing& lst, const ClassModel* model, Rows<IndexRow> indexes, con
 }
 
 // The directives of a Module attribute, one on a line.
+}  // namespace
+
+void print_requires_text(Listing& lst, const ClassModel* model, const RequiresRow& row) {
+    out_lit(lst.out, "requires ");
+    print_modifier_words(lst, row.flags, FlagKind::Requires);
+    put_named(lst, model, row.module, false);
+    put_version(lst, model, row.version);
+}
+
+void print_exports_text(Listing& lst, const ClassModel* model, const ExportsRow& row, ModuleSection section) {
+    if (section == ModuleSection::Exports)
+        out_lit(lst.out, "exports ");
+    else
+        out_lit(lst.out, "opens ");
+    print_modifier_words(lst, row.flags, FlagKind::Exports);
+    put_named(lst, model, row.package, true);
+    put_list(lst, model, row.targets, " to ", false);
+}
+
+void print_uses_text(Listing& lst, const ClassModel* model, const IndexRow& row) {
+    out_lit(lst.out, "uses ");
+    put_named(lst, model, row.index, true);
+}
+
+void print_provides_text(Listing& lst, const ClassModel* model, const ProvidesRow& row) {
+    out_lit(lst.out, "provides ");
+    put_named(lst, model, row.service, true);
+    put_list(lst, model, row.implementations, " with ", true);
+}
+
+void print_module_text(Listing& lst, const ClassModel* model, const ModuleView& module) {
+    print_modifier_words(lst, module.flags, FlagKind::Module);
+    out_lit(lst.out, "module ");
+    put_named(lst, model, module.name, false);
+    put_version(lst, model, module.version);
+}
+
+namespace {
+
 void print_directives(Listing& lst, const ClassModel* model, const ModuleView& module) {
     for (RequiresRow row : module.required) {
-        out_lit(lst.out, "  requires ");
-        print_modifier_words(lst, row.flags, FlagKind::Requires);
-        put_named(lst, model, row.module, false);
-        put_version(lst, model, row.version);
+        out_lit(lst.out, "  ");
+        print_requires_text(lst, model, row);
         out_lit(lst.out, ";\n");
     }
-    struct Section {
-        Rows<ExportsRow> rows;
-        const char* word;
-    };
-    for (const Section& section : {Section{module.exports, "  exports "}, Section{module.opens, "  opens "}}) {
-        for (ExportsRow row : section.rows) {
-            out_str(lst.out, section.word);
-            print_modifier_words(lst, row.flags, FlagKind::Exports);
-            put_named(lst, model, row.package, true);
-            put_list(lst, model, row.targets, " to ", false);
+    for (ModuleSection section : {ModuleSection::Exports, ModuleSection::Opens}) {
+        for (ExportsRow row : section == ModuleSection::Exports ? module.exports : module.opens) {
+            out_lit(lst.out, "  ");
+            print_exports_text(lst, model, row, section);
             out_lit(lst.out, ";\n");
         }
     }
     for (IndexRow row : module.uses) {
-        out_lit(lst.out, "  uses ");
-        put_named(lst, model, row.index, true);
+        out_lit(lst.out, "  ");
+        print_uses_text(lst, model, row);
         out_lit(lst.out, ";\n");
     }
     for (ProvidesRow row : module.provides) {
-        out_lit(lst.out, "  provides ");
-        put_named(lst, model, row.service, true);
-        put_list(lst, model, row.implementations, " with ", true);
+        out_lit(lst.out, "  ");
+        print_provides_text(lst, model, row);
         out_lit(lst.out, ";\n");
     }
 }
@@ -611,10 +662,7 @@ void print_module(Listing& lst, const ClassModel* model) {
         out_lit(lst.out, " {\n}\n");
         return;
     }
-    print_modifier_words(lst, module.flags, FlagKind::Module);
-    out_lit(lst.out, "module ");
-    put_named(lst, model, module.name, false);
-    put_version(lst, model, module.version);
+    print_module_text(lst, model, module);
     out_lit(lst.out, " {\n");
     print_directives(lst, model, module);
     out_lit(lst.out, "}\n");

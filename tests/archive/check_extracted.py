@@ -5,14 +5,16 @@
 
 For each archive: the class entries that Python's zipfile finds (a .jmod's
 four-byte header is stepped over), in byte order of their names (entries of
-one name in directory order), are extracted once, each into a file of its
+one name in directory order), those of archives inside it (found by their
+first bytes, read by zipfile from memory) in the place of their archive and
+named after it ("lib/x.jar!/a/B.class"), are extracted once, each into a file of its
 own, and listed as single files, one after the other in one process
 (LIST_EACH, tests/archive/list_each.cpp, prints what krelx prints for each
 file alone); krelx over the whole archive must print, for each, "### " and
 the name, then exactly those bytes, and end with status 0 (everything
 listed; LIST_EACH ends each listing as krel does, with 1). Then the archive
 is extracted into a folder, and krelx over the folder must print the same as
-over the archive. With --raw, all run with -b.
+over the archive but for the nested classes (a folder's archives are files). With --raw, all run with -b.
 """
 import io
 import os
@@ -76,20 +78,41 @@ def signed(status):
     return status - 256 if status > 127 else status
 
 
+def nested_archive(data):
+    """The archive an entry's bytes are, by their first bytes, or None."""
+    if len(data) < 22 or data[:4] not in (b"PK\x03\x04", b"PK\x05\x06", b"JM\x01\x00"):
+        return None
+    if data[:4] == b"JM\x01\x00":
+        data = data[4:]
+    return zipfile.ZipFile(io.BytesIO(data))
+
+
+def class_entries(archive, prefix=""):
+    """(full path, bytes) of every class entry, in the order krelx lists
+    them: byte order of the names (entries of one name in directory order,
+    Python sorts stably), an archive inside (a jar in a .jmod's lib/) in its
+    place, its own entries named after it and "!/"."""
+    infos = sorted(archive.infolist(), key=lambda i: i.filename.encode("utf-8"))
+    for info in infos:
+        if info.filename.endswith(".class"):
+            yield prefix + info.filename, archive.read(info)
+        elif not info.is_dir():
+            inner = nested_archive(archive.read(info))
+            if inner is not None:
+                yield from class_entries(inner, prefix + info.filename + "!/")
+
+
 def check(binary, list_each, options, path, work):
     archive = open_archive(path)
-    infos = [i for i in archive.infolist() if i.filename.endswith(".class")]
-    # Python sorts stably: entries of one name keep the directory's order.
-    infos.sort(key=lambda i: i.filename.encode("utf-8"))
+    infos = list(class_entries(archive))
     single = os.path.join(work, "single")
     os.makedirs(single, exist_ok=True)
     files = []
-    for n, info in enumerate(infos):
-        name = info.filename
+    for n, (name, data) in enumerate(infos):
         assert name.isascii() and name.isprintable(), "the check expects plain names: %r" % name
         files.append("%06d.class" % n)
         with open(os.path.join(single, files[-1]), "wb") as f:
-            f.write(archive.read(info))
+            f.write(data)
     # Alone, one after the other in one process, in the reverse order, so that
     # nothing one listing leaves behind shapes the next as it does in krelx's
     # own run; each file under its number, the listings then put back in
@@ -102,7 +125,9 @@ def check(binary, list_each, options, path, work):
     if parts[0] != b"":
         raise SystemExit("%s: the single listings start with no naming line" % path)
     alone = {int(number): listing for number, listing in zip(parts[1::2], parts[2::2])}
-    expected = b"".join(b"### " + info.filename.encode() + b"\n" + alone[n] for n, info in enumerate(infos))
+    def listing(keep):
+        return b"".join(b"### " + name.encode() + b"\n" + alone[n] for n, (name, _) in enumerate(infos) if keep(name))
+    expected = listing(lambda name: True)
 
     status, whole = krelx(binary, options, path, work)
     if signed(status) != 0:
@@ -110,6 +135,10 @@ def check(binary, list_each, options, path, work):
     if whole != expected:
         report(path, expected, whole)
 
+    nested = sum("!/" in name for name, _ in infos)
+    if nested == len(infos):
+        print("%s: %d class entries, all in archives inside it, the same as alone" % (path, len(infos)))
+        return
     folder = os.path.join(work, "folder")
     for info in archive.infolist():
         if not info.is_dir() and not os.path.isabs(info.filename) and ".." not in info.filename.split("/"):
@@ -117,10 +146,12 @@ def check(binary, list_each, options, path, work):
     status, listed = krelx(binary, options, folder, work)
     if signed(status) != 0:
         raise SystemExit("%s extracted: krelx ends with %d, not 0" % (path, signed(status)))
-    if listed != whole:
-        report(path + " extracted into a folder", whole, listed)
-    print("%s: %d class entries, %d bytes of listing, the same as alone and as a folder"
-          % (path, len(infos), len(whole)))
+    # A folder's archives are files like any other: only the classes at the top.
+    top = listing(lambda name: "!/" not in name)
+    if listed != top:
+        report(path + " extracted into a folder", top, listed)
+    print("%s: %d class entries (%d in archives inside it), %d bytes of listing, the same as alone and as a folder"
+          % (path, len(infos), nested, len(whole)))
 
 
 def report(what, expected, got):

@@ -45,9 +45,12 @@ TEST(JsonText, ModifiedUtf8DecodedAndEscaped) {
         {"two-byte character", "caf\xC3\xA9", "\"caf\xC3\xA9\"", true},
         {"three-byte character", "\xE2\x82\xAC", "\"\xE2\x82\xAC\"", true},
         {"surrogate pair joined into U+1F600", "\xED\xA0\xBD\xED\xB8\x80", "\"\xF0\x9F\x98\x80\"", true},
-        {"lone high surrogate", "\xED\xA0\xBDx", "\"\\uD83Dx\"", false},
-        {"lone low surrogate", "\xED\xB8\x80", "\"\\uDE00\"", false},
-        {"two high surrogates", "\xED\xA0\xBD\xED\xA0\xBD", "\"\\uD83D\\uD83D\"", false},
+        {"lone high surrogate", "\xED\xA0\xBDx", "\"\xEF\xBF\xBDx\"", false},
+        {"lone low surrogate", "\xED\xB8\x80", "\"\xEF\xBF\xBD\"", false},
+        {"two high surrogates", "\xED\xA0\xBD\xED\xA0\xBD", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"", false},
+        // As escapes the two would read as the one character U+1F480.
+        {"lone high surrogate, then a stray continuation byte", "\xED\xA0\xBD\x80", "\"\xEF\xBF\xBD\\uDC80\"", false},
+        {"high surrogate whose low one is cut", "\xED\xA0\xBD\xED\xB8", "\"\xEF\xBF\xBD\\uDCED\\uDCB8\"", false},
         {"stray continuation byte", "a\x80", "\"a\\uDC80\"", false},
         {"byte F0 and above", "\xF0\xFF", "\"\\uDCF0\\uDCFF\"", false},
         {"overlong 'A'", "\xC1\x81", "\"\\uDCC1\\uDC81\"", false},
@@ -166,7 +169,7 @@ TEST(JsonClass, TextThatDoesNotDecodeKeepsItsBytes) {
     uint16_t zero = b.utf8(std::string("b\xC0\x80", 3));
     std::string json = json_of(b.build());
     EXPECT_TRUE(holds(json, "{\"index\":" + std::to_string(lone) +
-                                ",\"kind\":\"Utf8\",\"length\":4,\"text\":\"a\\uD83D\",\"bytes\":\"61EDA0BD\"}"))
+                                ",\"kind\":\"Utf8\",\"length\":4,\"text\":\"a\xEF\xBF\xBD\",\"bytes\":\"61EDA0BD\"}"))
         << json;
     // C0 80 is the format's own U+0000: decoded, no bytes needed.
     EXPECT_TRUE(

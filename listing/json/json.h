@@ -35,7 +35,7 @@ bool json_decodes(const char* name);
 // always valid UTF-8 (the rule is docs/json.md's "Texts"): well-formed
 // characters as UTF-8 (a surrogate pair joined into one character), '"',
 // '\\' and the C0 controls escaped, C0 80 as \u0000, a surrogate without
-// its partner as its \uXXXX, and each byte that does not decode as \uDCXX
+// its partner as U+FFFD, and each byte that does not decode as \uDCXX
 // (U+DC00 plus the byte). Returns true when every byte decoded into a
 // character (no lone surrogate, no undecodable byte).
 bool out_json_text(Output& out, const char* text, size_t length);

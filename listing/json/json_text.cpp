@@ -35,8 +35,10 @@ void out_ascii_escape(Output& out, uint8_t b) {
 }
 
 // The three-byte form of `c` at p, a surrogate: joined with a low one that
-// follows into one four-byte character, else written as its unit. Returns
-// the bytes taken.
+// follows into one four-byte character, else written as U+FFFD. (Its own
+// \uXXXX escape would be read with a \uDCXX of an undecodable byte after it
+// as one character, and some readers refuse a high one alone.) Returns the
+// bytes taken.
 size_t out_surrogate(Output& out, const uint8_t* p, const uint8_t* end, uint32_t c, bool& clean) {
     if (c <= 0xDBFF && end - p >= 6 && p[3] == 0xED && continuation(p[4]) && continuation(p[5])) {
         uint32_t low = 0xD000u | (p[4] & 0x3Fu) << 6 | (p[5] & 0x3Fu);
@@ -49,7 +51,7 @@ size_t out_surrogate(Output& out, const uint8_t* p, const uint8_t* end, uint32_t
         }
     }
     clean = false;
-    out_unit(out, c);
+    out_lit(out, "\xEF\xBF\xBD");
     return 3;
 }
 

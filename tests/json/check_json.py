@@ -3,18 +3,28 @@
 every line is UTF-8, parses with Python's json and validates against the
 shipped schema; that the status and the messages on standard error are
 those of the text listing; that an archive gives one object per class, in the order and
-under the names of the text listing's naming lines; and prints the counts.
+under the names of the text listing's naming lines; and prints the counts
+(per archive or image, and in all).
 
-    check_json.py KRELX SCHEMA SOURCE...
+    check_json.py KRELX SCHEMA [--jars-in DIR]... SOURCE...
 
 Each class file given is also listed damaged, in a fixed set of ways
 (truncated, bytes overwritten; from a fixed seed): every line must still be
-one valid object.
+one valid object. `--jars-in DIR` adds every .jar of DIR (the shared real
+pairs beside the repository), or says that DIR is not here.
+
+The JDK 25 runtime image is read too when it is here: the file that
+KREL_JSON_IMAGE names (a lib/modules, or the JDK folder that holds one), by
+default /usr/lib/jvm/temurin-25-jdk-amd64/lib/modules; when it is not there
+the check says that it skipped it (CI's machines have JDK 17 alone).
+KREL_JSON_IMAGE set empty leaves the image out on purpose.
 
 A source that does not exist is left out with a note (the shared jars are
-not in every checkout). Without Python's jsonschema module the check is
-skipped (status 77) with a message naming the package."""
-import json
+not in every checkout). The lines are checked by a pool of processes
+(KREL_JSON_JOBS, default the cores up to four: json_lines.py) as krelx
+writes them, so that nothing is held whole. Without Python's jsonschema
+module the check is skipped (status 77) with a message naming the
+package."""
 import os
 import subprocess
 import random
@@ -22,18 +32,50 @@ import shutil
 import sys
 import tempfile
 
-try:
-    import jsonschema
-except ImportError:
-    print("python3-jsonschema is not installed (Debian: apt-get install python3-jsonschema): "
-          "the JSON listing is not validated")
-    sys.exit(77)
+from json_lines import LineChecker
+
+JDK25_IMAGE = "/usr/lib/jvm/temurin-25-jdk-amd64/lib/modules"
 
 
-def text_listing(krelx, source):
+def listing(krelx, args, scratch):
+    """krelx run over `args`: its stdout as a stream, and a file that takes
+    its stderr."""
+    messages = tempfile.TemporaryFile(dir=scratch)
+    run = subprocess.Popen([krelx, *args], stdout=subprocess.PIPE, stderr=messages)
+    return run, messages
+
+
+def finished(run, messages):
+    """The status and the messages of a run whose output has been read."""
+    run.stdout.close()
+    status = run.wait()
+    messages.seek(0)
+    text = messages.read()
+    messages.close()
+    return status, text
+
+
+def text_listing(krelx, source, scratch):
     """The text listing's naming lines, its messages and its status."""
-    run = subprocess.run([krelx, source], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    return [line[4:] for line in run.stdout.split(b"\n") if line.startswith(b"### ")], run.stderr, run.returncode
+    run, messages = listing(krelx, [source], scratch)
+    names = [line[4:-1] if line.endswith(b"\n") else line[4:] for line in run.stdout if line.startswith(b"### ")]
+    status, text = finished(run, messages)
+    return names, text, status
+
+
+def image_source():
+    """The JDK 25 image to read, or None, with the note saying why not."""
+    named = os.environ.get("KREL_JSON_IMAGE")
+    if named == "":
+        print("note: KREL_JSON_IMAGE is empty: the JDK 25 image is not asked for")
+        return None
+    path = named or JDK25_IMAGE
+    if os.path.isdir(path):
+        path = os.path.join(path, "lib", "modules")
+    if not os.path.isfile(path):
+        print(f"note: the JDK 25 image {path} is not here: skipped")
+        return None
+    return path
 
 
 def damaged_copies(path, count=8):
@@ -52,10 +94,22 @@ def damaged_copies(path, count=8):
 
 
 def main():
-    krelx, schema_path, sources = sys.argv[1], sys.argv[2], sys.argv[3:]
-    with open(schema_path, encoding="utf-8") as f:
-        schema = json.load(f)
-    validator = jsonschema.Draft7Validator(schema)
+    krelx, schema_path, rest = sys.argv[1], sys.argv[2], sys.argv[3:]
+    sources = []
+    while rest:
+        if rest[0] == "--jars-in" and len(rest) > 1:
+            folder = rest[1]
+            rest = rest[2:]
+            if not os.path.isdir(folder):
+                print(f"note: {folder} is not here: its jars are left out")
+                continue
+            sources += sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.endswith(".jar"))
+        else:
+            sources.append(rest.pop(0))
+    image = image_source()
+    if image is not None:
+        sources.append(image)
+    checker = LineChecker(schema_path)
     failures = []
     counts = {"sources": 0, "objects": 0, "classes": 0, "refusals": 0}
     scratch = tempfile.mkdtemp()
@@ -74,36 +128,29 @@ def main():
             continue
         counts["sources"] += 1
         many = not source.endswith(".class")
-        expected, messages, status = text_listing(krelx, source)
+        expected, messages, status = text_listing(krelx, source, scratch)
         for form in (["--json"], ["--json", "-a"]):
-            run = subprocess.run([krelx, *form, source], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            if run.stderr != messages or run.returncode != status:
-                failures.append(f"{source} {form}: status {run.returncode} and messages {run.stderr[:200]!r}, "
+            run, errors = listing(krelx, [*form, source], scratch)
+            lines, objects = checker.check_output(run.stdout, f"{source} {form}", failures)
+            names = [name for name, _ in objects]
+            refusals = sum(1 for _, refused in objects if refused)
+            mine = {"objects": len(objects), "classes": len(objects) - refusals, "refusals": refusals}
+            run_status, run_messages = finished(run, errors)
+            if run_messages != messages or run_status != status:
+                failures.append(f"{source} {form}: status {run_status} and messages {run_messages[:200]!r}, "
                                 f"the text listing's {status} and {messages[:200]!r}")
-            lines = run.stdout.split(b"\n")
-            if lines[-1] != b"":
-                failures.append(f"{source} {form}: the last line has no line end")
-            lines = lines[:-1]
-            names = []
-            for number, line in enumerate(lines, 1):
-                where = f"{source} {form} line {number}"
-                try:
-                    obj = json.loads(line.decode("utf-8"))
-                except (UnicodeDecodeError, ValueError) as e:
-                    failures.append(f"{where}: {e}")
-                    continue
-                error = jsonschema.exceptions.best_match(validator.iter_errors(obj))
-                if error is not None:
-                    failures.append(f"{where}: {list(error.absolute_path)}: {error.message[:300]}")
-                counts["objects"] += 1
-                counts["refusals" if "error" in obj else "classes"] += 1
-                names.append(obj.get("source", "").encode("utf-8", "surrogatepass"))
+            for key, value in mine.items():
+                counts[key] += value
+            if many:
+                print(f"{source} {' '.join(form)}: objects {mine['objects']} (classes {mine['classes']}, "
+                      f"entries refused {mine['refusals']})")
             if many and form == ["--json"]:
                 if names != expected:
                     failures.append(f"{source}: {len(names)} objects, the text listing names {len(expected)} "
                                     "classes, or not in the same order")
-            if not many and len(lines) != 1:
-                failures.append(f"{source} {form}: {len(lines)} lines for one class file")
+            if not many and lines != 1:
+                failures.append(f"{source} {form}: {lines} lines for one class file")
+    checker.close()
     shutil.rmtree(scratch, ignore_errors=True)
     for failure in failures[:50]:
         print("FAIL", failure)

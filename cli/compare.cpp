@@ -101,9 +101,9 @@ uint8_t* read_entry(const Side& side, const Entry& entry, ClassReading& reading,
     return file.bytes;
 }
 
-// ClassSide's lookup: the class of that binary name in this build.
-// A class the build holds under its own name first, else one inside an
-// archive of the build (a .war's WEB-INF/lib/x.jar).
+// ClassSide's lookup: the class of that binary name in this build, an entry
+// of that name first, else a class inside an archive of the build (a .war's
+// WEB-INF/lib/x.jar).
 bool find_class(void* context, std::string_view name, std::vector<uint8_t>& bytes) {
     const auto& side = *static_cast<const Side*>(context);
     const Entry* found = nullptr;

@@ -25,6 +25,7 @@
 #include "listing/attributes/annotation_text.h"
 #include "listing/attributes/layouts.h"
 #include "listing/attributes/signature.h"
+#include "listing/code/instruction.h"
 #include "listing/class/declarations.h"
 #include "listing/text/descriptor.h"
 #include "listing/text/text.h"
@@ -46,6 +47,7 @@ enum class Kind : uint8_t {
     ClassMadeFinal,
     ClassNoLongerFinal,
     ClassMadeSealed,
+    InterfaceMadeSealed,
     ClassNoLongerSealed,
     PermitsNarrowed,
     PermitsWidened,
@@ -54,6 +56,7 @@ enum class Kind : uint8_t {
     AbstractSupertypeAdded,
     ClassGenericsChanged,
     RecordComponentsChanged,
+    RecordComponentsReordered,
     Deprecated,
     Undeprecated,
     FieldAdded,
@@ -70,10 +73,12 @@ enum class Kind : uint8_t {
     FieldModifiersChanged,
     ConstantValueChanged,
     ConstantRemoved,
+    ConstantNoLongerConstant,
     ConstantAdded,
     EnumConstantAdded,
     EnumConstantRemoved,
     MethodAdded,
+    OverloadAdded,
     MethodRemoved,
     MethodMovedToSupertype,
     MethodResultChanged,
@@ -96,6 +101,7 @@ enum class Kind : uint8_t {
     AbstractMethodAdded,
     InterfaceMethodAdded,
     DefaultMethodAdded,
+    SealedDefaultMethodAdded,
     MethodDefaultAdded,
     MethodDefaultRemoved,
     AnnotationElementAdded,
@@ -103,6 +109,7 @@ enum class Kind : uint8_t {
     AnnotationDefaultAdded,
     AnnotationDefaultRemoved,
     AnnotationDefaultChanged,
+    AnnotationRetentionShortened,
     ModuleRenamed,
     ModuleVersionChanged,
     ModuleMadeOpen,
@@ -153,6 +160,7 @@ constexpr char kAbstractMethods[] = "13.4.16 abstract Methods";
 constexpr char kFinalMethods[] = "13.4.17 final Methods";
 constexpr char kStaticMethods[] = "13.4.19 static Methods";
 constexpr char kModifierMethods[] = "13.4.18 native Methods, 13.4.20 synchronized Methods";
+constexpr char kOverloading[] = "13.4.23 Method and Constructor Overloading";
 constexpr char kThrows[] = "13.4.21 Method and Constructor Throws";
 constexpr char kEnums[] = "13.4.26 Evolution of Enum Classes";
 constexpr char kRecords[] = "13.4.27 Evolution of Record Classes";
@@ -172,6 +180,7 @@ constexpr KindRow kKindRows[] = {
     {Kind::ClassMadeFinal, {"class-made-final", I, I, "subclass", kFinalClasses}},
     {Kind::ClassNoLongerFinal, {"class-no-longer-final", C, C, "", kFinalClasses}},
     {Kind::ClassMadeSealed, {"class-made-sealed", I, I, "subclass", kSealedClasses}},
+    {Kind::InterfaceMadeSealed, {"interface-made-sealed", I, I, "implementor", kSealedClasses}},
     {Kind::ClassNoLongerSealed, {"class-no-longer-sealed", C, I, "caller", kSealedClasses}},
     {Kind::PermitsNarrowed, {"permits-narrowed", I, I, "subclass", kSealedClasses}},
     {Kind::PermitsWidened, {"permits-widened", C, I, "caller", kSealedClasses}},
@@ -180,6 +189,7 @@ constexpr KindRow kKindRows[] = {
     {Kind::AbstractSupertypeAdded, {"abstract-supertype-added", C, I, "implementor", kSupertypes}},
     {Kind::ClassGenericsChanged, {"class-generics-changed", C, I, "caller", kClassTypeParameters}},
     {Kind::RecordComponentsChanged, {"record-components-changed", C, I, "caller", kRecords}},
+    {Kind::RecordComponentsReordered, {"record-components-reordered", I, C, "caller", kRecords}},
     {Kind::Deprecated, {"deprecated", C, C, "", kDeprecation}},
     {Kind::Undeprecated, {"undeprecated", C, C, "", kDeprecation}},
     {Kind::FieldAdded, {"field-added", C, C, "", kFields}},
@@ -191,15 +201,17 @@ constexpr KindRow kKindRows[] = {
     {Kind::FieldMoreAccessible, {"field-more-accessible", C, C, "", kAccess}},
     {Kind::FieldMadeFinal, {"field-made-final", I, I, "caller", kFinalFields}},
     {Kind::FieldNoLongerFinal, {"field-no-longer-final", C, C, "", kFinalFields}},
-    {Kind::FieldMadeStatic, {"field-made-static", I, I, "caller", kStaticFields}},
+    {Kind::FieldMadeStatic, {"field-made-static", I, C, "caller", kStaticFields}},
     {Kind::FieldNoLongerStatic, {"field-no-longer-static", I, I, "caller", kStaticFields}},
     {Kind::FieldModifiersChanged, {"field-modifiers-changed", C, C, "", kTransientFields}},
     {Kind::ConstantValueChanged, {"constant-value-changed", I, C, "caller", kFinalFields}},
     {Kind::ConstantRemoved, {"constant-removed", I, I, "caller", kFinalFields}},
+    {Kind::ConstantNoLongerConstant, {"constant-no-longer-constant", C, I, "caller", kFinalFields}},
     {Kind::ConstantAdded, {"constant-added", C, C, "", kFinalFields}},
     {Kind::EnumConstantAdded, {"enum-constant-added", C, I, "caller", kEnums}},
     {Kind::EnumConstantRemoved, {"enum-constant-removed", I, I, "caller", kEnums}},
     {Kind::MethodAdded, {"method-added", C, C, "", kMethods}},
+    {Kind::OverloadAdded, {"overload-added", C, I, "caller", kOverloading}},
     {Kind::MethodRemoved, {"method-removed", I, I, "caller", kMethods}},
     {Kind::MethodMovedToSupertype, {"method-moved-to-supertype", C, C, "", kMethods}},
     {Kind::MethodResultChanged, {"method-result-changed", I, I, "caller", kResults}},
@@ -221,15 +233,18 @@ constexpr KindRow kKindRows[] = {
     {Kind::MethodModifiersChanged, {"method-modifiers-changed", C, C, "", kModifierMethods}},
     {Kind::AbstractMethodAdded, {"abstract-method-added", C, I, "subclass", kAbstractMethods}},
     {Kind::InterfaceMethodAdded, {"interface-method-added", C, I, "implementor", kInterfaceMembers}},
-    {Kind::DefaultMethodAdded, {"default-method-added", C, C, "", kInterfaceMethods}},
+    {Kind::DefaultMethodAdded, {"default-method-added", I, I, "implementor", kInterfaceMethods}},
+    {Kind::SealedDefaultMethodAdded, {"sealed-default-method-added", C, C, "", kInterfaceMethods}},
     {Kind::MethodDefaultAdded, {"method-default-added", C, C, "", kInterfaceMethods}},
     {Kind::MethodDefaultRemoved, {"method-default-removed", I, I, "implementor", kInterfaceMethods}},
     {Kind::AnnotationElementAdded, {"annotation-element-added", C, C, "", kAnnotations}},
     {Kind::AnnotationRequiredElementAdded,
      {"annotation-required-element-added", C, I, "annotation-user", kAnnotations}},
     {Kind::AnnotationDefaultAdded, {"annotation-default-added", C, C, "", kAnnotations}},
-    {Kind::AnnotationDefaultRemoved, {"annotation-default-removed", C, I, "annotation-user", kAnnotations}},
+    {Kind::AnnotationDefaultRemoved, {"annotation-default-removed", I, I, "annotation-user", kAnnotations}},
     {Kind::AnnotationDefaultChanged, {"annotation-default-changed", C, C, "", kAnnotations}},
+    {Kind::AnnotationRetentionShortened,
+     {"annotation-retention-shortened", I, C, "annotation-user", kAnnotations}},
     {Kind::ModuleRenamed, {"module-renamed", I, I, "module-reader", kPackages}},
     {Kind::ModuleVersionChanged, {"module-version-changed", C, C, "", kPackages}},
     {Kind::ModuleMadeOpen, {"module-made-open", C, C, "", kPackages}},
@@ -559,24 +574,64 @@ const char* component_signature(const ClassModel* model, const RecordComponentRo
     return nullptr;
 }
 
-// The Record attributes differ: their components' names, descriptors and
-// signatures, in order (one that does not read differs from any).
-bool record_components_differ(const ClassModel* o, const ClassModel* n) {
+bool same_component(const ClassModel* o, const RecordComponentRow& x, const ClassModel* n,
+                    const RecordComponentRow& y) {
+    return same(text_of(o, pool_entry_at(o, x.name).value), text_of(n, pool_entry_at(n, y.name).value)) &&
+           same(text_of(o, pool_entry_at(o, x.descriptor).value), text_of(n, pool_entry_at(n, y.descriptor).value)) &&
+           same_signature(component_signature(o, x), component_signature(n, y));
+}
+
+enum class RecordChange : uint8_t { None, Reordered, Changed };
+
+// How the Record attributes differ: not at all; the same components
+// (names, descriptors and signatures) in another order; or otherwise (one
+// that does not read differs from any).
+RecordChange record_components_change(const ClassModel* o, const ClassModel* n) {
     const AttributeRecord* old_record = class_attribute(o, "Record");
     const AttributeRecord* new_record = class_attribute(n, "Record");
-    if (old_record == nullptr && new_record == nullptr) return false;
+    if (old_record == nullptr && new_record == nullptr) return RecordChange::None;
     Rows<RecordComponentRow> a, b;
     if (old_record == nullptr || new_record == nullptr || !read_record(old_record, a) ||
         !read_record(new_record, b) || a.count != b.count)
-        return true;
-    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
-        RecordComponentRow x = *i, y = *j;
-        if (!same(text_of(o, pool_entry_at(o, x.name).value), text_of(n, pool_entry_at(n, y.name).value)) ||
-            !same(text_of(o, pool_entry_at(o, x.descriptor).value), text_of(n, pool_entry_at(n, y.descriptor).value)) ||
-            !same_signature(component_signature(o, x), component_signature(n, y)))
-            return true;
+        return RecordChange::Changed;
+    bool in_order = true;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) in_order = in_order && same_component(o, *i, n, *j);
+    if (in_order) return RecordChange::None;
+    // Each old component somewhere in the new list (the names are distinct
+    // in a record, so the same count makes it a permutation).
+    for (RecordComponentRow x : a) {
+        bool found = false;
+        for (RecordComponentRow y : b) found = found || same_component(o, x, n, y);
+        if (!found) return RecordChange::Changed;
     }
-    return false;
+    return RecordChange::Reordered;
+}
+
+// An annotation interface's retention, from its @Retention among the
+// visible annotations; CLASS when it has none.
+enum class Retention : uint8_t { Source, Class, Runtime };
+
+Retention retention_of(const ClassModel* model) {
+    const AttributeRecord* a = class_attribute(model, "RuntimeVisibleAnnotations");
+    AnnotationCursor items;
+    if (a == nullptr || !open_annotations(a, AnnotationLayout::Annotations, items)) return Retention::Class;
+    AnnotationItem item;
+    bool in_retention = false;
+    auto utf8_is = [&](uint32_t index, const char* text) {
+        const PoolEntry& e = pool_entry_at(model, index);
+        return e.tag == PoolTag::Utf8 && same(text_of(model, e.value), text);
+    };
+    while (next_annotation_item(items, item)) {
+        if (item.kind == AnnotationItemKind::Annotation && item.depth == 0)
+            in_retention = utf8_is(item.pool, "Ljava/lang/annotation/Retention;");
+        if (!in_retention || item.kind != AnnotationItemKind::Enum ||
+            !utf8_is(item.pool, "Ljava/lang/annotation/RetentionPolicy;"))
+            continue;
+        if (utf8_is(item.enum_constant, "RUNTIME")) return Retention::Runtime;
+        if (utf8_is(item.enum_constant, "SOURCE")) return Retention::Source;
+        return Retention::Class;
+    }
+    return Retention::Class;
 }
 
 // ---- The members of one class, sorted by name and descriptor
@@ -710,6 +765,7 @@ struct Comparison {
     std::vector<Member> old_members, new_members;
     std::vector<std::string> old_names, new_names;
     std::vector<const char*> old_thrown, new_thrown;
+    std::vector<std::string_view> old_params, new_params;
 
     Listing& lst() {
         if (!listing) {
@@ -800,6 +856,7 @@ struct Comparison {
     bool inherited_in_new(const Member& m);
     bool declared_in_old_supertypes(const Member& m);
     bool brings_abstract_methods(const char* name);
+    bool overloads_for_null(const Member& added);
     void paired_walk(void (Comparison::*pair)(const Member&, const Member&));
 };
 
@@ -838,7 +895,13 @@ void Comparison::compare_class() {
     if (!is_enum(o) && !is_enum(n)) compare_permits();
     compare_supertypes();
     if (class_generics_differ(o, n)) add_class(Kind::ClassGenericsChanged);
-    if (record_components_differ(o, n)) add_class(Kind::RecordComponentsChanged);
+    RecordChange record = record_components_change(o, n);
+    if (record == RecordChange::Changed) add_class(Kind::RecordComponentsChanged);
+    if (record == RecordChange::Reordered) add_class(Kind::RecordComponentsReordered);
+    // A reader of the annotation at run time (reflection) no longer sees it.
+    if ((o->access_flags & ACC_ANNOTATION) && (n->access_flags & ACC_ANNOTATION) &&
+        retention_of(o) == Retention::Runtime && retention_of(n) != Retention::Runtime)
+        add_class(Kind::AnnotationRetentionShortened);
     bool was = deprecated(o, o->attributes, o->attribute_count);
     bool is = deprecated(n, n->attributes, n->attribute_count);
     if (is && !was) add_class(Kind::Deprecated);
@@ -865,7 +928,8 @@ void Comparison::compare_permits() {
     bool new_sealed = permitted(new_class, new_names);
     if (!old_sealed && new_sealed) {
         // A final class had no subclasses to lose.
-        if (!(old_class->access_flags & ACC_FINAL)) add_class(Kind::ClassMadeSealed);
+        if (!(old_class->access_flags & ACC_FINAL))
+            add_class(is_interface(new_class) ? Kind::InterfaceMadeSealed : Kind::ClassMadeSealed);
         return;
     }
     if (old_sealed && !new_sealed) {
@@ -996,6 +1060,85 @@ bool same_constant(const ClassModel* a, const AttributeRecord* x, const ClassMod
     }
 }
 
+// A value as a pool entry holds it: the tag, the number's words, a
+// String's text.
+struct Value {
+    uint8_t tag = 0;  // 0: not a constant
+    uint32_t first = 0, second = 0;
+    const char* text = "";
+};
+
+Value pool_value(const ClassModel* model, uint32_t index) {
+    const PoolEntry& e = pool_entry_at(model, index);
+    switch (e.tag) {
+        case PoolTag::Integer:
+        case PoolTag::Float: return {e.tag, e.first, 0, ""};
+        case PoolTag::Long:
+        case PoolTag::Double: return {e.tag, e.first, e.second, ""};
+        case PoolTag::String: return {e.tag, 0, 0, text_of(model, e.value)};
+        default: return {};
+    }
+}
+
+// The constant an instruction pushes (iconst, lconst, fconst, dconst,
+// bipush, sipush, ldc, ldc_w, ldc2_w); tag 0 for any other.
+Value pushed_value(const ClassModel* model, const Instruction& in) {
+    uint8_t op = in.opcode;
+    if (op >= 0x02 && op <= 0x08) return {PoolTag::Integer, static_cast<uint32_t>(op - 0x03), 0, ""};
+    if (op == 0x09 || op == 0x0a) return {PoolTag::Long, static_cast<uint32_t>(op - 0x09), 0, ""};
+    constexpr uint32_t kFloats[] = {0, 0x3f800000, 0x40000000};  // 0.0f, 1.0f, 2.0f
+    if (op >= 0x0b && op <= 0x0d) return {PoolTag::Float, kFloats[op - 0x0b], 0, ""};
+    if (op == 0x0e || op == 0x0f) return {PoolTag::Double, 0, op == 0x0f ? 0x3ff00000u : 0u, ""};  // 0.0, 1.0
+    if ((op == 0x10 || op == 0x11) && in.operands_fit)
+        return {PoolTag::Integer, static_cast<uint32_t>(in.value), 0, ""};
+    if (op >= 0x12 && op <= 0x14 && in.operands_fit) return pool_value(model, in.index);
+    return {};
+}
+
+bool same_value(const Value& a, const Value& b) {
+    return a.tag != 0 && a.tag == b.tag && a.first == b.first && a.second == b.second && same(a.text, b.text);
+}
+
+// The static initializer of `model` stores into field `f` (of `model`
+// itself) the value that `constant` (a ConstantValue of `old_model`) gives,
+// each time it stores into it: the constant's push right before each
+// putstatic.
+bool initializer_stores(const ClassModel* model, const Member& f, const ClassModel* old_model,
+                        const AttributeRecord* constant) {
+    uint32_t index = 0;
+    if (!read_single(constant, index)) return false;
+    const Value wanted = pool_value(old_model, index);
+    const MethodRecord* init = find_method(model, [&](const MethodRecord& m) {
+        return same(text_of(model, m.name), "<clinit>");
+    });
+    if (wanted.tag == 0 || init == nullptr) return false;
+    const AttributeRecord* a = find_attribute(model, init->attributes, init->attribute_count, "Code");
+    CodeView view;
+    if (a == nullptr || !read_code(a, view) || view.code_length > INT32_MAX) return false;
+    const CodeArray code = code_array(view.code, static_cast<int32_t>(view.code_length), model);
+    const char* self = text_of(model, model->this_class_name);
+    auto utf8 = [&](uint32_t i) { return text_of(model, pool_entry_at(model, i).value); };
+    bool stored = false, wide = false;
+    Value before;
+    for (int32_t offset = 0; offset < code.length;) {
+        const Instruction in = next_instruction(code, offset, wide);
+        if (in.opcode == 0xb3 && in.has_index) {  // putstatic
+            const PoolEntry& ref = pool_entry_at(model, in.index);
+            const PoolEntry& owner = pool_entry_at(model, ref.first);
+            const PoolEntry& nat = pool_entry_at(model, ref.second);
+            if (ref.tag == PoolTag::Fieldref && owner.tag == PoolTag::Class && nat.tag == PoolTag::NameAndType &&
+                same(utf8(owner.first), self) && same(utf8(nat.first), f.name) && same(utf8(nat.second), f.descriptor)) {
+                if (!same_value(before, wanted)) return false;
+                stored = true;
+            }
+        }
+        before = pushed_value(model, in);
+        wide = in.wide_after;
+        offset = in.next;
+    }
+    return stored;
+}
+
 void Comparison::compare_field_pair(const Member& o, const Member& n) {
     bool old_in = in_api(o, options), new_in = in_api(n, options);
     if (!old_in && !new_in) return;
@@ -1010,10 +1153,18 @@ void Comparison::compare_field_pair(const Member& o, const Member& n) {
     if (gained & ACC_FINAL) add_member(Kind::FieldMadeFinal, &o, &n);
     if (lost & ACC_FINAL) add_member(Kind::FieldNoLongerFinal, &o, &n);
     if ((gained | lost) & (ACC_VOLATILE | ACC_TRANSIENT)) add_member(Kind::FieldModifiersChanged, &o, &n);
-    compare_attribute(o, n, "ConstantValue", Kind::ConstantRemoved, Kind::ConstantAdded, Kind::ConstantValueChanged,
-                      [&](const AttributeRecord* x, const AttributeRecord* y) {
-                          return !same_constant(old_class, x, new_class, y);
-                      });
+    const AttributeRecord* old_value = old_attribute(o, "ConstantValue");
+    if (old_value != nullptr && new_attribute(n, "ConstantValue") == nullptr) {
+        // No longer a constant: a binary that inlined it keeps its value,
+        // which is right while the new static initializer stores the same.
+        bool kept = (n.flags & ACC_STATIC) && initializer_stores(new_class, n, old_class, old_value);
+        add_member(kept ? Kind::ConstantNoLongerConstant : Kind::ConstantRemoved, &o, &n);
+    } else {
+        compare_attribute(o, n, "ConstantValue", Kind::ConstantRemoved, Kind::ConstantAdded,
+                          Kind::ConstantValueChanged, [&](const AttributeRecord* x, const AttributeRecord* y) {
+                              return !same_constant(old_class, x, new_class, y);
+                          });
+    }
     compare_signature_and_deprecation(o, n, Kind::FieldGenericsChanged);
 }
 
@@ -1170,6 +1321,49 @@ void Comparison::compare_method_pair(const Member& o, const Member& n) {
                           });
 }
 
+// The parameter types of a method descriptor, each as its descriptor text.
+void parameter_types(const char* descriptor, std::vector<std::string_view>& out) {
+    out.clear();
+    if (*descriptor != '(') return;
+    const char* p = descriptor + 1;
+    while (*p != 0 && *p != ')') {
+        const char* start = p;
+        while (*p == '[') ++p;
+        if (*p == 'L') {
+            while (*p != 0 && *p != ';') ++p;
+            if (*p == 0) return;
+        } else if (*p == 0) {
+            return;
+        }
+        ++p;
+        out.emplace_back(start, static_cast<size_t>(p - start));
+    }
+}
+
+bool reference_type(std::string_view type) { return type[0] == 'L' || type[0] == '['; }
+
+// A method added beside one of the same name that both builds have, with
+// as many parameters, each the same type or a reference type in both, one
+// at least another reference type: a call whose argument there is null
+// (or of a type both accept) may now be ambiguous, or pick the new one
+// when recompiled.
+bool Comparison::overloads_for_null(const Member& added) {
+    parameter_types(added.descriptor, old_params);
+    for (const Member& existing : new_members) {
+        if (!existing.paired || !same(existing.name, added.name) || !in_api(existing, options)) continue;
+        parameter_types(existing.descriptor, new_params);
+        if (new_params.size() != old_params.size()) continue;
+        bool overlapping = true, differs = false;
+        for (size_t k = 0; k < old_params.size() && overlapping; ++k) {
+            if (old_params[k] == new_params[k]) continue;
+            overlapping = reference_type(old_params[k]) && reference_type(new_params[k]);
+            differs = true;
+        }
+        if (overlapping && differs) return true;
+    }
+    return false;
+}
+
 void Comparison::compare_methods() {
     collect_methods(old_class, old_members);
     collect_methods(new_class, new_members);
@@ -1194,7 +1388,9 @@ void Comparison::compare_methods() {
         } else if (abstract && !sealed && !declared_in_old_supertypes(n)) {
             kind = is_interface(new_class) ? Kind::InterfaceMethodAdded : Kind::AbstractMethodAdded;
         } else if (is_interface(new_class) && !abstract && !(n.flags & (ACC_STATIC | ACC_PRIVATE))) {
-            kind = Kind::DefaultMethodAdded;
+            kind = sealed ? Kind::SealedDefaultMethodAdded : Kind::DefaultMethodAdded;
+        } else if (overloads_for_null(n)) {
+            kind = Kind::OverloadAdded;
         }
         add_member(kind, nullptr, &n);
     }

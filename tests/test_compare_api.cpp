@@ -91,6 +91,31 @@ struct Cls {
                 .u2(r.flags);
         return attr("InnerClasses", data);
     }
+    // A static initializer whose code is `code` with each 0xb3 (putstatic)
+    // followed by the two bytes of `field`'s Fieldref in this class, then return.
+    Cls& initializer(Bytes code, const std::string& field, const std::string& descriptor) {
+        uint16_t ref = b.fieldref(self, b.name_and_type(field, descriptor));
+        Bytes resolved;
+        for (uint8_t byte : code.v) {
+            resolved.u1(byte);
+            if (byte == 0xb3) resolved.u2(ref);
+        }
+        resolved.u1(0xb1);
+        Bytes data;
+        data.u2(2).u2(0).u4(static_cast<uint32_t>(resolved.v.size())).raw(resolved).u2(0).u2(0);
+        return method(ACC_STATIC, "<clinit>", "()V", {attr("Code", data)});
+    }
+    // @Retention(RetentionPolicy.<policy>) among the visible annotations.
+    AttrSpec retention(const char* policy) {
+        return attr("RuntimeVisibleAnnotations", Bytes()
+                                                     .u2(1)
+                                                     .u2(b.utf8("Ljava/lang/annotation/Retention;"))
+                                                     .u2(1)
+                                                     .u2(b.utf8("value"))
+                                                     .u1('e')
+                                                     .u2(b.utf8("Ljava/lang/annotation/RetentionPolicy;"))
+                                                     .u2(b.utf8(policy)));
+    }
     // Record components: (name, descriptor) pairs, no attributes.
     AttrSpec record(std::initializer_list<std::pair<const char*, const char*>> components) {
         Bytes data;
@@ -241,6 +266,33 @@ const std::vector<Case>& cases() {
         {"public void m() added", nothing, [](Cls& c) { c.method(kPublic, "m", "()V"); }, {"method-added m:()V"}},
         {"m(int) overloaded by m(long): one added, none removed", [](Cls& c) { c.method(kPublic, "m", "(I)V"); },
          [](Cls& c) { c.method(kPublic, "m", "(I)V").method(kPublic, "m", "(J)V"); }, {"method-added m:(J)V"}},
+        {"m(Object) overloaded by m(String) and m(Integer): m(null) ambiguous",
+         [](Cls& c) { c.method(kPublic, "m", "(Ljava/lang/Object;)V"); },
+         [](Cls& c) {
+             c.method(kPublic, "m", "(Ljava/lang/Object;)V")
+                 .method(kPublic, "m", "(Ljava/lang/String;)V")
+                 .method(kPublic, "m", "(Ljava/lang/Integer;)V");
+         },
+         {"overload-added m:(Ljava/lang/Integer;)V", "overload-added m:(Ljava/lang/String;)V"}},
+        {"m(int, Object) overloaded by m(int, int[]); m(long, String) differs by a primitive",
+         [](Cls& c) { c.method(kPublic, "m", "(ILjava/lang/Object;)V"); },
+         [](Cls& c) {
+             c.method(kPublic, "m", "(ILjava/lang/Object;)V")
+                 .method(kPublic, "m", "(I[I)V")
+                 .method(kPublic, "m", "(JLjava/lang/String;)V");
+         },
+         {"overload-added m:(I[I)V", "method-added m:(JLjava/lang/String;)V"}},
+        {"A(Object) overloaded by A(String)", [](Cls& c) { c.method(kPublic, "<init>", "(Ljava/lang/Object;)V"); },
+         [](Cls& c) {
+             c.method(kPublic, "<init>", "(Ljava/lang/Object;)V").method(kPublic, "<init>", "(Ljava/lang/String;)V");
+         },
+         {"overload-added <init>:(Ljava/lang/String;)V"}},
+        {"m(String) and m(Integer) added together, no m before: no call to make ambiguous", nothing,
+         [](Cls& c) { c.method(kPublic, "m", "(Ljava/lang/String;)V").method(kPublic, "m", "(Ljava/lang/Integer;)V"); },
+         {"method-added m:(Ljava/lang/Integer;)V", "method-added m:(Ljava/lang/String;)V"}},
+        {"m(Object) and a private m(String)", [](Cls& c) { c.method(ACC_PRIVATE, "m", "(Ljava/lang/Object;)V"); },
+         [](Cls& c) { c.method(ACC_PRIVATE, "m", "(Ljava/lang/Object;)V").method(kPublic, "m", "(Ljava/lang/String;)V"); },
+         {"method-added m:(Ljava/lang/String;)V"}},
         {"int m() becomes long m()", [](Cls& c) { c.method(kPublic, "m", "()I"); },
          [](Cls& c) { c.method(kPublic, "m", "()J"); }, {"method-result-changed m:()I"}},
         {"int x becomes long x", [](Cls& c) { c.field(kPublic, "x", "I"); },
@@ -336,6 +388,49 @@ const std::vector<Case>& cases() {
         {"static final int X = 1 no longer a constant",
          [](Cls& c) { c.field(kPublic | ACC_STATIC | ACC_FINAL, "X", "I", {c.constant_int(1)}); },
          [](Cls& c) { c.field(kPublic | ACC_STATIC | ACC_FINAL, "X", "I"); }, {"constant-removed X:I"}},
+        {"static final int X = 1 becomes static int X = 1 (iconst_1, putstatic)",
+         [](Cls& c) { c.field(kPublic | ACC_STATIC | ACC_FINAL, "X", "I", {c.constant_int(1)}); },
+         [](Cls& c) { c.field(kPublic | ACC_STATIC, "X", "I").initializer(Bytes().u1(0x04).u1(0xb3), "X", "I"); },
+         {"constant-no-longer-constant X:I", "field-no-longer-final X:I"}},
+        {"static final int X = 300 becomes static int X = 300 (sipush)",
+         [](Cls& c) { c.field(kPublic | ACC_STATIC | ACC_FINAL, "X", "I", {c.constant_int(300)}); },
+         [](Cls& c) { c.field(kPublic | ACC_STATIC, "X", "I").initializer(Bytes().u1(0x11).u2(300).u1(0xb3), "X", "I"); },
+         {"constant-no-longer-constant X:I", "field-no-longer-final X:I"}},
+        {"static final int X = 1 becomes static int X = 2",
+         [](Cls& c) { c.field(kPublic | ACC_STATIC | ACC_FINAL, "X", "I", {c.constant_int(1)}); },
+         [](Cls& c) { c.field(kPublic | ACC_STATIC, "X", "I").initializer(Bytes().u1(0x05).u1(0xb3), "X", "I"); },
+         {"constant-removed X:I", "field-no-longer-final X:I"}},
+        {"static final int X = 1 becomes static int X = 1, then set to 2 in the initializer",
+         [](Cls& c) { c.field(kPublic | ACC_STATIC | ACC_FINAL, "X", "I", {c.constant_int(1)}); },
+         [](Cls& c) {
+             c.field(kPublic | ACC_STATIC, "X", "I").initializer(Bytes().u1(0x04).u1(0xb3).u1(0x05).u1(0xb3), "X", "I");
+         },
+         {"constant-removed X:I", "field-no-longer-final X:I"}},
+        {"static final long L = 1 becomes static long L = 1 (lconst_1)",
+         [](Cls& c) {
+             c.field(kPublic | ACC_STATIC | ACC_FINAL, "L", "J", {c.attr("ConstantValue", Bytes().u2(c.b.long_(1)))});
+         },
+         [](Cls& c) { c.field(kPublic | ACC_STATIC, "L", "J").initializer(Bytes().u1(0x0a).u1(0xb3), "L", "J"); },
+         {"constant-no-longer-constant L:J", "field-no-longer-final L:J"}},
+        {"static final String S = \"a\" becomes static String S = \"a\" (ldc)",
+         [](Cls& c) { c.field(kPublic | ACC_STATIC | ACC_FINAL, "S", "Ljava/lang/String;", {c.constant_string("a")}); },
+         [](Cls& c) {
+             uint16_t a = c.b.string(c.b.utf8("a"));
+             c.field(kPublic | ACC_STATIC, "S", "Ljava/lang/String;")
+                 .initializer(Bytes().u1(0x12).u1(a).u1(0xb3), "S", "Ljava/lang/String;");
+         },
+         {"constant-no-longer-constant S:Ljava/lang/String;", "field-no-longer-final S:Ljava/lang/String;"}},
+        {"static final String S = \"a\" becomes static String S = \"b\" (ldc)",
+         [](Cls& c) { c.field(kPublic | ACC_STATIC | ACC_FINAL, "S", "Ljava/lang/String;", {c.constant_string("a")}); },
+         [](Cls& c) {
+             uint16_t b = c.b.string(c.b.utf8("b"));
+             c.field(kPublic | ACC_STATIC, "S", "Ljava/lang/String;")
+                 .initializer(Bytes().u1(0x12).u1(b).u1(0xb3), "S", "Ljava/lang/String;");
+         },
+         {"constant-removed S:Ljava/lang/String;", "field-no-longer-final S:Ljava/lang/String;"}},
+        {"final int x = 1 (an instance constant) becomes int x = 1",
+         [](Cls& c) { c.field(kPublic | ACC_FINAL, "x", "I", {c.constant_int(1)}); },
+         [](Cls& c) { c.field(kPublic, "x", "I"); }, {"constant-removed x:I", "field-no-longer-final x:I"}},
         {"int x made final", [](Cls& c) { c.field(kPublic, "x", "I"); },
          [](Cls& c) { c.field(kPublic | ACC_FINAL, "x", "I"); }, {"field-made-final x:I"}},
         {"int x made static", [](Cls& c) { c.field(kPublic, "x", "I"); },
@@ -351,6 +446,8 @@ const std::vector<Case>& cases() {
         {"class turned into an interface", nothing, nothing, {"class-kind-changed"}, "p/A", "java/lang/Object",
          ACC_PUBLIC | ACC_SUPER, kInterface},
         {"class made sealed", nothing, [](Cls& c) { c.attribute(c.permits({"p/B"})); }, {"class-made-sealed"}},
+        {"interface made sealed", nothing, [](Cls& c) { c.attribute(c.permits({"p/B"})); }, {"interface-made-sealed"},
+         "p/I", "java/lang/Object", kInterface, kInterface},
         {"a final class made sealed: no subclass to lose", nothing,
          [](Cls& c) { c.attribute(c.permits({"p/B"})); }, {"class-no-longer-final"}, "p/A", "java/lang/Object",
          ACC_PUBLIC | ACC_SUPER | ACC_FINAL, ACC_PUBLIC | ACC_SUPER},
@@ -385,6 +482,18 @@ const std::vector<Case>& cases() {
         {"record R(int a) becomes record R(int a, int b)", [](Cls& c) { c.attribute(c.record({{"a", "I"}})); },
          [](Cls& c) { c.attribute(c.record({{"a", "I"}, {"b", "I"}})); }, {"record-components-changed"}, "p/R",
          "java/lang/Record", ACC_PUBLIC | ACC_FINAL | ACC_SUPER, ACC_PUBLIC | ACC_FINAL | ACC_SUPER},
+        {"record R(int low, int high) becomes record R(int high, int low)",
+         [](Cls& c) { c.attribute(c.record({{"low", "I"}, {"high", "I"}})); },
+         [](Cls& c) { c.attribute(c.record({{"high", "I"}, {"low", "I"}})); }, {"record-components-reordered"}, "p/R",
+         "java/lang/Record", ACC_PUBLIC | ACC_FINAL | ACC_SUPER, ACC_PUBLIC | ACC_FINAL | ACC_SUPER},
+        {"record R(int a, int b) becomes record R(int b, int c): renamed, not reordered",
+         [](Cls& c) { c.attribute(c.record({{"a", "I"}, {"b", "I"}})); },
+         [](Cls& c) { c.attribute(c.record({{"b", "I"}, {"c", "I"}})); }, {"record-components-changed"}, "p/R",
+         "java/lang/Record", ACC_PUBLIC | ACC_FINAL | ACC_SUPER, ACC_PUBLIC | ACC_FINAL | ACC_SUPER},
+        {"record R(int a, long b) becomes record R(long a, int b): retyped, not reordered",
+         [](Cls& c) { c.attribute(c.record({{"a", "I"}, {"b", "J"}})); },
+         [](Cls& c) { c.attribute(c.record({{"a", "J"}, {"b", "I"}})); }, {"record-components-changed"}, "p/R",
+         "java/lang/Record", ACC_PUBLIC | ACC_FINAL | ACC_SUPER, ACC_PUBLIC | ACC_FINAL | ACC_SUPER},
         {"enum constant Z removed",
          [](Cls& c) {
              c.field(kPublic | ACC_STATIC | ACC_FINAL | ACC_ENUM, "Y", "Lp/E;")
@@ -412,6 +521,10 @@ const std::vector<Case>& cases() {
          {"method-added equals:(Ljava/lang/Object;)Z"}, "p/I", "java/lang/Object", kInterface, kInterface},
         {"interface: default method added", nothing, [](Cls& c) { c.method(kPublic, "m", "()V"); },
          {"default-method-added m:()V"}, "p/I", "java/lang/Object", kInterface, kInterface},
+        {"sealed interface: default method added (its implementors are all in its build)",
+         [](Cls& c) { c.attribute(c.permits({"p/J"})); },
+         [](Cls& c) { c.attribute(c.permits({"p/J"})).method(kPublic, "m", "()V"); },
+         {"sealed-default-method-added m:()V"}, "p/I", "java/lang/Object", kInterface, kInterface},
         {"interface: static method added", nothing, [](Cls& c) { c.method(kPublic | ACC_STATIC, "m", "()V"); },
          {"method-added m:()V"}, "p/I", "java/lang/Object", kInterface, kInterface},
         {"interface: abstract method given a default", [](Cls& c) { c.method(kPublic | ACC_ABSTRACT, "m", "()V"); },
@@ -434,6 +547,19 @@ const std::vector<Case>& cases() {
          kInterface | ACC_ANNOTATION},
         {"annotation: element without a default added", nothing,
          [](Cls& c) { c.method(kPublic | ACC_ABSTRACT, "y", "()I"); }, {"annotation-required-element-added y:()I"},
+         "p/N", "java/lang/Object", kInterface | ACC_ANNOTATION, kInterface | ACC_ANNOTATION},
+        {"annotation: @Retention(RUNTIME) becomes @Retention(CLASS)",
+         [](Cls& c) { c.attribute(c.retention("RUNTIME")); }, [](Cls& c) { c.attribute(c.retention("CLASS")); },
+         {"annotation-retention-shortened"}, "p/N", "java/lang/Object", kInterface | ACC_ANNOTATION,
+         kInterface | ACC_ANNOTATION},
+        {"annotation: @Retention(RUNTIME) dropped (CLASS by default)",
+         [](Cls& c) { c.attribute(c.retention("RUNTIME")); }, nothing, {"annotation-retention-shortened"}, "p/N",
+         "java/lang/Object", kInterface | ACC_ANNOTATION, kInterface | ACC_ANNOTATION},
+        {"annotation: @Retention(CLASS) becomes @Retention(SOURCE): nothing read at run time before either",
+         [](Cls& c) { c.attribute(c.retention("CLASS")); }, [](Cls& c) { c.attribute(c.retention("SOURCE")); }, {},
+         "p/N", "java/lang/Object", kInterface | ACC_ANNOTATION, kInterface | ACC_ANNOTATION},
+        {"annotation: @Retention(CLASS) becomes @Retention(RUNTIME)",
+         [](Cls& c) { c.attribute(c.retention("CLASS")); }, [](Cls& c) { c.attribute(c.retention("RUNTIME")); }, {},
          "p/N", "java/lang/Object", kInterface | ACC_ANNOTATION, kInterface | ACC_ANNOTATION},
         {"annotation: element with a default added", nothing,
          [](Cls& c) { c.method(kPublic | ACC_ABSTRACT, "y", "()I", {c.default_int(0)}); },
@@ -465,9 +591,12 @@ TEST(CompareApi, EachKindOfChangeOfOneClass) {
 
 // The verdicts of the cases the rules call out, as the JVM and javac give
 // them (checked with a library in two versions and a client compiled
-// against the first): a changed constant stays inlined in old clients, an
-// abstract method added to an interface breaks only implementors' compile,
-// a method made static breaks linking.
+// against the first; tests/compare/cases runs most of them): a changed
+// constant stays inlined in old clients, an abstract method added to an
+// interface breaks only implementors' compile, a method made static breaks
+// linking, a field made static still compiles through an instance, a
+// constant made a plain static field of the same value gives old clients
+// the same value, an old record pattern binds reordered components by name.
 TEST(CompareApi, VerdictsOfTheCasesTheRulesCallOut) {
     struct Row {
         const char* kind;
@@ -478,7 +607,17 @@ TEST(CompareApi, VerdictsOfTheCasesTheRulesCallOut) {
     const Row rows[] = {
         {"constant-value-changed", Verdict::Incompatible, Verdict::Compatible, "caller"},
         {"interface-method-added", Verdict::Compatible, Verdict::Incompatible, "implementor"},
-        {"default-method-added", Verdict::Compatible, Verdict::Compatible, ""},
+        {"default-method-added", Verdict::Incompatible, Verdict::Incompatible, "implementor"},
+        {"sealed-default-method-added", Verdict::Compatible, Verdict::Compatible, ""},
+        {"field-made-static", Verdict::Incompatible, Verdict::Compatible, "caller"},
+        {"constant-removed", Verdict::Incompatible, Verdict::Incompatible, "caller"},
+        {"constant-no-longer-constant", Verdict::Compatible, Verdict::Incompatible, "caller"},
+        {"overload-added", Verdict::Compatible, Verdict::Incompatible, "caller"},
+        {"class-made-sealed", Verdict::Incompatible, Verdict::Incompatible, "subclass"},
+        {"interface-made-sealed", Verdict::Incompatible, Verdict::Incompatible, "implementor"},
+        {"record-components-changed", Verdict::Compatible, Verdict::Incompatible, "caller"},
+        {"record-components-reordered", Verdict::Incompatible, Verdict::Compatible, "caller"},
+        {"annotation-retention-shortened", Verdict::Incompatible, Verdict::Compatible, "annotation-user"},
         {"method-made-static", Verdict::Incompatible, Verdict::Incompatible, "caller"},
         {"method-throws-added", Verdict::Compatible, Verdict::Incompatible, "caller"},
         {"method-generics-changed", Verdict::Compatible, Verdict::Incompatible, "caller"},
@@ -487,7 +626,7 @@ TEST(CompareApi, VerdictsOfTheCasesTheRulesCallOut) {
         {"enum-constant-removed", Verdict::Incompatible, Verdict::Incompatible, "caller"},
         {"exports-removed", Verdict::Incompatible, Verdict::Incompatible, "module-reader"},
         {"method-moved-to-supertype", Verdict::Compatible, Verdict::Compatible, ""},
-        {"annotation-default-removed", Verdict::Compatible, Verdict::Incompatible, "annotation-user"},
+        {"annotation-default-removed", Verdict::Incompatible, Verdict::Incompatible, "annotation-user"},
         {"overridable-method-more-accessible", Verdict::Compatible, Verdict::Incompatible, "subclass"},
     };
     for (const Row& row : rows) {

@@ -260,6 +260,23 @@ TEST(Output, LargeWritesPassThroughWhole) {
     EXPECT_EQ(got, "a" + big + std::string(100, ' ') + "(null)");
 }
 
+// A run of spaces near the end of the buffer: short runs go out in one fixed
+// store when the room is there and through the buffer's flush when it is not;
+// each way writes exactly the run, and what follows it lands after it.
+TEST(Output, SpacesAtTheBufferEnd) {
+    for (size_t room : {size_t{0}, size_t{1}, size_t{20}, size_t{31}, size_t{32}, size_t{33}, size_t{64}}) {
+        for (size_t n : {size_t{0}, size_t{1}, size_t{19}, size_t{32}, size_t{33}, size_t{100}}) {
+            std::string before(Output::kCapacity - room, 'x');
+            std::string got = capture([&](Listing& lst) {
+                out_write(lst.out, before.data(), before.size());
+                out_spaces(lst.out, n);
+                out_char(lst.out, 'y');
+            });
+            EXPECT_EQ(got, before + std::string(n, ' ') + "y") << "room " << room << ", " << n << " spaces";
+        }
+    }
+}
+
 // krelx's text writer. Each expectation is worked out by hand from the
 // documented forms: printable ASCII as it stands, \\ \n \t \r, \uXXXX for the
 // characters a terminal or a line-based tool acts on and for unpaired

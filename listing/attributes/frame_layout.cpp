@@ -2,6 +2,8 @@
 // whole table once to check it and then frame by frame for the records.
 #include "listing/attributes/frame_layout.h"
 
+#include <array>
+
 #include "classfile/reader.h"
 
 namespace {
@@ -31,10 +33,19 @@ constexpr FrameKind kFrameKinds[] = {
     {255, 255, "full", FrameLayout::Full},
 };
 
+constexpr uint8_t kNoKind = 0xFF;
+// By frame type: the row of kFrameKinds that holds it, or kNoKind.
+constexpr auto kKindOfType = [] {
+    std::array<uint8_t, 256> rows{};
+    rows.fill(kNoKind);
+    for (uint8_t k = 0; k < sizeof kFrameKinds / sizeof kFrameKinds[0]; ++k)
+        for (uint32_t type = kFrameKinds[k].first; type <= kFrameKinds[k].last; ++type) rows[type] = k;
+    return rows;
+}();
+
 const FrameKind* frame_kind(uint32_t type) {
-    for (const FrameKind& k : kFrameKinds)
-        if (type >= k.first && type <= k.last) return &k;
-    return nullptr;
+    uint8_t row = type < kKindOfType.size() ? kKindOfType[type] : kNoKind;
+    return row != kNoKind ? &kFrameKinds[row] : nullptr;
 }
 
 // Reads `count` verification types; false (the reader failed) when one has an

@@ -2,8 +2,10 @@
 // bounds). One recursive reader of the grammar's types walks a part either
 // silently, to find where it ends, or writing, once it is known to read; the
 // walk over a form's parts (next_signature_part) reads each part silently,
-// and every text is written part by part from that walk, so every step of a
-// writing walk has already succeeded in a silent one.
+// and every text is written part by part along that walk, each part as it is
+// read, once the whole text has read silently (print_signature's caller
+// checks it), so every step of a writing read has already succeeded in a
+// silent one.
 #include "listing/attributes/signature.h"
 
 #include <cstring>
@@ -50,8 +52,9 @@ struct Reader {
         return true;
     }
     // The reader's own words and punctuation.
-    void put(const char* s) const {
-        if (write) out_str(*write, s);
+    template <size_t N>
+    void put(const char (&s)[N]) const {
+        if (write) out_lit(*write, s);
     }
     // Written escaped, '/' as '.'.
     void put_name(const char* from, const char* to) const {
@@ -70,7 +73,8 @@ struct Reader {
     bool base_type(bool void_allowed) {
         if (p >= end || *p == 0) return false;
         if (std::strchr(kBaseTypeCodes, *p) == nullptr && !(void_allowed && *p == 'V')) return false;
-        put(base_type_name(*p++));
+        const char* name = base_type_name(*p++);
+        if (write) out_str(*write, name);
         return true;
     }
 
@@ -171,7 +175,10 @@ struct Reader {
                     if (class_bound) continue;
                     return false;
                 }
-                put(any_bound ? " & " : " extends ");
+                if (any_bound)
+                    put(" & ");
+                else
+                    put(" extends ");
                 any_bound = true;
                 if (!type(false)) return false;
             }
@@ -205,17 +212,72 @@ bool take(SignatureParts& parts, char c) {
     return true;
 }
 
-// The part of `role` that starts where the walk stands; `next` the state
-// after it.
-bool take_part(SignatureParts& parts, SignatureRole role, uint32_t position, uint8_t next, SignaturePiece& piece) {
-    Reader r{parts.p, parts.end, nullptr};
-    if (!r.part(role)) {
+// The next part of a walk, found before it is read: its role, its place
+// among the parts of its role and the state after it.
+struct PartStep {
+    SignatureRole role;
+    uint32_t position;
+    uint8_t next;
+};
+
+// Steps over what stands before the next part ('(', ')', '^'); false after
+// the last part, or when the text does not read (`parts.failed`).
+bool next_part_step(SignatureParts& parts, PartStep& step) {
+    if (parts.failed) return false;
+    for (;;) {
+        switch (parts.state) {
+            case PartsState::Start:
+                if (parts.form == SignatureForm::Type) {
+                    step = {SignatureRole::Type, 0, PartsState::Done};
+                    return true;
+                }
+                parts.state = parts.form == SignatureForm::Class ? PartsState::Superclass : PartsState::OpenParameters;
+                if (parts.p != parts.end && *parts.p == '<') {
+                    step = {SignatureRole::TypeParameters, 0, parts.state};
+                    return true;
+                }
+                continue;
+            case PartsState::Superclass: step = {SignatureRole::Superclass, 0, PartsState::Interfaces}; return true;
+            case PartsState::Interfaces:
+                if (parts.p == parts.end) return false;
+                step = {SignatureRole::Interface, parts.count++, PartsState::Interfaces};
+                return true;
+            case PartsState::OpenParameters:
+                if (!take(parts, '(')) {
+                    parts.failed = true;
+                    return false;
+                }
+                parts.state = PartsState::Parameters;
+                continue;
+            case PartsState::Parameters:
+                if (!take(parts, ')')) {
+                    step = {SignatureRole::Parameter, parts.count++, PartsState::Parameters};
+                    return true;
+                }
+                parts.count = 0;
+                step = {SignatureRole::Result, 0, PartsState::Thrown};
+                return true;
+            case PartsState::Thrown:
+                if (!take(parts, '^')) return false;
+                step = {SignatureRole::Thrown, parts.count++, PartsState::Thrown};
+                return true;
+            default: return false;
+        }
+    }
+}
+
+// Reads the part that next_part_step found, writing it in source form into
+// `write` unless that is nullptr. A writing read is only made of a text that
+// is known to read whole, so it never stops half written.
+bool take_part(SignatureParts& parts, const PartStep& step, SignaturePiece& piece, Output* write = nullptr) {
+    Reader r{parts.p, parts.end, write};
+    if (!r.part(step.role)) {
         parts.failed = true;
         return false;
     }
-    piece = SignaturePiece{role, parts.p, r.p, position};
+    piece = SignaturePiece{step.role, parts.p, r.p, step.position};
     parts.p = r.p;
-    parts.state = next;
+    parts.state = step.next;
     return true;
 }
 
@@ -227,12 +289,12 @@ void write_part(Output& out, const SignaturePiece& piece, bool source_bounds) {
 }
 
 // What stands around each part in the whole form's source text: before the
-// first of its role, before each later one, after each.
+// first of its role, before each later one, after each. By SignatureRole.
 struct RoleWords {
     SignatureRole role;
-    const char* first;
-    const char* rest;
-    const char* after;
+    std::string_view first;
+    std::string_view rest;
+    std::string_view after;
 };
 constexpr RoleWords kRoleWords[] = {
     {SignatureRole::TypeParameters, "", "", " "},
@@ -243,46 +305,24 @@ constexpr RoleWords kRoleWords[] = {
     {SignatureRole::Thrown, " throws ", ", ", ""},
     {SignatureRole::Type, "", "", ""},
 };
+constexpr bool roles_in_order() {
+    for (size_t i = 0; i < sizeof kRoleWords / sizeof kRoleWords[0]; ++i)
+        if (static_cast<size_t>(kRoleWords[i].role) != i) return false;
+    return true;
+}
+static_assert(roles_in_order(), "kRoleWords is indexed by SignatureRole");
 
-const RoleWords& role_words(SignatureRole role) {
-    for (const RoleWords& w : kRoleWords)
-        if (w.role == role) return w;
-    return kRoleWords[sizeof kRoleWords / sizeof kRoleWords[0] - 1];
+const RoleWords& role_words(SignatureRole role) { return kRoleWords[static_cast<size_t>(role)]; }
+
+void put_words(Output& out, std::string_view words) {
+    if (!words.empty()) out_write(out, words.data(), words.size());
 }
 
 }  // namespace
 
 bool next_signature_part(SignatureParts& parts, SignaturePiece& piece) {
-    if (parts.failed) return false;
-    switch (parts.state) {
-        case PartsState::Start:
-            if (parts.form == SignatureForm::Type)
-                return take_part(parts, SignatureRole::Type, 0, PartsState::Done, piece);
-            parts.state = parts.form == SignatureForm::Class ? PartsState::Superclass : PartsState::OpenParameters;
-            if (parts.p != parts.end && *parts.p == '<')
-                return take_part(parts, SignatureRole::TypeParameters, 0, parts.state, piece);
-            return next_signature_part(parts, piece);
-        case PartsState::Superclass:
-            return take_part(parts, SignatureRole::Superclass, 0, PartsState::Interfaces, piece);
-        case PartsState::Interfaces:
-            if (parts.p == parts.end) return false;
-            return take_part(parts, SignatureRole::Interface, parts.count++, PartsState::Interfaces, piece);
-        case PartsState::OpenParameters:
-            if (!take(parts, '(')) break;
-            parts.state = PartsState::Parameters;
-            return next_signature_part(parts, piece);
-        case PartsState::Parameters:
-            if (!take(parts, ')'))
-                return take_part(parts, SignatureRole::Parameter, parts.count++, PartsState::Parameters, piece);
-            parts.count = 0;
-            return take_part(parts, SignatureRole::Result, 0, PartsState::Thrown, piece);
-        case PartsState::Thrown:
-            if (!take(parts, '^')) return false;
-            return take_part(parts, SignatureRole::Thrown, parts.count++, PartsState::Thrown, piece);
-        default: return false;
-    }
-    parts.failed = true;
-    return false;
+    PartStep step;
+    return next_part_step(parts, step) && take_part(parts, step, piece);
 }
 
 namespace {
@@ -319,30 +359,31 @@ SignatureForm find_signature_form(const char* text, bool class_first) {
 void print_signature(Listing& lst, const char* text, SignatureForm form) {
     if (text == nullptr) return out_lit(lst.out, "(null)");
     // The caller has found that the text reads as `form` (Unparsed: as none),
-    // so it is walked without being checked once more.
+    // so each part is written as it is read, without being checked once more.
     if (form == SignatureForm::Unparsed) return out_escaped(lst.out, text, std::strlen(text));
     SignatureParts parts;
     start_signature(text, form, parts);
-    // A method's result is written before its parameters: found first,
-    // written before the first parameter (or the ')' when there is none).
-    SignaturePiece result{};
+    // A method's result is written before its parameters: found when the
+    // first parameter (or the ')' when there is none) is reached.
     bool result_written = form != SignatureForm::Method;
-    if (!result_written) {
-        for (SignatureParts ahead = parts;
-             next_signature_part(ahead, result) && result.role != SignatureRole::Result;) {
-        }
-    }
+    PartStep step;
     SignaturePiece piece;
-    while (next_signature_part(parts, piece)) {
-        if (!result_written && (piece.role == SignatureRole::Parameter || piece.role == SignatureRole::Result)) {
+    while (next_part_step(parts, step)) {
+        if (!result_written && (step.role == SignatureRole::Parameter || step.role == SignatureRole::Result)) {
+            SignaturePiece result{};
+            SignatureParts ahead = parts;
+            if (take_part(ahead, step, result)) {
+                while (result.role != SignatureRole::Result && next_signature_part(ahead, result)) {
+                }
+            }
             write_part(lst.out, result, false);
             out_lit(lst.out, " (");
             result_written = true;
         }
-        const RoleWords& words = role_words(piece.role);
-        out_str(lst.out, piece.position == 0 ? words.first : words.rest);
-        if (piece.role != SignatureRole::Result) write_part(lst.out, piece, false);
-        out_str(lst.out, words.after);
+        const RoleWords& words = role_words(step.role);
+        put_words(lst.out, step.position == 0 ? words.first : words.rest);
+        if (!take_part(parts, step, piece, step.role == SignatureRole::Result ? nullptr : &lst.out)) return;
+        put_words(lst.out, words.after);
     }
 }
 

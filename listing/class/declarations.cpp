@@ -106,10 +106,14 @@ const char* attribute_name(const ClassModel* model, const AttributeRecord& a) {
     return a.name == nullptr ? "" : shown_text(model, a.name);
 }
 
+// True when the name `a` is `b`; the first letters are compared before the
+// whole names.
+bool same_name(const char* a, const char* b) { return a[0] == b[0] && std::strcmp(a, b) == 0; }
+
 const AttributeRecord* find_attribute(const ClassModel* model, const AttributeRecord* attributes, uint32_t count,
                                       const char* name) {
     for (uint32_t i = 0; i < count; ++i)
-        if (std::strcmp(attribute_name(model, attributes[i]), name) == 0) return attributes + i;
+        if (same_name(attribute_name(model, attributes[i]), name)) return attributes + i;
     return nullptr;
 }
 
@@ -143,9 +147,7 @@ void print_annotations(Listing& lst, const ClassModel* model, const AttributeRec
                        const char* indent) {
     for (uint32_t i = 0; i < count; ++i) {
         const char* name = attribute_name(model, attributes[i]);
-        if (std::strcmp(name, "RuntimeVisibleAnnotations") != 0 &&
-            std::strcmp(name, "RuntimeInvisibleAnnotations") != 0)
-            continue;
+        if (!same_name(name, "RuntimeVisibleAnnotations") && !same_name(name, "RuntimeInvisibleAnnotations")) continue;
         if (print_annotation_lines(lst, model, attributes + i, indent)) continue;
         out_str(lst.out, indent);
         print_malformed(lst, model, attributes + i);
@@ -405,9 +407,9 @@ struct ParameterAnnotations {
 };
 
 // The method's name (a constructor's as its class's), "(", the parameters
-// and ")".
+// and ")"; `signature_parameters`: how many the signature has.
 void print_name_and_parameters(Listing& lst, const ClassModel* model, const MethodRecord& m, bool constructor,
-                               SignatureParts* signature, const char* descriptor) {
+                               SignatureParts* signature, uint32_t signature_parameters, const char* descriptor) {
     if (constructor) {
         put_constructor_name(lst, model);
     } else {
@@ -419,11 +421,8 @@ void print_name_and_parameters(Listing& lst, const ClassModel* model, const Meth
     bool varargs = (m.access_flags & method_flags_named(ACC_VARARGS, model->major_version)) != 0;
     if (signature != nullptr) {
         // Up to and with the result, which the caller has printed.
-        uint32_t shown = 0;
+        uint32_t shown = signature_parameters;
         SignaturePiece piece;
-        for (SignatureParts count = *signature;
-             next_signature_part(count, piece) && piece.role != SignatureRole::Result;)
-            shown += piece.role == SignatureRole::Parameter ? 1 : 0;
         while (next_signature_part(*signature, piece) && piece.role != SignatureRole::Result) {
             if (piece.role != SignatureRole::Parameter) continue;
             uint32_t index = piece.position;
@@ -483,19 +482,31 @@ void print_method_text(Listing& lst, const ClassModel* model, const MethodRecord
     if ((model->access_flags & ACC_INTERFACE) && (m.access_flags & (ACC_ABSTRACT | ACC_STATIC | ACC_PRIVATE)) == 0)
         out_lit(lst.out, "default ");
     const char* name = m.name ? shown_text(model, m.name) : "";
-    if (std::strcmp(name, "<clinit>") == 0) return out_lit(lst.out, "{}");
-    bool constructor = std::strcmp(name, "<init>") == 0;
+    if (same_name(name, "<clinit>")) return out_lit(lst.out, "{}");
+    bool constructor = same_name(name, "<init>");
     const char* descriptor = m.descriptor ? shown_text(model, m.descriptor) : nullptr;
     SignatureParts parts;
     SignatureParts* signature =
         open_signature_of(model, m.attributes, m.attribute_count, SignatureForm::Method, parts) ? &parts : nullptr;
     if (signature != nullptr && print_part_of_role(lst, parts, SignatureRole::TypeParameters)) out_char(lst.out, ' ');
-    // The result stands before the name: read past the parameters for it.
+    // The result stands before the name: read past the parameters for it,
+    // counting them.
+    uint32_t signature_parameters = 0;
+    SignaturePiece result{};
+    bool has_result = false;
+    if (signature != nullptr) {
+        SignaturePiece piece;
+        for (SignatureParts ahead = *signature; !has_result && next_signature_part(ahead, piece);) {
+            if (piece.role == SignatureRole::Parameter) ++signature_parameters;
+            if (piece.role == SignatureRole::Result) {
+                result = piece;
+                has_result = true;
+            }
+        }
+    }
     if (!constructor) {
         if (signature != nullptr) {
-            SignaturePiece piece;
-            for (SignatureParts result = *signature; next_signature_part(result, piece);)
-                if (piece.role == SignatureRole::Result) print_part(lst, piece);
+            if (has_result) print_part(lst, result);
         } else if (descriptor == nullptr) {
             out_str(lst.out, nullptr);
         } else {
@@ -503,7 +514,7 @@ void print_method_text(Listing& lst, const ClassModel* model, const MethodRecord
         }
         out_char(lst.out, ' ');
     }
-    print_name_and_parameters(lst, model, m, constructor, signature, descriptor);
+    print_name_and_parameters(lst, model, m, constructor, signature, signature_parameters, descriptor);
     print_throws(lst, model, m, signature);
     if (const AttributeRecord* a = find_attribute(model, m.attributes, m.attribute_count, "AnnotationDefault")) {
         out_lit(lst.out, " default ");

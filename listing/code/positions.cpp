@@ -275,6 +275,9 @@ void print_code_position(Listing& lst, uint64_t offset) {
     }
     if (const CodeLabels* labels = labels_for(lst, offset))
         return print_labelled(lst, *labels, static_cast<uint32_t>(offset));
+    // An offset within 32 bits (every one a u4 length can name) goes out as
+    // digits straight into the buffer.
+    if (offset <= UINT32_MAX) return out_u(lst.out, static_cast<uint32_t>(offset));
     out_str(lst.out, long_to_decimal(lst, static_cast<int64_t>(offset)));
 }
 

@@ -112,6 +112,8 @@ constexpr char kSpaces[] = "                                                    
 // Padding of up to this many spaces goes out with the digits, in one fixed
 // store of spaces that the digits then overwrite.
 constexpr size_t kShortPad = 16;
+// A run of up to this many spaces goes out in one fixed store (out_spaces).
+constexpr size_t kShortSpaces = 32;
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -193,6 +195,13 @@ void out_g(Output& out, double v) {
 }
 
 void out_spaces(Output& out, size_t n) {
+    // A short run (a margin, a row's indent) goes out in one fixed store of
+    // spaces, of which the first n count; the bytes after them are free room.
+    if (n <= kShortSpaces && kShortSpaces <= out.capacity - out.used) {
+        std::memcpy(out.bytes + out.used, kSpaces, kShortSpaces);
+        out.used += n;
+        return;
+    }
     while (n > 0) {
         size_t k = n < sizeof kSpaces - 1 ? n : sizeof kSpaces - 1;
         out_write(out, kSpaces, k);

@@ -46,7 +46,7 @@ struct Place {
 struct Entry {
     std::string name;
     uint32_t place = 0;
-    size_t index = 0;  // the container's entry; unused for a class file
+    size_t index = 0;     // the container's entry; unused for a class file
     uint32_t own_at = 0;  // inside an archive of the build: where the entry's own name starts in its path
     bool picked = true;
 };

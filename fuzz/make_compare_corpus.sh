@@ -3,8 +3,9 @@
 #   fuzz/make_compare_corpus.sh <directory> [pairs-dir]
 # Each seed is two classes in fuzz_compare.cpp's framing (the old class's
 # length in two bytes, little-endian, the old class, the new class): every
-# fixture class (tests/fixtures/classes, modern/classes, decl/, examples/) with
-# itself and with its neighbour in name order, and with no class on either
+# fixture class (tests/fixtures/classes, modern/classes, decl/, examples/,
+# fixtures/attrs/classes with its modules, exact/) with itself and with its
+# neighbour in name order, and with no class on either
 # side. With a directory of real releases of one library (jars side by side,
 # default ../shared/real-pairs from the tree, or from
 # the folder above it), the first classes of each
@@ -39,6 +40,7 @@ seed() {
 }
 
 list=$(find "$root/tests/fixtures/classes" "$root/tests/fixtures/modern/classes" "$root/tests/fixtures/decl" \
+    "$root/tests/fixtures/attrs/classes" "$root/tests/fixtures/exact" \
     "$root/examples" -name '*.class' 2>/dev/null | sort)
 previous=
 for f in $list; do

@@ -220,15 +220,21 @@ void compare(const ClassModel* old_class, const ClassModel* new_class, const Cla
 void report(const std::vector<Change>& api, const std::vector<Change>& code, const ClassModel* old_class,
             const ClassModel* new_class, ReportScratch& scratch) {
     std::string name = "?";
-    if (new_class != nullptr && new_class->this_class_name != nullptr) name = new_class->this_class_name;
-    else if (old_class != nullptr && old_class->this_class_name != nullptr) name = old_class->this_class_name;
+    if (new_class != nullptr && new_class->this_class_name != nullptr)
+        name = new_class->this_class_name;
+    else if (old_class != nullptr && old_class->this_class_name != nullptr)
+        name = old_class->this_class_name;
     CompareSummary summary;
     summary.old_side = {"old.jar", old_class != nullptr ? 1u : 0u, {}};
     summary.new_side = {"new.jar", new_class != nullptr ? 1u : 0u, {}};
-    if (old_class == nullptr) summary.added.push_back(name);
-    else if (new_class == nullptr) summary.removed.push_back(name);
-    else if (!api.empty() || !code.empty()) summary.changed.push_back(name);
-    else summary.unchanged = 1;
+    if (old_class == nullptr)
+        summary.added.push_back(name);
+    else if (new_class == nullptr)
+        summary.removed.push_back(name);
+    else if (!api.empty() || !code.empty())
+        summary.changed.push_back(name);
+    else
+        summary.unchanged = 1;
     if (old_class == nullptr || new_class == nullptr) summary.old_side.unreadable.push_back("bad.class");
     summary.status = api.empty() && code.empty() ? 0 : 1;
     for (ReportForm form : {ReportForm::Text, ReportForm::Json, ReportForm::Markdown}) {

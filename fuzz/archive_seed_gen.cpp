@@ -74,7 +74,12 @@ bool write_nested_seeds(const std::string& directory, const std::vector<NamedCla
     for (int level = 0; level < 10; ++level) chain = build_zip({{"A.class", a}, {"in.jar", chain}}).bytes;
     std::vector<uint8_t> zeros = build_zip({{"pad", std::vector<uint8_t>(1 << 20, 0), false}, {"A.class", a}}).bytes;
     std::vector<ZipItem> copies;
-    for (int i = 0; i < 20; ++i) copies.push_back({"z" + std::to_string(i) + ".jar", zeros});
+    for (int i = 0; i < 20; ++i) {
+        std::string name = std::to_string(i);
+        name.insert(name.begin(), 'z');
+        name += ".jar";
+        copies.push_back({name, zeros});
+    }
     std::vector<uint8_t> bomb = build_zip({{"bomb.jar", build_zip(copies).bytes}}).bytes;
     std::vector<uint8_t> head = build_zip({{"A.class", a}}).bytes;
     std::vector<uint8_t> quine = build_zip({{"A.class", a}, {"self.zip", head}}).bytes;

@@ -17,6 +17,10 @@ constexpr uint32_t kContext = 3;
 // Synthetic methods digested inside one another at most this deep; deeper
 // mentions count as one unknown name.
 constexpr int kDigestDepth = 64;
+// Old bodies a changed method is diffed against at most, of each kind of
+// candidate (the same digest, the same name): many members of one body (a
+// thrown exception, a delegation) cost no more than a few.
+constexpr size_t kCandidates = 32;
 
 bool ident_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
@@ -647,7 +651,7 @@ bool compare_class_code(const ClassModel& old_class, const ClassModel& new_class
 
     const std::vector<std::string> nothing;
     // The old methods' body digests, made when a changed method first needs them.
-    std::vector<uint64_t> old_digests;
+    bool digested = false;
     std::unordered_map<uint64_t, std::vector<uint32_t>> by_digest;
     std::unordered_map<std::string_view, std::vector<uint32_t>> by_name;
     for (uint32_t k = 0; k < after.members.size(); ++k) {
@@ -674,20 +678,21 @@ bool compare_class_code(const ClassModel& old_class, const ClassModel& new_class
             // against its own, when that is far nearer than its own old body.
             // Candidates: the old members whose body has the new body's
             // digest, and the other overloads of its name.
-            if (old_digests.empty() && !before.members.empty()) {
-                old_digests.assign(before.members.size(), 0);
+            if (!digested) {
+                digested = true;
                 for (uint32_t j = 0; j < before.members.size(); ++j) {
                     if (!before.members[j].method || old_host[j] != none) continue;
-                    old_digests[j] = body_digest(lines_of(before, j, old_host).lines);
-                    by_digest[old_digests[j]].push_back(j);
+                    by_digest[body_digest(lines_of(before, j, old_host).lines)].push_back(j);
                     by_name[before.members[j].name].push_back(j);
                 }
             }
             std::vector<uint32_t> candidates;
-            if (auto hit = by_digest.find(body_digest(new_lines.lines)); hit != by_digest.end())
-                candidates = hit->second;
-            if (auto hit = by_name.find(m.name); hit != by_name.end())
-                candidates.insert(candidates.end(), hit->second.begin(), hit->second.end());
+            auto add = [&](const std::vector<uint32_t>& found) {
+                candidates.insert(candidates.end(), found.begin(),
+                                  found.begin() + static_cast<ptrdiff_t>(std::min(found.size(), kCandidates)));
+            };
+            if (auto hit = by_digest.find(body_digest(new_lines.lines)); hit != by_digest.end()) add(hit->second);
+            if (auto hit = by_name.find(m.name); hit != by_name.end()) add(hit->second);
             const uint32_t own = changed_lines(old_lines.lines, new_lines.lines);
             uint32_t best = own, best_member = none;
             MemberLines best_lines;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,8 +46,17 @@ struct Place {
 struct Entry {
     std::string name;
     uint32_t place = 0;
-    size_t index = 0;  // the container's entry; unused for a class file
+    size_t index = 0;     // the container's entry; unused for a class file
+    uint32_t own_at = 0;  // inside an archive of the build: where the entry's own name starts in its path
     bool picked = true;
+};
+
+// A class inside an archive of the build, by the name its own archive gives
+// it ("com/x/A" for "WEB-INF/lib/x.jar!/com/x/A.class"): where the API rules
+// look up a class by binary name.
+struct InnerName {
+    std::string name;
+    size_t entry = 0;  // in Side::entries
 };
 
 // A build: its places, its entries in name order (each name once: the first
@@ -55,6 +65,7 @@ struct Side {
     const char* given = nullptr;
     std::vector<Place> places;
     std::vector<Entry> entries;
+    std::vector<InnerName> inner;  // in name order; of one name, the first entry's
 };
 
 void say(Output& out, std::string_view what, std::string_view why) {
@@ -90,15 +101,25 @@ uint8_t* read_entry(const Side& side, const Entry& entry, ClassReading& reading,
     return file.bytes;
 }
 
-// ClassSide's lookup: the class of that binary name in this build.
+// ClassSide's lookup: the class of that binary name in this build, an entry
+// of that name first, else a class inside an archive of the build (a .war's
+// WEB-INF/lib/x.jar).
 bool find_class(void* context, std::string_view name, std::vector<uint8_t>& bytes) {
     const auto& side = *static_cast<const Side*>(context);
+    const Entry* found = nullptr;
     auto at = std::lower_bound(side.entries.begin(), side.entries.end(), name,
                                [](const Entry& e, std::string_view n) { return e.name < n; });
-    if (at == side.entries.end() || at->name != name) return false;
+    if (at != side.entries.end() && at->name == name) {
+        found = &*at;
+    } else {
+        auto inner = std::lower_bound(side.inner.begin(), side.inner.end(), name,
+                                      [](const InnerName& e, std::string_view n) { return e.name < n; });
+        if (inner == side.inner.end() || inner->name != name) return false;
+        found = &side.entries[inner->entry];
+    }
     ClassReading reading;
     int32_t size = 0;
-    uint8_t* block = read_entry(side, *at, reading, &size);
+    uint8_t* block = read_entry(side, *found, reading, &size);
     if (block == nullptr) return false;
     bytes.assign(block, block + size);
     release_block(block);
@@ -138,8 +159,10 @@ bool add_place(Side& side, const std::string& path, std::string& why) {
         EntryNaming naming = container_naming(container);
         auto number = static_cast<uint32_t>(side.places.size() - 1);
         for (size_t index : indexes) {
-            Entry entry{std::string(), number, index, true};
+            Entry entry{std::string(), number, index, 0, true};
             std::string_view name = container_entry_name(container, index);
+            EntryPlace where = container_entry_place(container, index);
+            if (where.nested) entry.own_at = static_cast<uint32_t>(where.own_at);
             // A folder below a folder that cannot be read ("a/b/") keeps its
             // name, and reads as an entry that cannot be read.
             if (!pairing_name(name, naming, entry.name)) entry.name.assign(name);
@@ -156,7 +179,7 @@ bool add_place(Side& side, const std::string& path, std::string& why) {
     ClassModel* model = parse_class(file.bytes, file.size, PoolKinds::Extended);
     if (model != nullptr && model->this_class_name != nullptr) {
         side.places.push_back(std::move(place));
-        side.entries.push_back({model->this_class_name, static_cast<uint32_t>(side.places.size() - 1), 0, true});
+        side.entries.push_back({model->this_class_name, static_cast<uint32_t>(side.places.size() - 1), 0, 0, true});
     } else {
         why = "not a class file (or a damaged one)";
     }
@@ -200,6 +223,18 @@ bool open_side(Side& side, const char* given, Output& out) {
     side.entries.erase(std::unique(side.entries.begin(), side.entries.end(),
                                    [](const Entry& a, const Entry& b) { return a.name == b.name; }),
                        side.entries.end());
+    // The classes inside the build's archives, by their own names: a pair is
+    // made by the whole path, a lookup by the class's binary name.
+    for (size_t i = 0; i < side.entries.size(); ++i) {
+        const Entry& entry = side.entries[i];
+        if (entry.own_at == 0) continue;
+        const Container& container = *side.places[entry.place].container;
+        std::string own;
+        if (pairing_name(container_entry_name(container, entry.index).substr(entry.own_at), EntryNaming::Archive, own))
+            side.inner.push_back({std::move(own), i});
+    }
+    std::stable_sort(side.inner.begin(), side.inner.end(),
+                     [](const InnerName& a, const InnerName& b) { return a.name < b.name; });
     return true;
 }
 
@@ -241,7 +276,9 @@ bool pick(Side& old_side, Side& new_side, const KrelxOptions& options, Output& o
             entry.picked = false;
             for (size_t p = 0; p < patterns.size(); ++p)
                 for (const ClassPattern& candidate : patterns[p])
-                    if (class_pattern_picks(candidate, path, naming)) {
+                    if (class_pattern_picks(candidate, path, naming) ||
+                        (entry.own_at != 0 &&
+                         class_pattern_picks(candidate, path.substr(entry.own_at), EntryNaming::Archive))) {
                         entry.picked = true;
                         matched[p] = true;
                     }
@@ -344,6 +381,31 @@ struct Readers {
     ClassReading new_side;
 };
 
+// The code comparison reports every member added or removed; one that an API
+// change of the same class already names (method-added, field-removed,
+// method-moved-to-supertype, ...) is left out, its lines going to that API
+// change's hunks, so that a member is reported once and its code still shows.
+void merge_member_changes(std::vector<Change>& api, std::vector<Change>& code) {
+    auto kept = code.begin();
+    for (auto c = code.begin(); c != code.end(); ++c) {
+        Change* named = nullptr;
+        if (c->kind == "member-added" || c->kind == "member-removed")
+            for (Change& a : api)
+                if (a.member == c->member && a.cls == c->cls) {
+                    named = &a;
+                    break;
+                }
+        if (named == nullptr) {
+            if (kept != c) *kept = std::move(*c);
+            ++kept;
+            continue;
+        }
+        named->hunks.insert(named->hunks.end(), std::make_move_iterator(c->hunks.begin()),
+                            std::make_move_iterator(c->hunks.end()));
+    }
+    code.erase(kept, code.end());
+}
+
 void compare_pair(const Job& job, const Pair& pair, Readers& readers, ReportScratch& report_scratch, Output& chunk,
                   PairResult& result) {
     Loaded before, after;
@@ -364,6 +426,7 @@ void compare_pair(const Job& job, const Pair& pair, Readers& readers, ReportScra
                       std::memcmp(before.bytes, after.bytes, static_cast<size_t>(before.size)) == 0;
     if (before.model != nullptr && after.model != nullptr && !same_bytes)
         differ = compare_class_code(*before.model, *after.model, job.code, code);
+    merge_member_changes(api, code);
     result.outcome = before.model == nullptr  ? Outcome::Added
                      : after.model == nullptr ? Outcome::Removed
                      : differ || !api.empty() ? Outcome::Changed

@@ -25,8 +25,8 @@
 #include "listing/attributes/annotation_text.h"
 #include "listing/attributes/layouts.h"
 #include "listing/attributes/signature.h"
-#include "listing/code/instruction.h"
 #include "listing/class/declarations.h"
+#include "listing/code/instruction.h"
 #include "listing/text/descriptor.h"
 #include "listing/text/text.h"
 
@@ -243,8 +243,7 @@ constexpr KindRow kKindRows[] = {
     {Kind::AnnotationDefaultAdded, {"annotation-default-added", C, C, "", kAnnotations}},
     {Kind::AnnotationDefaultRemoved, {"annotation-default-removed", I, I, "annotation-user", kAnnotations}},
     {Kind::AnnotationDefaultChanged, {"annotation-default-changed", C, C, "", kAnnotations}},
-    {Kind::AnnotationRetentionShortened,
-     {"annotation-retention-shortened", I, C, "annotation-user", kAnnotations}},
+    {Kind::AnnotationRetentionShortened, {"annotation-retention-shortened", I, C, "annotation-user", kAnnotations}},
     {Kind::ModuleRenamed, {"module-renamed", I, I, "module-reader", kPackages}},
     {Kind::ModuleVersionChanged, {"module-version-changed", C, C, "", kPackages}},
     {Kind::ModuleMadeOpen, {"module-made-open", C, C, "", kPackages}},
@@ -314,9 +313,7 @@ const char* signature_text(const ClassModel* model, const AttributeRecord* attri
     if (a == nullptr || !read_signature_attribute(model, a, signature)) return nullptr;
     return signature.text;
 }
-bool same_signature(const char* a, const char* b) {
-    return (a == nullptr || b == nullptr) ? a == b : same(a, b);
-}
+bool same_signature(const char* a, const char* b) { return (a == nullptr || b == nullptr) ? a == b : same(a, b); }
 
 // Deprecated: the attribute, or @java.lang.Deprecated among the visible
 // annotations.
@@ -539,14 +536,12 @@ void generic_view(const ClassModel* model, GenericView& view) {
                 continue;
             }
             size_t end = part.find_first_of("<;");
-            view.supertypes.emplace_back(part.substr(1, end == std::string_view::npos ? part.size() : end - 1),
-                                         part);
+            view.supertypes.emplace_back(part.substr(1, end == std::string_view::npos ? part.size() : end - 1), part);
         }
         return;
     }
-    for_each_direct_supertype(model, [&](const char* name) {
-        view.supertypes.emplace_back(name, std::string("L") + name + ";");
-    });
+    for_each_direct_supertype(
+        model, [&](const char* name) { view.supertypes.emplace_back(name, std::string("L") + name + ";"); });
 }
 
 // The type parameters differ, or a supertype both declare takes other type
@@ -591,8 +586,8 @@ RecordChange record_components_change(const ClassModel* o, const ClassModel* n) 
     const AttributeRecord* new_record = class_attribute(n, "Record");
     if (old_record == nullptr && new_record == nullptr) return RecordChange::None;
     Rows<RecordComponentRow> a, b;
-    if (old_record == nullptr || new_record == nullptr || !read_record(old_record, a) ||
-        !read_record(new_record, b) || a.count != b.count)
+    if (old_record == nullptr || new_record == nullptr || !read_record(old_record, a) || !read_record(new_record, b) ||
+        a.count != b.count)
         return RecordChange::Changed;
     bool in_order = true;
     for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) in_order = in_order && same_component(o, *i, n, *j);
@@ -848,8 +843,8 @@ struct Comparison {
         return find_attribute(new_class, member_attributes(n), member_attribute_count(n), name);
     }
     template <typename Differ>
-    void compare_attribute(const Member& o, const Member& n, const char* name, Kind removed, Kind added,
-                           Kind changed, Differ differ);
+    void compare_attribute(const Member& o, const Member& n, const char* name, Kind removed, Kind added, Kind changed,
+                           Differ differ);
     void compare_signature_and_deprecation(const Member& o, const Member& n, Kind generics_changed);
     template <typename Retyped, typename Removed>
     void report_removals(Retyped retyped, Kind retyped_kind, Kind moved_kind, Removed removed_kind);
@@ -960,7 +955,8 @@ void Comparison::compare_supertypes() {
         if (!holds(b, name)) add(Kind::SupertypeRemoved, "", dotted(name), "");
     for (const std::string& name : b) {
         if (holds(a, name)) continue;
-        bool abstract = abstract_or_interface(new_class) && class_attribute(new_class, "PermittedSubclasses") == nullptr &&
+        bool abstract = abstract_or_interface(new_class) &&
+                        class_attribute(new_class, "PermittedSubclasses") == nullptr &&
                         brings_abstract_methods(name.c_str());
         add(abstract ? Kind::AbstractSupertypeAdded : Kind::SupertypeAdded, "", "", dotted(name));
     }
@@ -972,10 +968,11 @@ bool Comparison::brings_abstract_methods(const char* name) {
     const ClassModel* model = new_side.read(name);
     if (model == nullptr) return true;
     return find_method(model, [&](const MethodRecord& m) {
-        if (!(m.access_flags & ACC_ABSTRACT)) return false;
-        const MethodRecord* own = declared_method(new_class, text_of(model, m.name), text_of(model, m.descriptor));
-        return own == nullptr || (own->access_flags & ACC_ABSTRACT) != 0;
-    }) != nullptr;
+               if (!(m.access_flags & ACC_ABSTRACT)) return false;
+               const MethodRecord* own =
+                   declared_method(new_class, text_of(model, m.name), text_of(model, m.descriptor));
+               return own == nullptr || (own->access_flags & ACC_ABSTRACT) != 0;
+           }) != nullptr;
 }
 
 // The two sorted arrays walked side by side: each pair of the same name and
@@ -1108,9 +1105,8 @@ bool initializer_stores(const ClassModel* model, const Member& f, const ClassMod
     uint32_t index = 0;
     if (!read_single(constant, index)) return false;
     const Value wanted = pool_value(old_model, index);
-    const MethodRecord* init = find_method(model, [&](const MethodRecord& m) {
-        return same(text_of(model, m.name), "<clinit>");
-    });
+    const MethodRecord* init =
+        find_method(model, [&](const MethodRecord& m) { return same(text_of(model, m.name), "<clinit>"); });
     if (wanted.tag == 0 || init == nullptr) return false;
     const AttributeRecord* a = find_attribute(model, init->attributes, init->attribute_count, "Code");
     CodeView view;
@@ -1127,7 +1123,8 @@ bool initializer_stores(const ClassModel* model, const Member& f, const ClassMod
             const PoolEntry& owner = pool_entry_at(model, ref.first);
             const PoolEntry& nat = pool_entry_at(model, ref.second);
             if (ref.tag == PoolTag::Fieldref && owner.tag == PoolTag::Class && nat.tag == PoolTag::NameAndType &&
-                same(utf8(owner.first), self) && same(utf8(nat.first), f.name) && same(utf8(nat.second), f.descriptor)) {
+                same(utf8(owner.first), self) && same(utf8(nat.first), f.name) &&
+                same(utf8(nat.second), f.descriptor)) {
                 if (!same_value(before, wanted)) return false;
                 stored = true;
             }
@@ -1160,8 +1157,8 @@ void Comparison::compare_field_pair(const Member& o, const Member& n) {
         bool kept = (n.flags & ACC_STATIC) && initializer_stores(new_class, n, old_class, old_value);
         add_member(kept ? Kind::ConstantNoLongerConstant : Kind::ConstantRemoved, &o, &n);
     } else {
-        compare_attribute(o, n, "ConstantValue", Kind::ConstantRemoved, Kind::ConstantAdded,
-                          Kind::ConstantValueChanged, [&](const AttributeRecord* x, const AttributeRecord* y) {
+        compare_attribute(o, n, "ConstantValue", Kind::ConstantRemoved, Kind::ConstantAdded, Kind::ConstantValueChanged,
+                          [&](const AttributeRecord* x, const AttributeRecord* y) {
                               return !same_constant(old_class, x, new_class, y);
                           });
     }
@@ -1217,9 +1214,10 @@ void Comparison::compare_fields() {
     collect_fields(new_class, new_members);
     paired_walk(&Comparison::compare_field_pair);
     // The same name with another type: the field's type changed.
-    report_removals([](const Member& o, const Member& n) { return same(n.name, o.name); }, Kind::FieldTypeChanged,
-                    Kind::FieldMovedToSupertype,
-                    [](const Member& o) { return (o.flags & ACC_ENUM) ? Kind::EnumConstantRemoved : Kind::FieldRemoved; });
+    report_removals(
+        [](const Member& o, const Member& n) { return same(n.name, o.name); }, Kind::FieldTypeChanged,
+        Kind::FieldMovedToSupertype,
+        [](const Member& o) { return (o.flags & ACC_ENUM) ? Kind::EnumConstantRemoved : Kind::FieldRemoved; });
     for (const Member& n : new_members)
         if (!n.paired && in_api(n, options))
             add_member((n.flags & ACC_ENUM) ? Kind::EnumConstantAdded : Kind::FieldAdded, nullptr, &n);
@@ -1369,11 +1367,10 @@ void Comparison::compare_methods() {
     collect_methods(new_class, new_members);
     paired_walk(&Comparison::compare_method_pair);
     // The same name and parameters with another result.
-    report_removals(
-        [](const Member& o, const Member& n) {
-            return same(n.name, o.name) && same_parameters(n.descriptor, o.descriptor);
-        },
-        Kind::MethodResultChanged, Kind::MethodMovedToSupertype, [](const Member&) { return Kind::MethodRemoved; });
+    report_removals([](const Member& o,
+                       const Member& n) { return same(n.name, o.name) && same_parameters(n.descriptor, o.descriptor); },
+                    Kind::MethodResultChanged, Kind::MethodMovedToSupertype,
+                    [](const Member&) { return Kind::MethodRemoved; });
     // The implementors of a sealed class or interface are the ones it
     // permits, which are in its own build: no client implements it.
     bool sealed = class_attribute(new_class, "PermittedSubclasses") != nullptr;
@@ -1431,8 +1428,8 @@ void Comparison::compare_module() {
         return capture([&](Listing& l) { print_module_text(l, model, view); });
     };
     bool renamed = !same(named(o, x.name), named(n, y.name));
-    bool versioned = (x.version == 0) != (y.version == 0) ||
-                     (x.version != 0 && !same(named(o, x.version), named(n, y.version)));
+    bool versioned =
+        (x.version == 0) != (y.version == 0) || (x.version != 0 && !same(named(o, x.version), named(n, y.version)));
     if (renamed) add(Kind::ModuleRenamed, "", module_text(o, x), module_text(n, y));
     if (!renamed && versioned) add(Kind::ModuleVersionChanged, "", module_text(o, x), module_text(n, y));
     if ((y.flags & ~x.flags) & ACC_OPEN) add(Kind::ModuleMadeOpen, "", module_text(o, x), module_text(n, y));

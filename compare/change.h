@@ -17,8 +17,8 @@ struct Change {
     std::string kind;    // stable name from the table of docs/compare.md ("method-removed", "code-changed")
     Verdict binary = Verdict::Compatible;  // an existing client binary still links and behaves
     Verdict source = Verdict::Compatible;  // an existing client still compiles
-    std::string client;  // which client breaks ("caller", "subclass", "implementor"); empty when none does
-    std::string before;  // the old declaration as Java source writes it; empty for an addition
-    std::string after;   // the new declaration; empty for a removal
+    std::string client;              // which client breaks ("caller", "subclass", "implementor"); empty when none does
+    std::string before;              // the old declaration as Java source writes it; empty for an addition
+    std::string after;               // the new declaration; empty for a removal
     std::vector<std::string> hunks;  // code changes: the diff's lines, each starting with ' ', '-' or '+'
 };

@@ -6,11 +6,98 @@
 
 #include <dtl/dtl.hpp>
 
+namespace {
+
+// The most lines, both sides together, that dtl is given at once: its time
+// and memory grow with their count times the edit distance, so past this the
+// lines are first cut into pieces it can take (match_lines).
+constexpr size_t kExactLines = 2000;
+// How often a piece too large for dtl is cut again around the lines it holds
+// once on each side; a piece still too large after that has no lines in
+// common (all of its lines removed, then added). With the cuts bounded, a
+// diff costs time linear in its lines (a constant times kExactLines each).
+constexpr int kMaxCuts = 4;
+
+using Match = std::pair<uint32_t, uint32_t>;  // positions in a and in b of a line both keep
+
+// The lines both pieces keep, by dtl's fewest edits.
+void exact_matches(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t a_at, uint32_t b_at,
+                   std::vector<Match>& out) {
+    if (n == 0 || m == 0) return;
+    std::vector<uint32_t> x(a, a + n), y(b, b + m);
+    dtl::Diff<uint32_t, std::vector<uint32_t>> d(x, y);
+    d.compose();
+    uint32_t i = a_at, j = b_at;
+    for (const auto& [element, info] : d.getSes().getSequence()) {
+        (void)element;
+        if (info.type == dtl::SES_COMMON)
+            out.push_back({i++, j++});
+        else if (info.type == dtl::SES_DELETE)
+            ++i;
+        else
+            ++j;
+    }
+}
+
+// The lines two pieces keep: a piece small enough goes to dtl whole; a larger
+// one is cut at the lines that stand once in each piece and in the same order
+// on both sides (the longest such run, patience sorting), and each gap between
+// them is matched the same way, at most kMaxCuts deep.
+void match_lines(const std::vector<uint32_t>& a, size_t a_from, size_t a_to, const std::vector<uint32_t>& b,
+                 size_t b_from, size_t b_to, int cuts, std::vector<Match>& out) {
+    size_t n = a_to - a_from, m = b_to - b_from;
+    if (n == 0 || m == 0) return;
+    if (n + m <= kExactLines) {
+        exact_matches(a.data() + a_from, n, b.data() + b_from, m, static_cast<uint32_t>(a_from),
+                      static_cast<uint32_t>(b_from), out);
+        return;
+    }
+    if (cuts == kMaxCuts) return;
+    // Each line's count on both sides, and where it stands in b when once.
+    std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> counts;  // line: count in a, count in b
+    std::unordered_map<uint32_t, uint32_t> in_b;
+    for (size_t i = a_from; i < a_to; ++i) ++counts[a[i]].first;
+    for (size_t j = b_from; j < b_to; ++j) {
+        auto& c = counts[b[j]];
+        ++c.second;
+        in_b[b[j]] = static_cast<uint32_t>(j);
+    }
+    std::vector<Match> once;  // in a's order
+    for (size_t i = a_from; i < a_to; ++i) {
+        const auto& c = counts[a[i]];
+        if (c.first == 1 && c.second == 1) once.push_back({static_cast<uint32_t>(i), in_b[a[i]]});
+    }
+    // The longest run of them ascending in b too (patience sorting).
+    std::vector<size_t> tops, before(once.size(), SIZE_MAX);
+    for (size_t k = 0; k < once.size(); ++k) {
+        auto at = std::lower_bound(tops.begin(), tops.end(), once[k].second,
+                                   [&](size_t t, uint32_t j) { return once[t].second < j; });
+        if (at != tops.begin()) before[k] = *(at - 1);
+        if (at == tops.end())
+            tops.push_back(k);
+        else
+            *at = k;
+    }
+    std::vector<Match> anchors;
+    for (size_t k = tops.empty() ? SIZE_MAX : tops.back(); k != SIZE_MAX; k = before[k]) anchors.push_back(once[k]);
+    std::reverse(anchors.begin(), anchors.end());
+    size_t i = a_from, j = b_from;
+    for (const Match& anchor : anchors) {
+        match_lines(a, i, anchor.first, b, j, anchor.second, cuts + 1, out);
+        out.push_back(anchor);
+        i = anchor.first + 1;
+        j = anchor.second + 1;
+    }
+    match_lines(a, i, a_to, b, j, b_to, cuts + 1, out);
+}
+
+}  // namespace
+
 std::vector<LineStep> diff_lines(const std::vector<std::string_view>& before,
                                  const std::vector<std::string_view>& after) {
     std::vector<LineStep> steps;
-    // The lines both ends share are taken as they stand; dtl sees the middle,
-    // each distinct line as one number.
+    // The lines both ends share are taken as they stand; the middle is
+    // matched with each distinct line as one number.
     size_t head = 0;
     while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
     size_t tail = 0;
@@ -28,24 +115,37 @@ std::vector<LineStep> diff_lines(const std::vector<std::string_view>& before,
         a.push_back(numbers.emplace(before[i], static_cast<uint32_t>(numbers.size())).first->second);
     for (size_t i = head; i < after.size() - tail; ++i)
         b.push_back(numbers.emplace(after[i], static_cast<uint32_t>(numbers.size())).first->second);
-    uint32_t i = static_cast<uint32_t>(head), j = static_cast<uint32_t>(head);
-    if (a.empty() || b.empty()) {
-        for (size_t k = 0; k < a.size(); ++k) steps.push_back({LineEdit::Removed, i++, j});
-        for (size_t k = 0; k < b.size(); ++k) steps.push_back({LineEdit::Added, i, j++});
+    std::vector<Match> matches;
+    if (a.size() + b.size() <= kExactLines) {
+        exact_matches(a.data(), a.size(), b.data(), b.size(), 0, 0, matches);
     } else {
-        dtl::Diff<uint32_t, std::vector<uint32_t>> d(a, b);
-        if (a.size() + b.size() > 200000) d.onHuge();
-        d.compose();
-        for (const auto& [element, info] : d.getSes().getSequence()) {
-            (void)element;
-            if (info.type == dtl::SES_COMMON)
-                steps.push_back({LineEdit::Same, i++, j++});
-            else if (info.type == dtl::SES_DELETE)
-                steps.push_back({LineEdit::Removed, i++, j});
-            else
-                steps.push_back({LineEdit::Added, i, j++});
-        }
+        // A line only one side has is an edit whatever the rest is: those
+        // are left out before matching, which keeps the fewest edits.
+        std::vector<uint8_t> in_a(numbers.size(), 0), in_b(numbers.size(), 0);
+        for (uint32_t x : a) in_a[x] = 1;
+        for (uint32_t y : b) in_b[y] = 1;
+        std::vector<uint32_t> ra, rb, a_pos, b_pos;
+        for (size_t k = 0; k < a.size(); ++k)
+            if (in_b[a[k]]) {
+                ra.push_back(a[k]);
+                a_pos.push_back(static_cast<uint32_t>(k));
+            }
+        for (size_t k = 0; k < b.size(); ++k)
+            if (in_a[b[k]]) {
+                rb.push_back(b[k]);
+                b_pos.push_back(static_cast<uint32_t>(k));
+            }
+        match_lines(ra, 0, ra.size(), rb, 0, rb.size(), 0, matches);
+        for (Match& match : matches) match = {a_pos[match.first], b_pos[match.second]};
     }
+    uint32_t i = static_cast<uint32_t>(head), j = static_cast<uint32_t>(head);
+    for (const Match& match : matches) {
+        for (; i < head + match.first; ++i) steps.push_back({LineEdit::Removed, i, j});
+        for (; j < head + match.second; ++j) steps.push_back({LineEdit::Added, i, j});
+        steps.push_back({LineEdit::Same, i++, j++});
+    }
+    for (; i < head + a.size(); ++i) steps.push_back({LineEdit::Removed, i, j});
+    for (; j < head + b.size(); ++j) steps.push_back({LineEdit::Added, i, j});
     for (size_t k = 0; k < tail; ++k) steps.push_back({LineEdit::Same, i++, j++});
     // In each run of edits the removed lines come first, as diff -u has them.
     for (size_t k = 0; k < steps.size();) {

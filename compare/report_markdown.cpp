@@ -77,6 +77,35 @@ size_t longest_backtick_run(std::span<const Change> code) {
     return longest;
 }
 
+// One change's hunks. Each hunk opens with its own heading line, "@@ -a,b
+// +c,d class member @@"; the first gets the change's kind after it, as a
+// diff's heading may say where it is. A change whose lines open with no
+// heading gets one, "@@ class member @@ kind". Inside the fence nothing is
+// markup: the texts are escaped as the text report escapes them.
+void out_hunks(Output& out, const Change& c) {
+    if (c.hunks.empty()) return;
+    size_t from = 0;
+    if (c.hunks.front().starts_with("@@ ")) {
+        out_controls_escaped(out, c.hunks.front());
+        from = 1;
+    } else {
+        out_lit(out, "@@ ");
+        out_escaped(out, c.cls.data(), c.cls.size());
+        if (!c.member.empty()) {
+            out_char(out, ' ');
+            out_escaped(out, c.member.data(), c.member.size());
+        }
+        out_lit(out, " @@");
+    }
+    out_char(out, ' ');
+    out_controls_escaped(out, c.kind);
+    out_char(out, '\n');
+    for (size_t i = from; i < c.hunks.size(); ++i) {
+        out_controls_escaped(out, c.hunks[i]);
+        out_char(out, '\n');
+    }
+}
+
 void md_changes(Output& out, std::span<const Change> api, std::span<const Change> code, ReportScratch& scratch) {
     const Change& first = api.empty() ? code.front() : api.front();
     out_lit(out, "### ");
@@ -108,27 +137,16 @@ void md_changes(Output& out, std::span<const Change> api, std::span<const Change
         }
         out_char(out, '\n');
     }
-    if (code.empty()) return;
-    std::string fence(std::max<size_t>(3, longest_backtick_run(code) + 1), '`');
+    // The API changes that carry a member's lines (a method added, with its
+    // code) and the code changes, in one diff block.
+    size_t longest = std::max(longest_backtick_run(api), longest_backtick_run(code));
+    bool any = std::any_of(api.begin(), api.end(), [](const Change& c) { return !c.hunks.empty(); }) || !code.empty();
+    if (!any) return;
+    std::string fence(std::max<size_t>(3, longest + 1), '`');
     out_view(out, fence);
     out_lit(out, "diff\n");
-    for (const Change& c : code) {
-        // Inside the fence nothing is markup: the texts are escaped as the
-        // text report escapes them.
-        out_lit(out, "@@ ");
-        out_escaped(out, c.cls.data(), c.cls.size());
-        if (!c.member.empty()) {
-            out_char(out, ' ');
-            out_escaped(out, c.member.data(), c.member.size());
-        }
-        out_lit(out, ": ");
-        out_controls_escaped(out, c.kind);
-        out_lit(out, " @@\n");
-        for (const std::string& line : c.hunks) {
-            out_controls_escaped(out, line);
-            out_char(out, '\n');
-        }
-    }
+    for (std::span<const Change> changes : {api, code})
+        for (const Change& c : changes) out_hunks(out, c);
     out_view(out, fence);
     out_lit(out, "\n\n");
 }

@@ -2,9 +2,9 @@
 # Builds the libFuzzer target and the seed generator with clang, apart from
 # the main CMake build (which also serves g++):
 #   fuzz/build.sh [build-dir]        (default: build-libfuzzer in the tree)
-# Produces <build-dir>/fuzz_krel, <build-dir>/fuzz_archive and their seed
-# generators <build-dir>/seed_gen and <build-dir>/archive_seed_gen; prints the
-# path of fuzz_krel last.
+# Produces <build-dir>/fuzz_krel, <build-dir>/fuzz_archive, <build-dir>/fuzz_compare
+# and the seed generators <build-dir>/seed_gen and <build-dir>/archive_seed_gen;
+# prints the path of fuzz_krel last.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build-libfuzzer}
@@ -23,10 +23,11 @@ san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
 objs=""
 # The command line's sources are all of cli/ but the two main files.
 for src in "$root"/classfile/*.cpp "$root"/containers/*.cpp "$root"/listing/*/*.cpp "$root"/platform/posix.cpp \
-           "$root"/cli/*.cpp "$root"/fuzz/fuzz_krel.cpp "$root"/fuzz/fuzz_archive.cpp; do
+           "$root"/compare/*.cpp "$root"/cli/*.cpp "$root"/fuzz/fuzz_krel.cpp "$root"/fuzz/fuzz_archive.cpp \
+           "$root"/fuzz/fuzz_compare.cpp; do
     case "$src" in */cli/main.cpp | */cli/main_x.cpp) continue ;; esac
     obj="$out/$(basename "$src" .cpp).o"
-    if [ ! -f "$obj" ] || [ -n "$(find "$src" "$root/classfile" "$root/containers" "$root/listing" "$root/platform" "$root/cli" "$root/tests/model_isolation.h" \
+    if [ ! -f "$obj" ] || [ -n "$(find "$src" "$root/classfile" "$root/containers" "$root/listing" "$root/platform" "$root/compare" "$root/cli" "$root/tests/model_isolation.h" \
             -newer "$obj" -name '*.[ch]*' 2>/dev/null | head -n 1)" ]; then
         # The listing sources get the sanitizers and coverage, not the fuzzer main.
         $cxx $flags $san -c "$src" -o "$obj"
@@ -39,6 +40,7 @@ done
 # Each target links the shared objects, its own main and zlib.
 $cxx $flags $san $objs "$out/fuzz_krel.o" -lz -o "$out/fuzz_krel"
 $cxx $flags $san $objs "$out/fuzz_archive.o" -lz -o "$out/fuzz_archive"
+$cxx $flags $san $objs "$out/fuzz_compare.o" -lz -o "$out/fuzz_compare"
 $cxx $flags "$root/fuzz/seed_gen.cpp" -o "$out/seed_gen"
 $cxx $flags "$root/fuzz/archive_seed_gen.cpp" -lz -o "$out/archive_seed_gen"
 echo "$out/fuzz_krel"

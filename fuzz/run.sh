@@ -3,9 +3,11 @@
 #   fuzz/run.sh <seconds> [corpus-dir]
 # KREL_FUZZ_TARGET picks the target: krel (the class-file parser and the
 # listing, the default) or archive (the zip reader, then the same parser and
-# listing for each entry, seeded with small archives and fuzz/archive.dict).
+# listing for each entry, seeded with small archives and fuzz/archive.dict)
+# or compare (two classes, krelx --compare's API rules, code comparison and
+# reports, seeded with pairs of fixture classes: fuzz/make_compare_corpus.sh).
 # The corpus grows in fuzz/corpus-run/work (work-archive for the archive
-# target; git-ignored) unless a directory is
+# target, work-compare for compare; git-ignored) unless a directory is
 # given; each run starts from that corpus plus fresh seeds. The seeds, the
 # findings and the log sit next to the corpus (<corpus>.seeds,
 # <corpus>.artifacts, <corpus>.log), so runs on different corpora can go on
@@ -24,6 +26,7 @@ build=${KREL_FUZZ_BUILD:-$root/build-libfuzzer}
 case $target in
     krel) work=${2:-$run_dir/work}; dict=$root/fuzz/class.dict ;;
     archive) work=${2:-$run_dir/work-archive}; dict=$root/fuzz/archive.dict ;;
+    compare) work=${2:-$run_dir/work-compare}; dict=$root/fuzz/class.dict ;;
     *) echo "fuzz: no target $target" >&2; exit 2 ;;
 esac
 fuzzer=$build/fuzz_$target
@@ -32,6 +35,8 @@ artifacts=$work.artifacts
 log=$work.log
 if [ "$target" = krel ]; then
     "$root/fuzz/make_corpus.sh" "$build/seed_gen" "$seeds"
+elif [ "$target" = compare ]; then
+    "$root/fuzz/make_compare_corpus.sh" "$seeds"
 else
     rm -rf "$seeds"
     mkdir -p "$seeds"
@@ -47,11 +52,13 @@ rm -f "$artifacts"/*
 # every decoder, and the listing's length can grow with the square of the
 # input (every String line repeats its text). -timeout catches hangs,
 # -rss_limit_mb runaway memory; leaks are found by LeakSanitizer at exit of
-# each input.
+# each input. Two classes of the compare target need a larger -max_len.
+max_len=16384
+[ "$target" != compare ] || max_len=65536
 status=0
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-"$fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+"$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
     -dict="$dict" -print_final_stats=1 ${KREL_FUZZ_FLAGS:-} -artifact_prefix="$artifacts/" \
     "$work" "$seeds" >"$log" 2>&1 || status=$?
 

@@ -3,6 +3,7 @@
 // own rules (JSON's strings, Markdown's tables and fences, krelx's escapes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,33 @@ TEST(CompareReport, MarkdownFenceOutlastsTheBackticksOfTheHunks) {
     std::vector<std::string> inside(lines.begin() + static_cast<long>(open) + 2,
                                     lines.begin() + static_cast<long>(close));
     EXPECT_EQ(inside, hunks) << md;
+}
+
+// The code's hunks open with their own "@@ -a,b +c,d class member @@"
+// lines: the block holds each of them once, the change's kind after the
+// first, and no heading of the report's in front; an API change that
+// carries a member's lines (a method added) has them in the block too.
+TEST(CompareReport, MarkdownHunksHaveOneHeadingEach) {
+    std::vector<std::string> changed = {"@@ -3,2 +3,2 p/A f:()V @@", "-  iconst_1", "+  iconst_2",
+                                        "@@ -9,1 +9,1 p/A f:()V @@", "-  iconst_3", "+  iconst_4"};
+    std::vector<std::string> added = {"@@ -0,0 +1,2 p/A g:()V (added) @@", "+      public void g();", "+  return"};
+    std::string md = report(ReportForm::Markdown, {made("p/A", "g:()V", "method-added", C, C, "", added)},
+                            {made("p/A", "f:()V", "code-changed", C, C, "", changed)});
+    std::vector<std::string> lines = lines_of(md);
+    auto open = std::find(lines.begin(), lines.end(), "```diff");
+    ASSERT_NE(open, lines.end()) << md;
+    std::vector<std::string> inside(open + 1, std::find(open + 1, lines.end(), "```"));
+    std::vector<std::string> expected = {"@@ -0,0 +1,2 p/A g:()V (added) @@ method-added",
+                                         "+      public void g();",
+                                         "+  return",
+                                         "@@ -3,2 +3,2 p/A f:()V @@ code-changed",
+                                         "-  iconst_1",
+                                         "+  iconst_2",
+                                         "@@ -9,1 +9,1 p/A f:()V @@",
+                                         "-  iconst_3",
+                                         "+  iconst_4"};
+    EXPECT_EQ(inside, expected) << md;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "```diff"), 1) << md;
 }
 
 TEST(CompareReport, JsonRecordsAreJsonStrings) {

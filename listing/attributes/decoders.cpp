@@ -199,8 +199,8 @@ bool named(const ClassModel* model, const NestedAttribute& attribute, const char
 // instructions with labels, in ascending order, in code that was walked to
 // its end. Then the labels get the table's rows; else the table is listed.
 void put_lines_in_margin(CodeLabels& labels, const ClassModel* model, const CodeView& c) {
-    if (!labels.listing.style->lines_in_margin || !labels.listing.options.debug || !labels.active || labels.labels == nullptr || !labels.ended_whole ||
-        c.attributes.count == 0)
+    if (!labels.listing.style->lines_in_margin || !labels.listing.options.debug || !labels.active ||
+        labels.labels == nullptr || !labels.ended_whole || c.attributes.count == 0)
         return;
     bool first = true;
     for (NestedAttribute attribute : c.attributes) {

@@ -10,6 +10,7 @@ The verdicts themselves are the API rules' (their own tests and the JVM
 harness check them); these cases are ones whose verdicts the rules of
 binary compatibility leave no doubt about. Skipped (status 77) without javac;
 the schema check is skipped, said so, without python3-jsonschema."""
+import io
 import json
 import os
 import re
@@ -49,6 +50,11 @@ VERSIONS = {
                           "public void g() {}\n    public void pipeXmark() {}\n    public void tickXmark() {}\n"
                           "    public void ctlXmark() {}"),
 }
+# Two jars of a .war: Sub's method moves up to Base, which another jar holds.
+BASE_OLD = "package p;\npublic class Base { }\n"
+SUB_OLD = "package q;\npublic class Sub extends p.Base { public int g() { return 1; } }\n"
+BASE_NEW = "package p;\npublic class Base { public int g() { return 1; } }\n"
+SUB_NEW = "package q;\npublic class Sub extends p.Base { }\n"
 OTHER = """package p;
 public final class Other { public int k() { return 1; } }
 """
@@ -92,6 +98,27 @@ def write_jar(path, entries):
         for name in sorted(entries):
             z.writestr(zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0)), entries[name])
     return path
+
+
+def jar_bytes(entries):
+    buffer = io.BytesIO()
+    write_jar(buffer, entries)
+    return buffer.getvalue()
+
+
+def compile_sources(javac, work, name, sources):
+    """Compiles {relative path: text}; returns {entry name: bytes}."""
+    src = os.path.join(work, "src-" + name)
+    out = os.path.join(work, "classes-" + name)
+    files = []
+    for relative, text in sources.items():
+        path = os.path.join(src, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+        files.append(path)
+    subprocess.run([javac, "--release", "11", "-g", "-d", out] + files, check=True)
+    return classes_of(out)
 
 
 def run(krelx, *args):
@@ -225,6 +252,76 @@ def main():
             check(got == status and summary[side]["unreadable_classes"] == ["p/Lib"] and
                   b"1 of 1 class could not be read" in err,
                   "an unreadable entry in %s: %d %s %r" % (side, got, summary, err))
+
+        # A member added or removed is one record, the API change, which
+        # carries the member's lines: never also a code change of it.
+        for old, new, member, kind, sign in (("base", "added", "h:()V", "method-added", "+"),
+                                             ("base", "removed", "g:()V", "method-removed", "-")):
+            got, out, _ = run(krelx, "--compare", "--json", jar(old), jar(new))
+            named = [r for r in map(json.loads, out.splitlines()[:-1]) if r["member"] == member]
+            check([r["kind"] for r in named] == [kind], "%s -> %s: %s reported once, as %s: %s" %
+                  (old, new, member, kind, [r["kind"] for r in named]))
+            lines = named[0]["hunks"] if named else []
+            check(any(line.startswith(sign + " ") and "return" in line for line in lines) and
+                  all(line[:1] in (sign, "@") for line in lines),
+                  "%s -> %s: the %s's record holds its code, every line %s: %s" % (old, new, kind, sign, lines))
+            got, out, _ = run(krelx, "--compare", jar(old), jar(new))
+            check(out.count(b" " + member.encode() + b":") == 1, "%s -> %s: the text names %s once" % (old, new, member))
+
+        # The Markdown form: one heading a hunk (the code's own), no heading
+        # of the report's in front of it.
+        got, out, _ = run(krelx, "--compare", "--markdown", jar("base"), jar("code"))
+        text = out.decode("utf-8")
+        headings = [line for line in text.split("\n") if line.startswith("@@")]
+        check(len(headings) == 1 and re.match(r"^@@ -\d+,\d+ \+\d+,\d+ p/Lib f:\(I\)I @@ code-changed$", headings[0]),
+              "Markdown: one heading for the one hunk: %s" % headings)
+
+        # Archives inside archives: a .war whose WEB-INF/lib jars changed.
+        # Classes pair by their whole path; a pattern picks them by their
+        # own name; the API rules find a class of another inner jar by its
+        # binary name (Sub's method moved to Base: compatible).
+        old_classes = compile_sources(javac, work, "war-old", {"p/Lib.java": BASE, "p/Base.java": BASE_OLD,
+                                                               "q/Sub.java": SUB_OLD, "p/Other.java": OTHER})
+        new_classes = compile_sources(javac, work, "war-new", {"p/Lib.java": VERSIONS["removed"],
+                                                               "p/Base.java": BASE_NEW, "q/Sub.java": SUB_NEW,
+                                                               "p/Other.java": OTHER})
+
+        def war(path, classes):
+            return write_jar(path, {
+                "WEB-INF/lib/x.jar": jar_bytes({n: classes[n] for n in ("p/Lib.class", "p/Base.class")}),
+                "WEB-INF/lib/y.jar": jar_bytes({"q/Sub.class": classes["q/Sub.class"]}),
+                "WEB-INF/classes/p/Other.class": classes["p/Other.class"]})
+
+        old_war = war(os.path.join(work, "old.war"), old_classes)
+        new_war = war(os.path.join(work, "new.war"), new_classes)
+        got, out, err = run(krelx, "--compare", "--json", old_war, new_war)
+        records = [json.loads(line) for line in out.splitlines()]
+        summary = records[-1]["summary"]
+        check(got == 6 and summary["changed_classes"] == ["WEB-INF/lib/x.jar!/p/Base", "WEB-INF/lib/x.jar!/p/Lib",
+                                                          "WEB-INF/lib/y.jar!/q/Sub"]
+              and summary["added"] == 0 and summary["removed"] == 0 and summary["unchanged"] == 1
+              and summary["old"]["classes"] == 4 and err == b"",
+              "a .war's inner jars pair by the whole path: %d %s %r" % (got, summary, err))
+        kinds = {(r["class"], r["member"], r["kind"]) for r in records[:-1]}
+        check(("WEB-INF/lib/x.jar!/p/Lib", "g:()V", "method-removed") in kinds and
+              ("WEB-INF/lib/y.jar!/q/Sub", "g:()I", "method-moved-to-supertype") in kinds and
+              ("WEB-INF/lib/x.jar!/p/Base", "g:()I", "method-added") in kinds,
+              "a .war's changes named by the whole path, a supertype found in another inner jar: %s" % sorted(kinds))
+        got, out, _ = run(krelx, "--compare", "--json", old_war, new_war, "q.Sub")
+        summary = json.loads(out.splitlines()[-1])["summary"] if out else {}
+        check(got == 4 and summary.get("changed_classes") == ["WEB-INF/lib/y.jar!/q/Sub"]
+              and summary["old"]["classes"] == 1, "a pattern picks an inner jar's class by its name: %d %s" % (got, summary))
+        # Pairing is by the whole path: the same jar under another name in
+        # the new .war is every class removed and added.
+        renamed = write_jar(os.path.join(work, "renamed.war"), {
+            "WEB-INF/lib/x-2.jar": jar_bytes({n: old_classes[n] for n in ("p/Lib.class", "p/Base.class")})})
+        plain = write_jar(os.path.join(work, "plain.war"), {
+            "WEB-INF/lib/x.jar": jar_bytes({n: old_classes[n] for n in ("p/Lib.class", "p/Base.class")})})
+        got, out, _ = run(krelx, "--compare", "--json", plain, renamed)
+        summary = json.loads(out.splitlines()[-1])["summary"]
+        check(got == 6 and summary["removed_classes"] == ["WEB-INF/lib/x.jar!/p/Base", "WEB-INF/lib/x.jar!/p/Lib"]
+              and summary["added_classes"] == ["WEB-INF/lib/x-2.jar!/p/Base", "WEB-INF/lib/x-2.jar!/p/Lib"],
+              "an inner jar renamed: its classes removed and added: %d %s" % (got, summary))
 
         # The JSON form: a record a line, valid, in name order, the summary last.
         validator = None

@@ -1,5 +1,6 @@
 #include "compare/code.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,10 @@ constexpr uint32_t kContext = 3;
 // Synthetic methods digested inside one another at most this deep; deeper
 // mentions count as one unknown name.
 constexpr int kDigestDepth = 64;
+// Old bodies a changed method is diffed against at most, of each kind of
+// candidate (the same digest, the same name): many members of one body (a
+// thrown exception, a delegation) cost no more than a few.
+constexpr size_t kCandidates = 32;
 
 bool ident_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
@@ -57,6 +62,19 @@ bool numbered_name(const Member& m) {
     return (m.flags & kSynthetic) != 0 || m.name.compare(0, 7, "lambda$") == 0;
 }
 
+// The Code attribute's line without its ", length=N": the length changes
+// with every instruction that changes, which the instruction lines show.
+void drop_code_length(std::string& line) {
+    static constexpr std::string_view kCode = "* Code  stack=", kLength = ", length=";
+    size_t i = line.find_first_not_of(' ');
+    if (i == std::string::npos || line.compare(i, kCode.size(), kCode) != 0) return;
+    size_t at = line.rfind(kLength);
+    if (at == std::string::npos || at + kLength.size() == line.size()) return;
+    for (size_t k = at + kLength.size(); k < line.size(); ++k)
+        if (line[k] < '0' || line[k] > '9') return;
+    line.erase(at);
+}
+
 // Lists the class and splits its lines per member. The diff form lists the
 // fields under "FIELDS:" and the methods under "METHODS:", each starting at
 // a line indented six columns, in file order: the class's members in file
@@ -79,6 +97,7 @@ Side read_side(const ClassModel& model, const CodeOptions& options) {
         size_t nl = text.find('\n', at);
         if (nl == std::string::npos) nl = text.size();
         side.lines.emplace_back(text, at, nl - at);
+        drop_code_length(side.lines.back());
         at = nl + 1;
     }
 
@@ -532,6 +551,48 @@ bool append_change(const std::vector<std::string>& before, const std::vector<std
     return true;
 }
 
+// The lines that a diff of the two removes and adds.
+uint32_t changed_lines(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    uint32_t n = 0;
+    for (const LineStep& s : diff_lines(views(before), views(after))) n += s.edit != LineEdit::Same;
+    return n;
+}
+
+// A digest of a member's body, its lines after the member line: each line
+// with its runs of spaces written as one (the margin's width follows its
+// label) and its labels numbered in the order they come, so that the same
+// code in another member, whose labels are named anew, has the same digest.
+uint64_t body_digest(const std::vector<std::string>& lines) {
+    std::unordered_map<std::string_view, uint32_t> labels;
+    uint64_t h = 14695981039346656037ull;
+    std::string key;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        key.clear();
+        size_t done = 0;
+        for_each_label(line, [&](size_t at, size_t n) {
+            key.append(line, done, at - done);
+            auto [hit, added] = labels.emplace(line.substr(at, n), static_cast<uint32_t>(labels.size()));
+            key += 'L';
+            key += std::to_string(hit->second);
+            done = at + n;
+        });
+        key.append(line, done, std::string_view::npos);
+        char last = '\n';
+        for (char c : key) {
+            if (c == ' ' && last == ' ') continue;
+            h = fnv(h, std::string_view(&c, 1));
+            last = c;
+        }
+        h = fnv(h, "\n");
+    }
+    return h;
+}
+
+bool same_body(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return a.size() == b.size() && std::equal(a.begin() + 1, a.end(), b.begin() + 1);
+}
+
 }  // namespace
 
 bool compare_class_code(const ClassModel& old_class, const ClassModel& new_class, const CodeOptions& options,
@@ -589,6 +650,10 @@ bool compare_class_code(const ClassModel& old_class, const ClassModel& new_class
     find_hosts(after, partner, new_host);
 
     const std::vector<std::string> nothing;
+    // The old methods' body digests, made when a changed method first needs them.
+    bool digested = false;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> by_digest;
+    std::unordered_map<std::string_view, std::vector<uint32_t>> by_name;
     for (uint32_t k = 0; k < after.members.size(); ++k) {
         if (new_host[k] != none) continue;
         const Member& m = after.members[k];
@@ -604,7 +669,68 @@ bool compare_class_code(const ClassModel& old_class, const ClassModel& new_class
         MemberLines old_lines = lines_of(before, partner[k], old_host);
         MemberLines new_lines = lines_of(after, k, new_host);
         if (old_lines.lines == new_lines.lines) continue;
-        align(old_lines, new_lines, parameter_slots(m));
+        const uint32_t pinned = parameter_slots(m);
+        align(old_lines, new_lines, pinned);
+        if (m.method && new_lines.lines.size() > 1 && old_lines.lines != new_lines.lines) {
+            // A body that came from another old member (overloads that
+            // traded bodies, code moved to another method): the new body is
+            // diffed against that member's old body, its own member line
+            // against its own, when that is far nearer than its own old body.
+            // Candidates: the old members whose body has the new body's
+            // digest, and the other overloads of its name.
+            if (!digested) {
+                digested = true;
+                for (uint32_t j = 0; j < before.members.size(); ++j) {
+                    if (!before.members[j].method || old_host[j] != none) continue;
+                    by_digest[body_digest(lines_of(before, j, old_host).lines)].push_back(j);
+                    by_name[before.members[j].name].push_back(j);
+                }
+            }
+            std::vector<uint32_t> candidates;
+            auto add = [&](const std::vector<uint32_t>& found) {
+                candidates.insert(candidates.end(), found.begin(),
+                                  found.begin() + static_cast<ptrdiff_t>(std::min(found.size(), kCandidates)));
+            };
+            if (auto hit = by_digest.find(body_digest(new_lines.lines)); hit != by_digest.end()) add(hit->second);
+            if (auto hit = by_name.find(m.name); hit != by_name.end()) add(hit->second);
+            const uint32_t own = changed_lines(old_lines.lines, new_lines.lines);
+            uint32_t best = own, best_member = none;
+            MemberLines best_lines;
+            for (size_t c = 0; c < candidates.size(); ++c) {
+                uint32_t j = candidates[c];
+                if (j == partner[k] || std::find(candidates.begin(), candidates.begin() + c, j) !=
+                                           candidates.begin() + c)
+                    continue;
+                MemberLines other = lines_of(before, j, old_host);
+                if (other.lines.size() < 2) continue;
+                other.lines.front() = before.lines[o.first];
+                align(other, new_lines, pinned);
+                uint32_t n = changed_lines(other.lines, new_lines.lines);
+                if (2 * n >= own || n >= best) continue;
+                best = n;
+                best_member = j;
+                best_lines = std::move(other);
+            }
+            if (best_member != none) {
+                const std::string other = member_key(before.members[best_member]);
+                old_lines = std::move(best_lines);
+                if (same_body(old_lines.lines, new_lines.lines)) {
+                    heading += " (body of " + other + " before)";
+                    if (!append_change(old_lines.lines, new_lines.lines, cls, key, heading, "code-moved", out)) {
+                        // The member line is the same too: one line says it.
+                        Change change;
+                        change.cls = cls;
+                        change.member = key;
+                        change.kind = "code-moved";
+                        change.hunks.push_back("@@ -1,1 +1,1 " + heading + " @@");
+                        change.hunks.push_back(" " + new_lines.lines.front());
+                        out.push_back(std::move(change));
+                    }
+                    continue;
+                }
+                heading += " (against " + other + "'s old code)";
+            }
+        }
         append_change(old_lines.lines, new_lines.lines, cls, key, heading, "code-changed", out);
     }
     for (uint32_t k = 0; k < before.members.size(); ++k) {

@@ -14,9 +14,9 @@ struct CodeOptions {
     Visibility visibility = Visibility::Private;
 };
 
-// Appends one Change of kind "code-changed" (or "member-added"/"member-removed" for members outside the
-// API, "class-changed" for the class's own lines) per member whose diff-form lines differ, with the
-// hunks; verdicts compatible. Returns whether the two classes differ at all (with this debug choice).
+// Appends one Change of kind "code-changed" (or "code-moved" for a method whose new body is another old
+// member's body, "member-added"/"member-removed" for members outside the API, "class-changed" for the
+// class's own lines) per member whose diff-form lines differ, with the hunks; verdicts compatible. Returns whether the two classes differ at all (with this debug choice).
 //
 // Both classes are listed in the diff form at options.visibility, their
 // lines split per member (the class's own lines, each field, each method)
@@ -26,7 +26,10 @@ struct CodeOptions {
 // take the new build's name; such a method that only one build has is listed
 // inside the one member that mentions it (a lambda with the code that
 // creates it); labels renamed by an edit on their line, and the slots of
-// local variables, are aligned by the instructions they stand at. Every
+// local variables, are aligned by the instructions they stand at; the Code
+// line's length is left out (the instructions show the change). A changed
+// method's new body is diffed against another old member's body (one of
+// the same digest, or an overload) when that diff is far smaller. Every
 // other member only one build has is reported, with all its lines: the
 // caller drops those that an API change already names. The return is true
 // when a Change was appended.

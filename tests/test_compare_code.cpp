@@ -164,6 +164,41 @@ const Source kSources[] = {
      "        return x * 3;\n"
      "    }\n"
      "}\n"},
+    // Two overloads traded bodies; their parameters take the same slots.
+    {"BodiesSwapped",
+     "class BodiesSwapped {\n"
+     "    static int f(String s, int x) {\n"
+     "        int y = x * 3;\n"
+     "        if (y > 10) y -= 7;\n"
+     "        return y + 1;\n"
+     "    }\n"
+     "    static int f(Object o, int x) {\n"
+     "        return x - 2;\n"
+     "    }\n"
+     "}\n",
+     "class BodiesSwapped {\n"
+     "    static int f(String s, int x) {\n"
+     "        return x - 2;\n"
+     "    }\n"
+     "    static int f(Object o, int x) {\n"
+     "        int y = x * 3;\n"
+     "        if (y > 10) y -= 7;\n"
+     "        return y + 1;\n"
+     "    }\n"
+     "}\n"},
+    // A constant that needs a longer instruction: the code's length grows
+    // by two bytes (iconst_1 is one byte, sipush 1000 three).
+    {"LongerCode",
+     "class LongerCode {\n"
+     "    static int f(int x) {\n"
+     "        return x + 1;\n"
+     "    }\n"
+     "}\n",
+     "class LongerCode {\n"
+     "    static int f(int x) {\n"
+     "        return x + 1000;\n"
+     "    }\n"
+     "}\n"},
 };
 
 std::string javac_path() {
@@ -541,4 +576,42 @@ TEST(CompareCode, HunksAreThoseOfAUnifiedDiff) {
     std::vector<std::string_view> none;
     append_hunks(diff_lines(none, after), none, after, "X m", 3, out);
     EXPECT_EQ(out.front(), "@@ -0,0 +1,15 X m @@");
+}
+
+// Overloads that traded bodies: each new body is the other's old one, so
+// each is one change that names where its body was, without its lines.
+TEST(CompareCode, OverloadsThatTradedBodiesAreCodeMoved) {
+    NEED_JAVAC();
+    Outcome o = compare_source("BodiesSwapped", false);
+    ASSERT_EQ(kinds(o.changes), "code-moved f:(Ljava/lang/String;I)I\ncode-moved f:(Ljava/lang/Object;I)I\n");
+    const char* const was[] = {"f:(Ljava/lang/Object;I)I", "f:(Ljava/lang/String;I)I"};
+    const char* const declared[] = {"java.lang.String, int", "java.lang.Object, int"};
+    for (size_t k = 0; k < 2; ++k) {
+        const Change& c = o.changes[k];
+        EXPECT_TRUE(edits_of(c).empty()) << testing::PrintToString(c.hunks);
+        ASSERT_EQ(c.hunks.size(), 2u) << testing::PrintToString(c.hunks);
+        EXPECT_EQ(c.hunks[0], "@@ -1,1 +1,1 BodiesSwapped " + c.member + " (body of " + was[k] + " before) @@");
+        EXPECT_EQ(c.hunks[1], std::string("       static int f(") + declared[k] + ");");
+    }
+}
+
+// The Code line's length follows every instruction that changes size: the
+// comparison leaves it out, and the instruction lines show the change.
+TEST(CompareCode, CodeLengthIsLeftToTheInstructions) {
+    NEED_JAVAC();
+    for (bool debug : {true, false}) {
+        Outcome o = compare_source("LongerCode", debug);
+        const Change* c = one_code_change(o, "f:(I)I");
+        ASSERT_NE(c, nullptr);
+        std::vector<std::string> edits = edits_of(*c);
+        ASSERT_EQ(edits.size(), 2u) << testing::PrintToString(c->hunks);
+        EXPECT_NE(edits[0].find("    iconst_1"), std::string::npos) << edits[0];
+        EXPECT_NE(edits[1].find("    sipush        1000"), std::string::npos) << edits[1];
+        bool code_line = false;
+        for (const std::string& line : c->hunks) {
+            EXPECT_EQ(line.find("length="), std::string::npos) << line;
+            code_line = code_line || line == "           * Code  stack=2, locals=1";
+        }
+        EXPECT_TRUE(code_line) << testing::PrintToString(c->hunks);
+    }
 }

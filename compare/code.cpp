@@ -314,8 +314,8 @@ size_t margin_end(std::string_view line) {
 // margin_end): its slot, and the text with the slot written "#" and the
 // short forms (aload_3) spelt as the long one.
 bool local_operand(std::string_view text, std::string& normal, uint32_t& slot) {
-    static constexpr std::string_view kKinds[] = {"iload",  "lload",  "fload",  "dload",  "aload", "istore", "lstore",
-                                                  "fstore", "dstore", "astore", "iinc",   "ret"};
+    static constexpr std::string_view kKinds[] = {"iload",  "lload",  "fload",  "dload",  "aload", "istore",
+                                                  "lstore", "fstore", "dstore", "astore", "iinc",  "ret"};
     size_t end = text.find(' ');
     std::string_view op = text.substr(0, end == std::string_view::npos ? text.size() : end);
     for (std::string_view kind : kKinds) {
@@ -605,14 +605,13 @@ bool compare_class_code(const ClassModel& old_class, const ClassModel& new_class
     // Pairing: by name and descriptor; numbered synthetic methods by their
     // canonical names, then those left by stem and descriptor in file order.
     const uint32_t none = UINT32_MAX;
-    std::vector<uint32_t> partner(after.members.size(), none);    // new member -> old member
-    std::vector<uint32_t> taken(before.members.size(), none);     // old member -> new member
+    std::vector<uint32_t> partner(after.members.size(), none);      // new member -> old member
+    std::vector<uint32_t> taken(before.members.size(), none);       // old member -> new member
     std::unordered_map<std::string, std::vector<uint32_t>> by_key;  // unpaired old members, in file order
     auto pair_by = [&](auto key_of, bool numbered) {
         by_key.clear();
         for (uint32_t k = before.members.size(); k-- > 0;)
-            if (taken[k] == none && before.members[k].numbered == numbered)
-                by_key[key_of(before, k)].push_back(k);
+            if (taken[k] == none && before.members[k].numbered == numbered) by_key[key_of(before, k)].push_back(k);
         for (uint32_t k = 0; k < after.members.size(); ++k) {
             if (partner[k] != none || after.members[k].numbered != numbered) continue;
             auto hit = by_key.find(key_of(after, k));
@@ -623,7 +622,8 @@ bool compare_class_code(const ClassModel& old_class, const ClassModel& new_class
         }
     };
     pair_by([](Side& side, uint32_t k) { return member_key(side.members[k]); }, false);
-    pair_by([](Side& side, uint32_t k) { return std::string(canonical_name(side, k, 0)) + ":" + side.members[k].descriptor; },
+    pair_by([](Side& side,
+               uint32_t k) { return std::string(canonical_name(side, k, 0)) + ":" + side.members[k].descriptor; },
             true);
     pair_by([](Side& side, uint32_t k) { return side.members[k].stem + ":" + side.members[k].descriptor; }, true);
 
@@ -698,8 +698,8 @@ bool compare_class_code(const ClassModel& old_class, const ClassModel& new_class
             MemberLines best_lines;
             for (size_t c = 0; c < candidates.size(); ++c) {
                 uint32_t j = candidates[c];
-                if (j == partner[k] || std::find(candidates.begin(), candidates.begin() + c, j) !=
-                                           candidates.begin() + c)
+                if (j == partner[k] ||
+                    std::find(candidates.begin(), candidates.begin() + c, j) != candidates.begin() + c)
                     continue;
                 MemberLines other = lines_of(before, j, old_host);
                 if (other.lines.size() < 2) continue;

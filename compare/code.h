@@ -16,7 +16,8 @@ struct CodeOptions {
 
 // Appends one Change of kind "code-changed" (or "code-moved" for a method whose new body is another old
 // member's body, "member-added"/"member-removed" for members outside the API, "class-changed" for the
-// class's own lines) per member whose diff-form lines differ, with the hunks; verdicts compatible. Returns whether the two classes differ at all (with this debug choice).
+// class's own lines) per member whose diff-form lines differ, with the hunks; verdicts compatible. Returns whether the
+// two classes differ at all (with this debug choice).
 //
 // Both classes are listed in the diff form at options.visibility, their
 // lines split per member (the class's own lines, each field, each method)

@@ -263,7 +263,7 @@ Outcome compare_bytes(const std::vector<uint8_t>& before, const std::vector<uint
     return o;
 }
 
-#define NEED_JAVAC()                                                       \
+#define NEED_JAVAC()                                                 \
     if (!compiled().error.empty()) GTEST_SKIP() << compiled().error; \
     static_assert(true)
 
@@ -562,7 +562,7 @@ TEST(CompareCode, HunksAreThoseOfAUnifiedDiff) {
     std::vector<std::string_view> after = {"a", "b", "c", "d", "E", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o"};
     std::vector<std::string> out;
     EXPECT_EQ(append_hunks(diff_lines(before, after), before, after, "X m", 3, out), 3u);
-    std::vector<std::string> want = {"@@ -2,7 +2,7 X m @@", " b", " c", " d", "-e", "+E", " f", " g", " h",
+    std::vector<std::string> want = {"@@ -2,7 +2,7 X m @@",   " b", " c", " d", "-e", "+E", " f", " g", " h",
                                      "@@ -12,3 +12,4 X m @@", " l", " m", " n", "+o"};
     EXPECT_EQ(out, want);
     // Edits six lines apart share a hunk.
